@@ -1,0 +1,57 @@
+// Value types shared by the C++ API and the engines: points, bulge vertices,
+// polylines, result lists, the combine modes and the numeric tolerances.
+#pragma once
+
+#include <vector>
+
+namespace polyarc {
+
+// A 2-D point or vector.
+struct Point2 {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// One polyline vertex. The bulge shapes the segment that leaves the vertex:
+// tan(theta / 4) for the signed included angle theta of the arc, positive for
+// a counter-clockwise arc (centre left of the chord), 0 for a straight segment.
+struct BulgeVertex {
+  double x = 0.0;
+  double y = 0.0;
+  double bulge = 0.0;
+};
+
+// A polyline owns its vertices. Segment i runs from vertex i to vertex i + 1;
+// a closed polyline stores its first vertex once, and its closing segment runs
+// from the last vertex back to vertex 0 with the last vertex's bulge.
+struct Polyline {
+  bool closed = false;
+  std::vector<BulgeVertex> vertices;
+};
+
+using PolylineList = std::vector<Polyline>;
+
+// Result of a boolean combination: region boundaries, and holes to be cut out
+// of them. Every polyline in both lists is closed.
+struct CombineOutput {
+  PolylineList boundaries;  // the first list
+  PolylineList holes;       // the second list
+};
+
+enum class CombineMode : int {
+  Union = 0,         // covered by A or by B
+  Difference = 1,    // covered by A and not by B
+  Intersection = 2,  // covered by both
+  Xor = 3,           // covered by exactly one
+};
+
+// The numeric tolerances every operation reads. All comparisons against them
+// are strict unless documented otherwise.
+struct Tolerances {
+  double zeroTolerance = 1e-8;    // near-zero determinants, sweeps, coincidence in searches
+  double pointTolerance = 1e-5;   // straight-segment test, coincidence of positions
+  double joinTolerance = 1e-4;    // gap allowed when stitching pieces end to start
+  double offsetTolerance = 1e-4;  // slack of the offset distance test
+};
+
+}  // namespace polyarc

@@ -1,0 +1,63 @@
+// Vertex operations on polylines: tolerant comparison of positions, the
+// straight-segment test, and appending a vertex with or without merging it
+// into the previous one. Also the small vector helpers the engines share.
+#pragma once
+
+#include <cstddef>
+
+#include <polyarc/types.hpp>
+
+namespace polyarc {
+
+inline Point2 position(const BulgeVertex& v) { return Point2{v.x, v.y}; }
+
+inline Point2 operator+(Point2 a, Point2 b) { return Point2{a.x + b.x, a.y + b.y}; }
+inline Point2 operator-(Point2 a, Point2 b) { return Point2{a.x - b.x, a.y - b.y}; }
+inline Point2 operator*(double s, Point2 a) { return Point2{s * a.x, s * a.y}; }
+
+// a.x * b.y - a.y * b.x
+inline double cross(Point2 a, Point2 b) { return a.x * b.y - a.y * b.x; }
+inline double dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
+
+// Both coordinate differences strictly below eps; NaN never compares equal,
+// and eps <= 0 makes even identical points unequal.
+inline bool nearlyEqual(Point2 a, Point2 b, double eps) {
+  double dx = a.x - b.x;
+  double dy = a.y - b.y;
+  return (dx < 0 ? -dx : dx) < eps && (dy < 0 ? -dy : dy) < eps;
+}
+inline bool nearlyEqual(const BulgeVertex& a, const BulgeVertex& b, double eps) {
+  return nearlyEqual(position(a), position(b), eps);
+}
+inline bool nearlyEqual(const BulgeVertex& a, Point2 b, double eps) { return nearlyEqual(position(a), b, eps); }
+inline bool nearlyEqual(Point2 a, const BulgeVertex& b, double eps) { return nearlyEqual(a, position(b), eps); }
+
+// The segment leaving v is straight when |bulge| < eps (strict).
+inline bool isLineSegment(const BulgeVertex& v, double eps) {
+  double b = v.bulge < 0 ? -v.bulge : v.bulge;
+  return eps > b;
+}
+
+inline BulgeVertex makeVertex(Point2 p, double bulge) { return BulgeVertex{p.x, p.y, bulge}; }
+
+inline double distanceSquared(Point2 a, Point2 b) {
+  double dx = b.x - a.x;
+  double dy = b.y - a.y;
+  return dx * dx + dy * dy;
+}
+
+inline std::size_t segmentCount(const Polyline& p) {
+  std::size_t n = p.vertices.size();
+  if (n == 0) return 0;
+  return p.closed ? n : n - 1;
+}
+
+void addVertex(Polyline& p, double x, double y, double bulge);
+inline void addVertex(Polyline& p, const BulgeVertex& v) { addVertex(p, v.x, v.y, v.bulge); }
+
+// Appends v, or, when v lies within eps of the last vertex on both axes, only
+// gives the last vertex v's bulge: the earlier position survives, the later
+// bulge wins, and no zero-length segment arises.
+void addOrReplaceVertex(Polyline& p, const BulgeVertex& v, double eps);
+
+}  // namespace polyarc
