@@ -1,0 +1,8 @@
+// Offset driver (placeholder until the engine lands).
+#include "offset/offset.h"
+
+namespace polyarc {
+
+PolylineList offsetPolyline(const Polyline&, double, bool) { return {}; }
+
+}  // namespace polyarc
