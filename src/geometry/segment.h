@@ -42,4 +42,10 @@ Point2 segmentMidpoint(const BulgeVertex& s, const BulgeVertex& e);
 double segmentLength(const BulgeVertex& s, const BulgeVertex& e);
 Point2 closestPointOnSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p);
 
+// The two halves of an arc split at its true middle, each sweeping half of the
+// arc (bulge tan(theta / 8)): firstPieceStart is S's position with the half
+// bulge, secondPieceStart the middle point with the half bulge. Searches and
+// measures use it for arcs of more than a half turn.
+SegmentSplit halveArc(const BulgeVertex& s, const BulgeVertex& e);
+
 }  // namespace polyarc
