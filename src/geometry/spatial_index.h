@@ -33,8 +33,26 @@ struct SpatialIndex {
 // answers nothing; a count whose node array would not fit the uint32 fields
 // raises std::length_error.
 SpatialIndex makeSpatialIndex(std::uint32_t numItems);
+
+// The levelBounds of an index over numItems items (empty for 0 items): entry k
+// is 4 x the number of nodes in levels 0..k, each level holding the integer
+// ceiling of a sixteenth of the one below, up to a single root. Raises
+// std::length_error when 4 x the node count does not fit 32 bits.
+std::vector<std::uint32_t> spatialIndexLevelBounds(std::uint32_t numItems);
+
+// Appends the next item box (item numbers count the calls from 0). Boxes past
+// the announced count are ignored.
 void addBox(SpatialIndex& index, double minX, double minY, double maxX, double maxY);
+
+// Sorts the items along the Hilbert curve (in groups of 16) and builds the
+// parent levels; the index is read-only afterwards.
 void finishIndex(SpatialIndex& index);
+
+// True when the stored box at `boxes[p]` overlaps the query box. Boxes that
+// only touch overlap; a box or query with a NaN coordinate overlaps nothing.
+inline bool boxOverlaps(const double* box, double minX, double minY, double maxX, double maxY) {
+  return box[0] <= maxX && box[1] <= maxY && minX <= box[2] && minY <= box[3];
+}
 
 // Appends to results (not cleared) every item whose box overlaps the query box
 // (boxes that only touch overlap). stack is scratch space, cleared first.
@@ -42,12 +60,51 @@ void queryBox(const SpatialIndex& index, double minX, double minY, double maxX, 
               std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& stack);
 
 // The same traversal calling visitor(item) for each overlapping item; the
-// visitor returns false to end the whole query at once.
+// visitor returns false to end the whole query at once. Children of a node are
+// scanned in array order and subtrees explored last-in first-out, so the items
+// of one group come in array order.
 template <class Visitor>
 void visitBox(const SpatialIndex& index, double minX, double minY, double maxX, double maxY,
-              std::vector<std::uint32_t>& stack, Visitor&& visitor);
+              std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+  stack.clear();
+  if (index.numNodes == 0) return;
+  const double* boxes = index.boxes.data();
+  const std::uint32_t* indices = index.indices.data();
+  const std::uint32_t itemsEnd = 4 * index.numItems;
+  std::uint32_t node = 4 * index.numNodes - 4;  // the root
+  std::uint32_t level = index.numLevels - 1;
+  for (;;) {
+    std::uint32_t end = index.levelBounds[level];
+    if (end - node > 4 * kNodeSize) end = node + 4 * kNodeSize;
+    const bool itemGroup = node < itemsEnd;
+    for (std::uint32_t p = node; p < end; p += 4) {
+      if (!boxOverlaps(boxes + p, minX, minY, maxX, maxY)) continue;
+      std::uint32_t v = indices[p / 4];
+      if (itemGroup) {
+        if (!visitor(v)) return;
+      } else {
+        stack.push_back(v);
+        stack.push_back(level - 1);
+      }
+    }
+    if (stack.size() < 2) return;
+    level = stack.back();
+    stack.pop_back();
+    node = stack.back();
+    stack.pop_back();
+  }
+}
 
+// Distance along the Hilbert curve of the cell (x, y) of the 65536 x 65536
+// grid (coordinates are taken modulo 65536). The curve starts at (0, 0), runs
+// through the lower-left, upper-left, upper-right and lower-right quadrants and
+// ends at (65535, 0).
 std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y);
+
+// Partial quicksort of items left..right (inclusive) by their Hilbert values,
+// moving each item's box and index value along; it stops once both ends fall
+// into one group of 16, so the order within a group is what partitioning left.
+void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right);
 
 // Item i is segment i of the polyline (for a closed one the last item is the
 // closing segment), boxed exactly by segmentBounds.

@@ -1,0 +1,261 @@
+// Construction, Hilbert sorting and queries of the packed Hilbert R-tree.
+#include "geometry/spatial_index.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "geometry/segment.h"
+
+namespace polyarc {
+
+namespace {
+
+// Grid cell of a box centre along one axis: computed in double, NaN to 0 and
+// clamped into [0, 65535] before the conversion, so infinite, NaN, huge or
+// zero-width extents never reach an out-of-range conversion.
+std::uint32_t gridCoordinate(double centre, double extentMin, double width) {
+  double g = std::floor((centre - extentMin) * 65535.0 / width);
+  if (!(g > 0.0)) return 0;  // also NaN
+  if (g > 65535.0) return 65535;
+  return static_cast<std::uint32_t>(g);
+}
+
+// Spreads the low 16 bits of x to the even bit positions.
+std::uint32_t interleaveBits(std::uint32_t x) {
+  x = (x | (x << 8)) & 0x00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0Fu;
+  x = (x | (x << 2)) & 0x33333333u;
+  x = (x | (x << 1)) & 0x55555555u;
+  return x;
+}
+
+void swapItems(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t i, std::uint32_t j) {
+  std::swap(values[i], values[j]);
+  double* a = index.boxes.data() + 4 * static_cast<std::size_t>(i);
+  double* b = index.boxes.data() + 4 * static_cast<std::size_t>(j);
+  std::swap(a[0], b[0]);
+  std::swap(a[1], b[1]);
+  std::swap(a[2], b[2]);
+  std::swap(a[3], b[3]);
+  std::swap(index.indices[i], index.indices[j]);
+}
+
+// Hoare partition of left..right (left < right) around the middle value;
+// returns j with left <= j < right, everything in left..j at most the pivot
+// and everything in j+1..right at least the pivot.
+std::uint32_t partition(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left,
+                        std::uint32_t right) {
+  const std::uint32_t pivot = values[left + (right - left) / 2];
+  std::int64_t i = static_cast<std::int64_t>(left) - 1;
+  std::int64_t j = static_cast<std::int64_t>(right) + 1;
+  for (;;) {
+    do ++i;
+    while (values[static_cast<std::size_t>(i)] < pivot);
+    do --j;
+    while (values[static_cast<std::size_t>(j)] > pivot);
+    if (i >= j) return static_cast<std::uint32_t>(j);
+    swapItems(values, index, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> spatialIndexLevelBounds(std::uint32_t numItems) {
+  std::vector<std::uint32_t> bounds;
+  if (numItems == 0) return bounds;
+  // Integer ceiling (exact for every count); totals in 64 bits so a count near
+  // the uint32 limit is caught instead of wrapping.
+  std::uint64_t m = numItems;
+  std::uint64_t total = m;
+  const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+  std::uint64_t sizes[16];
+  std::size_t levels = 0;
+  sizes[levels++] = total;
+  do {
+    m = (m + kNodeSize - 1) / kNodeSize;
+    total += m;
+    sizes[levels++] = total;
+  } while (m != 1);
+  if (4 * total > limit) throw std::length_error("spatial index: too many items for 32-bit node positions");
+  bounds.reserve(levels);
+  for (std::size_t k = 0; k < levels; ++k) bounds.push_back(static_cast<std::uint32_t>(4 * sizes[k]));
+  return bounds;
+}
+
+SpatialIndex makeSpatialIndex(std::uint32_t numItems) {
+  SpatialIndex index;
+  index.numItems = numItems;
+  if (numItems == 0) return index;  // empty: answers nothing
+  index.levelBounds = spatialIndexLevelBounds(numItems);
+  index.numLevels = static_cast<std::uint32_t>(index.levelBounds.size());
+  index.numNodes = index.levelBounds.back() / 4;
+  index.boxes.assign(4 * static_cast<std::size_t>(index.numNodes), 0.0);
+  index.indices.assign(index.numNodes, 0);
+  return index;
+}
+
+void addBox(SpatialIndex& index, double minX, double minY, double maxX, double maxY) {
+  if (index.pos >= 4 * index.numItems) return;  // more boxes than announced
+  const std::uint32_t p = index.pos;
+  index.indices[p / 4] = p / 4;
+  double* box = index.boxes.data() + p;
+  box[0] = minX;
+  box[1] = minY;
+  box[2] = maxX;
+  box[3] = maxY;
+  index.pos = p + 4;
+  if (minX < index.minX) index.minX = minX;
+  if (minY < index.minY) index.minY = minY;
+  if (maxX > index.maxX) index.maxX = maxX;
+  if (maxY > index.maxY) index.maxY = maxY;
+}
+
+std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y) {
+  // Branch-free form of the quadrant descent: the four bit planes a, b, c, d
+  // carry the orientation state of every level at once and are combined in
+  // log2(16) = 4 doubling steps.
+  x &= 0xFFFFu;
+  y &= 0xFFFFu;
+  std::uint32_t a = x ^ y;
+  std::uint32_t b = 0xFFFFu ^ a;
+  std::uint32_t c = 0xFFFFu ^ (x | y);
+  std::uint32_t d = x & (y ^ 0xFFFFu);
+
+  std::uint32_t A = a | (b >> 1);
+  std::uint32_t B = (a >> 1) ^ a;
+  std::uint32_t C = ((c >> 1) ^ (b & (d >> 1))) ^ c;
+  std::uint32_t D = ((a & (c >> 1)) ^ (d >> 1)) ^ d;
+
+  a = A;
+  b = B;
+  c = C;
+  d = D;
+  A = (a & (a >> 2)) ^ (b & (b >> 2));
+  B = (a & (b >> 2)) ^ (b & ((a ^ b) >> 2));
+  C ^= (a & (c >> 2)) ^ (b & (d >> 2));
+  D ^= (b & (c >> 2)) ^ ((a ^ b) & (d >> 2));
+
+  a = A;
+  b = B;
+  c = C;
+  d = D;
+  A = (a & (a >> 4)) ^ (b & (b >> 4));
+  B = (a & (b >> 4)) ^ (b & ((a ^ b) >> 4));
+  C ^= (a & (c >> 4)) ^ (b & (d >> 4));
+  D ^= (b & (c >> 4)) ^ ((a ^ b) & (d >> 4));
+
+  a = A;
+  b = B;
+  c = C;
+  d = D;
+  C ^= (a & (c >> 8)) ^ (b & (d >> 8));
+  D ^= (b & (c >> 8)) ^ ((a ^ b) & (d >> 8));
+
+  a = C ^ (C >> 1);
+  b = D ^ (D >> 1);
+
+  std::uint32_t i0 = x ^ y;
+  std::uint32_t i1 = b | (0xFFFFu ^ (i0 | a));
+  return (interleaveBits(i1) << 1) | interleaveBits(i0);
+}
+
+void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+  // Recurse into the smaller part and loop on the larger, so the depth stays
+  // logarithmic whatever the input order; the parts are disjoint, so the
+  // resulting order does not depend on which is handled first.
+  while (left / kNodeSize < right / kNodeSize) {
+    std::uint32_t j = partition(values, index, left, right);
+    if (j - left < right - j) {
+      sortByHilbert(values, index, left, j);
+      left = j + 1;
+    } else {
+      sortByHilbert(values, index, j + 1, right);
+      right = j;
+    }
+  }
+}
+
+void finishIndex(SpatialIndex& index) {
+  const std::uint32_t n = index.numItems;
+  if (n == 0) return;
+  index.pos = 4 * n;  // boxes never added stay at zero
+
+  if (n <= kNodeSize) {
+    double* root = index.boxes.data() + index.pos;
+    root[0] = index.minX;
+    root[1] = index.minY;
+    root[2] = index.maxX;
+    root[3] = index.maxY;
+    index.indices[index.pos / 4] = 0;
+    index.pos += 4;
+    return;
+  }
+
+  const double width = index.maxX - index.minX;
+  const double height = index.maxY - index.minY;
+  std::vector<std::uint32_t> values(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);
+    std::uint32_t hx = gridCoordinate((box[0] + box[2]) * 0.5, index.minX, width);
+    std::uint32_t hy = gridCoordinate((box[1] + box[3]) * 0.5, index.minY, height);
+    values[i] = hilbertIndex(hx, hy);
+  }
+  sortByHilbert(values, index, 0, n - 1);
+
+  // Parent levels: every run of up to 16 nodes of level k gets one node in
+  // level k + 1, written right after the last node. A NaN child coordinate
+  // never widens its parent (such a child overlaps nothing anyway).
+  double* boxes = index.boxes.data();
+  std::uint32_t r = 0;
+  for (std::uint32_t k = 0; k + 1 < index.numLevels; ++k) {
+    const std::uint32_t levelEnd = index.levelBounds[k];
+    while (r < levelEnd) {
+      double nMinX = std::numeric_limits<double>::infinity();
+      double nMinY = nMinX;
+      double nMaxX = -nMinX;
+      double nMaxY = -nMinX;
+      const std::uint32_t first = r;
+      for (std::uint32_t c = 0; c < kNodeSize && r < levelEnd; ++c, r += 4) {
+        const double* box = boxes + r;
+        if (box[0] < nMinX) nMinX = box[0];
+        if (box[1] < nMinY) nMinY = box[1];
+        if (box[2] > nMaxX) nMaxX = box[2];
+        if (box[3] > nMaxY) nMaxY = box[3];
+      }
+      double* node = boxes + index.pos;
+      node[0] = nMinX;
+      node[1] = nMinY;
+      node[2] = nMaxX;
+      node[3] = nMaxY;
+      index.indices[index.pos / 4] = first;
+      index.pos += 4;
+    }
+  }
+}
+
+void queryBox(const SpatialIndex& index, double minX, double minY, double maxX, double maxY,
+              std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& stack) {
+  visitBox(index, minX, minY, maxX, maxY, stack, [&results](std::uint32_t item) {
+    results.push_back(item);
+    return true;
+  });
+}
+
+SpatialIndex buildSegmentIndex(const Polyline& polyline) {
+  const std::size_t count = segmentCount(polyline);
+  if (count > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("spatial index: too many segments");
+  }
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(count));
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t next = i + 1 == v.size() ? 0 : i + 1;
+    BoundingBox b = segmentBounds(v[i], v[next]);
+    addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  }
+  finishIndex(index);
+  return index;
+}
+
+}  // namespace polyarc

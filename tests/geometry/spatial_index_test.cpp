@@ -1,0 +1,385 @@
+// Tests of the packed Hilbert R-tree: level sizes, Hilbert values, query
+// results and order, and hostile input (no items, NaN, infinite and huge boxes).
+#include "geometry/spatial_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "geometry/segment.h"
+
+namespace polyarc {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Box {
+  double minX, minY, maxX, maxY;
+};
+
+SpatialIndex indexOf(const std::vector<Box>& boxes) {
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(boxes.size()));
+  for (const Box& b : boxes) addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  finishIndex(index);
+  return index;
+}
+
+std::vector<std::uint32_t> query(const SpatialIndex& index, Box q) {
+  std::vector<std::uint32_t> results;
+  std::vector<std::uint32_t> stack;
+  queryBox(index, q.minX, q.minY, q.maxX, q.maxY, results, stack);
+  return results;
+}
+
+std::vector<std::uint32_t> bruteForce(const std::vector<Box>& boxes, Box q) {
+  std::vector<std::uint32_t> hits;
+  for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    if (b.minX <= q.maxX && b.minY <= q.maxY && q.minX <= b.maxX && q.minY <= b.maxY) hits.push_back(i);
+  }
+  return hits;
+}
+
+std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+std::vector<Box> randomBoxes(std::size_t n, unsigned seed, double extent, double maxSize) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pos(0.0, extent);
+  std::uniform_real_distribution<double> size(0.0, maxSize);
+  std::vector<Box> boxes;
+  for (std::size_t i = 0; i < n; ++i) {
+    double x = pos(rng);
+    double y = pos(rng);
+    boxes.push_back(Box{x, y, x + size(rng), y + size(rng)});
+  }
+  return boxes;
+}
+
+// The textbook quadrant descent, kept here as the reference for the
+// branch-free version in the library.
+std::uint32_t referenceHilbert(std::uint32_t x, std::uint32_t y) {
+  std::uint32_t d = 0;
+  for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    std::uint32_t rx = (x & s) ? 1 : 0;
+    std::uint32_t ry = (y & s) ? 1 : 0;
+    std::uint32_t q = rx == 0 ? (ry == 0 ? 0 : 1) : (ry == 1 ? 2 : 3);
+    d += s * s * q;
+    if (ry == 0) {
+      if (rx == 1) {
+        x = 65535 - x;
+        y = 65535 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+struct LevelCase {
+  std::uint32_t items;
+  std::vector<std::uint32_t> levelSizes;
+};
+
+TEST(SpatialIndexLevels, LevelSizesUseTheIntegerCeilingAtEveryCount) {
+  const LevelCase cases[] = {
+      {1, {1, 1}},
+      {2, {2, 1}},
+      {16, {16, 1}},
+      {17, {17, 2, 1}},
+      {256, {256, 16, 1}},
+      {257, {257, 17, 2, 1}},
+      // single-precision division would round 16,777,217 down and undercount
+      {16777217, {16777217, 1048577, 65537, 4097, 257, 17, 2, 1}},
+  };
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.items);
+    std::vector<std::uint32_t> expected;
+    std::uint32_t total = 0;
+    for (std::uint32_t size : c.levelSizes) expected.push_back(4 * (total += size));
+    EXPECT_EQ(spatialIndexLevelBounds(c.items), expected);
+    if (c.items <= 257) {
+      SpatialIndex index = makeSpatialIndex(c.items);
+      EXPECT_EQ(index.levelBounds, expected);
+      EXPECT_EQ(index.numLevels, expected.size());
+      EXPECT_EQ(index.numNodes, total);
+      EXPECT_EQ(index.boxes.size(), 4u * total);
+      EXPECT_EQ(index.indices.size(), total);
+    }
+  }
+}
+
+TEST(SpatialIndexLevels, NodeCountBeyondThirtyTwoBitsRaisesLengthError) {
+  // 1,006,632,958 items need 1,073,741,823 nodes, whose 4x just fits.
+  EXPECT_EQ(spatialIndexLevelBounds(1006632958u).back(), 4u * 1073741823u);
+  EXPECT_THROW(spatialIndexLevelBounds(1006632959u), std::length_error);
+  EXPECT_THROW(makeSpatialIndex(std::numeric_limits<std::uint32_t>::max()), std::length_error);
+}
+
+TEST(SpatialIndexLevels, ZeroItemsGiveAnEmptyIndexThatAnswersNothing) {
+  SpatialIndex index = makeSpatialIndex(0);
+  EXPECT_EQ(index.numNodes, 0u);
+  addBox(index, 0, 0, 1, 1);  // beyond the announced count: ignored
+  finishIndex(index);
+  std::vector<std::uint32_t> stack{7, 7};
+  EXPECT_TRUE(query(index, Box{-kInf, -kInf, kInf, kInf}).empty());
+  bool visited = false;
+  visitBox(index, -1, -1, 1, 1, stack, [&](std::uint32_t) { return visited = true; });
+  EXPECT_FALSE(visited);
+  EXPECT_TRUE(stack.empty());
+
+  Polyline single;
+  single.vertices.push_back(BulgeVertex{1, 1, 0});
+  EXPECT_EQ(buildSegmentIndex(single).numItems, 0u);
+  EXPECT_EQ(buildSegmentIndex(Polyline{}).numItems, 0u);
+}
+
+TEST(SpatialIndexHilbert, ValuesAlongTheCurve) {
+  const std::uint32_t max = std::numeric_limits<std::uint32_t>::max();
+  const struct {
+    std::uint32_t x, y, d;
+  } cases[] = {
+      {0, 0, 0},          {1, 0, 1},
+      {1, 1, 2},          {0, 1, 3},
+      {0, 2, 4},          {2, 0, 14},
+      {3, 3, 10},         {0, 65535, max / 3},
+      {65535, 65535, 2 * (max / 3)}, {65535, 0, max},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    EXPECT_EQ(hilbertIndex(c.x, c.y), c.d);
+    EXPECT_EQ(referenceHilbert(c.x, c.y), c.d);
+  }
+}
+
+TEST(SpatialIndexHilbert, BranchFreeFormMatchesQuadrantDescent) {
+  for (std::uint32_t x = 0; x < 128; ++x)
+    for (std::uint32_t y = 0; y < 128; ++y) ASSERT_EQ(hilbertIndex(x, y), referenceHilbert(x, y)) << x << ", " << y;
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::uint32_t> cell(0, 65535);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint32_t x = cell(rng);
+    std::uint32_t y = cell(rng);
+    ASSERT_EQ(hilbertIndex(x, y), referenceHilbert(x, y)) << x << ", " << y;
+  }
+}
+
+TEST(SpatialIndexHilbert, CornerBlockIsOneUnbrokenPath) {
+  // The first 65536 values fill the 256 x 256 corner block, each step moving
+  // to a grid neighbour.
+  std::vector<std::uint32_t> x(65536, 1u << 30);
+  std::vector<std::uint32_t> y(65536, 1u << 30);
+  for (std::uint32_t i = 0; i < 256; ++i)
+    for (std::uint32_t j = 0; j < 256; ++j) {
+      std::uint32_t d = hilbertIndex(i, j);
+      ASSERT_LT(d, 65536u);
+      x[d] = i;
+      y[d] = j;
+    }
+  for (std::uint32_t d = 1; d < 65536; ++d) {
+    std::uint32_t step = (x[d] > x[d - 1] ? x[d] - x[d - 1] : x[d - 1] - x[d]) +
+                         (y[d] > y[d - 1] ? y[d] - y[d - 1] : y[d - 1] - y[d]);
+    ASSERT_EQ(step, 1u) << d;
+  }
+}
+
+TEST(SpatialIndexSort, GroupsOfSixteenEndUpInHilbertOrder) {
+  for (std::uint32_t n : {17u, 100u, 1000u, 5000u}) {
+    SCOPED_TRACE(n);
+    SpatialIndex index = makeSpatialIndex(n);
+    std::mt19937 rng(n);
+    std::vector<std::uint32_t> values(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      values[i] = rng() % 64;  // many ties
+      addBox(index, i, i, i, i);
+    }
+    sortByHilbert(values, index, 0, n - 1);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      // each item keeps its own box
+      std::uint32_t item = index.indices[i];
+      EXPECT_EQ(index.boxes[4 * i], static_cast<double>(item));
+      if (i / 16 + 1 < (n + 15) / 16) {
+        std::uint32_t groupEnd = std::min(n, (i / 16 + 1) * 16);
+        std::uint32_t nextMin = *std::min_element(values.begin() + groupEnd, values.end());
+        EXPECT_LE(values[i], nextMin);
+      }
+    }
+  }
+}
+
+TEST(SpatialIndexSort, SortedAndReversedInputsDoNotRecurseDeeply) {
+  // Already ordered input and a long run of equal values are the classic deep
+  // cases; a million items must finish without exhausting the stack.
+  const std::uint32_t n = 1u << 20;
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    SpatialIndex index = makeSpatialIndex(n);
+    std::vector<std::uint32_t> values(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      values[i] = pattern == 0 ? i : pattern == 1 ? n - i : 5;
+      addBox(index, 0, 0, 0, 0);
+    }
+    sortByHilbert(values, index, 0, n - 1);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  }
+}
+
+TEST(SpatialIndexQuery, OneItemIndexHasARootCoveringTheItem) {
+  SpatialIndex index = indexOf({Box{1, 2, 3, 4}});
+  EXPECT_EQ(index.numLevels, 2u);
+  EXPECT_EQ(index.numNodes, 2u);
+  EXPECT_EQ(index.levelBounds, (std::vector<std::uint32_t>{4, 8}));
+  EXPECT_EQ(std::vector<double>(index.boxes.begin() + 4, index.boxes.end()), (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(query(index, Box{2, 3, 2.5, 3.5}), (std::vector<std::uint32_t>{0}));
+  EXPECT_TRUE(query(index, Box{5, 5, 6, 6}).empty());
+}
+
+TEST(SpatialIndexQuery, BoxesThatOnlyTouchOverlap) {
+  // 20 items so the touching is also decided through a parent level.
+  std::vector<Box> boxes;
+  for (int i = 0; i < 20; ++i) boxes.push_back(Box{10.0 * i, 0, 10.0 * i + 1, 1});
+  SpatialIndex index = indexOf(boxes);
+  const struct {
+    const char* name;
+    Box q;
+    std::vector<std::uint32_t> hits;
+  } cases[] = {
+      {"right edge", Box{1, 0.2, 2, 0.8}, {0}},
+      {"left edge", Box{-1, 0.2, 0, 0.8}, {0}},
+      {"top edge", Box{0.2, 1, 0.8, 2}, {0}},
+      {"bottom edge", Box{0.2, -1, 0.8, 0}, {0}},
+      {"corner", Box{1, 1, 2, 2}, {0}},
+      {"point query on a corner", Box{191, 1, 191, 1}, {19}},
+      {"just apart", Box{std::nextafter(1.0, 2.0), 0, 2, 1}, {}},
+      {"between two items", Box{1, 0, 10, 1}, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sorted(query(index, c.q)), c.hits);
+  }
+}
+
+TEST(SpatialIndexQuery, UpToSixteenItemsAreReportedInOrderOfAddition) {
+  std::vector<Box> boxes;
+  for (int i = 0; i < 16; ++i) boxes.push_back(Box{static_cast<double>(15 - i), 0, 16.0 - i, 1});
+  SpatialIndex index = indexOf(boxes);
+  std::vector<std::uint32_t> all(16);
+  for (std::uint32_t i = 0; i < 16; ++i) all[i] = i;
+  EXPECT_EQ(query(index, Box{-1, -1, 20, 2}), all);
+}
+
+TEST(SpatialIndexQuery, LastOverlappingChildIsExploredFirst) {
+  // 32 items along the x axis, added right to left: the sort puts them into
+  // two groups by x, and a query over both reports the group stored second
+  // first, each group in array order.
+  std::vector<Box> boxes;
+  for (int i = 0; i < 32; ++i) boxes.push_back(Box{31.0 - i, 0, 31.5 - i, 0.5});
+  SpatialIndex index = indexOf(boxes);
+  std::vector<std::uint32_t> expected(index.indices.begin() + 16, index.indices.begin() + 32);
+  expected.insert(expected.end(), index.indices.begin(), index.indices.begin() + 16);
+  EXPECT_EQ(query(index, Box{-1, -1, 40, 1}), expected);
+  // the first group holds the 16 leftmost boxes (items 16..31)
+  EXPECT_EQ(sorted(std::vector<std::uint32_t>(index.indices.begin(), index.indices.begin() + 16)),
+            sorted(query(index, Box{-1, -1, 15.75, 1})));
+  for (std::uint32_t i = 0; i < 16; ++i) EXPECT_GE(index.indices[i], 16u);
+}
+
+TEST(SpatialIndexQuery, RandomQueriesMatchBruteForceWithoutDuplicates) {
+  for (std::size_t n : {1u, 15u, 16u, 17u, 300u, 5000u}) {
+    SCOPED_TRACE(n);
+    std::vector<Box> boxes = randomBoxes(n, static_cast<unsigned>(n), 100.0, 3.0);
+    SpatialIndex index = indexOf(boxes);
+    std::vector<Box> queries = randomBoxes(200, 99, 100.0, 10.0);
+    std::vector<std::uint32_t> results;
+    std::vector<std::uint32_t> stack;
+    for (const Box& q : queries) {
+      results.clear();
+      queryBox(index, q.minX, q.minY, q.maxX, q.maxY, results, stack);
+      std::vector<std::uint32_t> got = sorted(results);
+      EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
+      ASSERT_EQ(got, bruteForce(boxes, q));
+    }
+  }
+}
+
+TEST(SpatialIndexQuery, ResultsAreAppendedNotCleared) {
+  SpatialIndex index = indexOf({Box{0, 0, 1, 1}, Box{2, 2, 3, 3}});
+  std::vector<std::uint32_t> results{42};
+  std::vector<std::uint32_t> stack{1, 2, 3};
+  queryBox(index, 0, 0, 0.5, 0.5, results, stack);
+  EXPECT_EQ(results, (std::vector<std::uint32_t>{42, 0}));
+}
+
+TEST(SpatialIndexQuery, VisitorEndsTheWholeQueryWhenItReturnsFalse) {
+  std::vector<Box> boxes = randomBoxes(1000, 3, 10.0, 2.0);
+  SpatialIndex index = indexOf(boxes);
+  std::vector<std::uint32_t> stack;
+  std::vector<std::uint32_t> seen;
+  visitBox(index, 0, 0, 12, 12, stack, [&](std::uint32_t item) {
+    seen.push_back(item);
+    return seen.size() < 3;
+  });
+  EXPECT_EQ(seen.size(), 3u);
+  std::vector<std::uint32_t> all = query(index, Box{0, 0, 12, 12});
+  EXPECT_EQ(std::vector<std::uint32_t>(all.begin(), all.begin() + 3), seen);
+}
+
+TEST(SpatialIndexHostile, NaNInfiniteAndHugeBoxesBuildAndQuerySafely) {
+  // A NaN coordinate makes a box overlap nothing; infinite and 1e308 boxes
+  // (whose extents overflow to infinity) stay queryable.
+  std::vector<Box> boxes = randomBoxes(60, 5, 10.0, 1.0);
+  boxes[3] = Box{kNaN, 0, 1, 1};
+  boxes[17] = Box{kNaN, kNaN, kNaN, kNaN};
+  boxes[20] = Box{-kInf, 2, kInf, 3};
+  boxes[33] = Box{-1e308, -1e308, 1e308, 1e308};
+  boxes[40] = Box{1e308, 1e308, 1e308, 1e308};
+  boxes[41] = Box{0, kInf, 1, kInf};
+  SpatialIndex index = indexOf(boxes);
+  for (const Box& q : randomBoxes(100, 6, 10.0, 4.0)) EXPECT_EQ(sorted(query(index, q)), bruteForce(boxes, q));
+  EXPECT_EQ(sorted(query(index, Box{-kInf, -kInf, kInf, kInf})), bruteForce(boxes, Box{-kInf, -kInf, kInf, kInf}));
+  EXPECT_TRUE(query(index, Box{kNaN, 0, 1, 1}).empty());
+
+  std::vector<Box> allNaN(40, Box{kNaN, kNaN, kNaN, kNaN});
+  EXPECT_TRUE(query(indexOf(allNaN), Box{-kInf, -kInf, kInf, kInf}).empty());
+}
+
+TEST(SpatialIndexHostile, ZeroWidthExtentsStillSortAndAnswer) {
+  // All centres on one vertical line (width 0) and all on one point.
+  std::vector<Box> column;
+  std::vector<Box> point;
+  for (int i = 0; i < 50; ++i) {
+    column.push_back(Box{2, static_cast<double>(i), 2, i + 0.5});
+    point.push_back(Box{1, 1, 1, 1});
+  }
+  EXPECT_EQ(sorted(query(indexOf(column), Box{1, 10, 3, 12})), bruteForce(column, Box{1, 10, 3, 12}));
+  EXPECT_EQ(query(indexOf(point), Box{0, 0, 1, 1}).size(), 50u);
+}
+
+TEST(SpatialIndexSegments, ItemsAreTheSegmentsWithTheClosingOneLast) {
+  Polyline p;
+  p.vertices = {BulgeVertex{0, 0, 0}, BulgeVertex{2, 0, 1}, BulgeVertex{2, 2, 0}};
+  SpatialIndex open = buildSegmentIndex(p);
+  EXPECT_EQ(open.numItems, 2u);
+  p.closed = true;
+  SpatialIndex closed = buildSegmentIndex(p);
+  ASSERT_EQ(closed.numItems, 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    BoundingBox b = segmentBounds(p.vertices[i], p.vertices[(i + 1) % 3]);
+    EXPECT_EQ(closed.indices[i], i);
+    EXPECT_EQ(std::vector<double>(closed.boxes.begin() + 4 * i, closed.boxes.begin() + 4 * i + 4),
+              (std::vector<double>{b.minX, b.minY, b.maxX, b.maxY}));
+  }
+  // the closing segment runs from (2, 2) to (0, 0)
+  EXPECT_EQ(sorted(query(closed, Box{0.9, 0.9, 1.1, 1.1})), (std::vector<std::uint32_t>{2}));
+}
+
+}  // namespace
+}  // namespace polyarc
