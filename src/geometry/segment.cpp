@@ -1,0 +1,241 @@
+// Geometry of a single bulge segment: the arc's circle, angle arithmetic,
+// boxes, points along the segment, splitting, midpoints, lengths and closest
+// points. For arcs of at most a half turn every formula is the plain one;
+// arcs of more than a half turn measure their sweeps in their own turning
+// direction, and an arc whose chord is exactly zero is treated as its start
+// point.
+#include "geometry/segment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/settings.h"
+
+namespace polyarc {
+
+namespace {
+
+// An arc whose computed chord is zero (coincident ends, or a difference that
+// underflows when squared) has no circle; it stands for its start point.
+bool hasZeroChord(const BulgeVertex& s, const BulgeVertex& e) {
+  double dx = e.x - s.x;
+  double dy = e.y - s.y;
+  return dx * dx + dy * dy == 0.0;
+}
+
+// More than a half turn: the folded angle differences no longer tell the
+// arc's pieces apart from their complements.
+bool isBigArc(const BulgeVertex& s) { return std::abs(s.bulge) > 1.0; }
+
+// The sweep of a piece of an arc of more than a half turn, measured in the
+// arc's turning direction: a folded value of the wrong sign is turned once
+// around the circle, unless that would leave the whole sweep (then it is a
+// rounding remnant at an end and stays). The slack of zeroTolerance keeps a
+// piece that ends exactly at the arc's end from failing by an ulp.
+double sweepInTurningDirection(double folded, double bulge) {
+  if (!(std::abs(bulge) > 1.0)) return folded;
+  double turned;
+  if (bulge > 0.0 && folded < 0.0) {
+    turned = folded + kTwoPi;
+  } else if (bulge < 0.0 && folded > 0.0) {
+    turned = folded - kTwoPi;
+  } else {
+    return folded;
+  }
+  double whole = std::abs(4.0 * std::atan(bulge));
+  return std::abs(turned) <= whole + zeroTolerance() ? turned : folded;
+}
+
+BoundingBox boxOfPoints(Point2 a, Point2 b) {
+  return BoundingBox{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void extendBox(BoundingBox& box, Point2 p) {
+  box.minX = std::min(box.minX, p.x);
+  box.minY = std::min(box.minY, p.y);
+  box.maxX = std::max(box.maxX, p.x);
+  box.maxY = std::max(box.maxY, p.y);
+}
+
+}  // namespace
+
+ArcCircle circleOfArc(const BulgeVertex& s, const BulgeVertex& e) {
+  double b = std::abs(s.bulge);
+  double dx = e.x - s.x;
+  double dy = e.y - s.y;
+  double c = std::sqrt(dx * dx + dy * dy);
+  if (c == 0.0) return ArcCircle{0.0, position(s)};
+  if (b == 0.0) {
+    // A straight segment lies on no finite circle.
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    return ArcCircle{std::numeric_limits<double>::infinity(), Point2{nan, nan}};
+  }
+  double radius = (b * b + 1.0) * c / (4.0 * b);
+  // Signed distance from the chord midpoint to the centre; negative beyond a
+  // half turn.
+  double h = radius - c * b / 2.0;
+  Point2 center;
+  if (s.bulge < 0.0) {
+    center = Point2{s.x + dx / 2.0 + dy * h / c, s.y + dy / 2.0 - dx * h / c};
+  } else {
+    center = Point2{s.x + dx / 2.0 - dy * h / c, s.y + dy / 2.0 + dx * h / c};
+  }
+  return ArcCircle{radius, center};
+}
+
+BoundingBox segmentBounds(const BulgeVertex& s, const BulgeVertex& e) {
+  Point2 ps = position(s);
+  Point2 pe = position(e);
+  BoundingBox box = boxOfPoints(ps, pe);
+  if (isLineSegment(s, pointTolerance()) || hasZeroChord(s, e)) return box;
+  double b = s.bulge;
+  double dx = e.x - s.x;
+  double dy = e.y - s.y;
+  // The chord's right-hand normal scaled to the sagitta.
+  Point2 o{dy * b / 2.0, -dx * b / 2.0};
+  extendBox(box, ps + o);
+  extendBox(box, pe + o);
+  if (isBigArc(s)) {
+    // Beyond a half turn the arc reaches past the four points along the
+    // chord; the circle's box holds it.
+    ArcCircle circle = circleOfArc(s, e);
+    extendBox(box, Point2{circle.center.x - circle.radius, circle.center.y - circle.radius});
+    extendBox(box, Point2{circle.center.x + circle.radius, circle.center.y + circle.radius});
+  }
+  return box;
+}
+
+double vectorAngle(Point2 p1, Point2 p2) { return std::atan2(p2.y - p1.y, p2.x - p1.x); }
+
+double wrapAngle(double a) {
+  if (a >= 0.0 && a <= kTwoPi) return a;
+  return a - std::floor(a / kTwoPi) * kTwoPi;
+}
+
+double angleDifference(double a, double b) {
+  double d = wrapAngle(b - a);
+  if (d > kPi) return d - kTwoPi;
+  return d;
+}
+
+bool angleInSweep(double start, double sweep, double test, double eps) {
+  double end = start + sweep;
+  double span;
+  double offset;
+  if (sweep < 0.0) {
+    span = wrapAngle(start - end);
+    offset = wrapAngle(test - end);
+  } else {
+    span = wrapAngle(end - start);
+    offset = wrapAngle(test - start);
+  }
+  return span + eps > offset;
+}
+
+Point2 pointAtParameter(Point2 p0, Point2 p1, double t) {
+  return Point2{p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y)};
+}
+
+bool pointInLineRange(Point2 p, Point2 a, Point2 b) {
+  double eps = zeroTolerance();
+  if (std::abs(a.x - b.x) < eps) {
+    return std::min(a.y, b.y) < p.y + eps && p.y < std::max(a.y, b.y) + eps;
+  }
+  return std::min(a.x, b.x) < p.x + eps && p.x < std::max(a.x, b.x) + eps;
+}
+
+bool pointIsWithinArcSweep(const ArcCircle& circle, const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
+  double eps = zeroTolerance();
+  if (hasZeroChord(s, e)) return nearlyEqual(p, position(s), eps);
+  Point2 a = position(s) - circle.center;
+  Point2 b = position(e) - circle.center;
+  Point2 q = p - circle.center;
+  if (isBigArc(s)) {
+    // Beyond a half turn the arc covers every direction not strictly between
+    // the end radii on the far side: the complement of the small arc's test.
+    if (s.bulge > 0.0) return cross(a, q) > -eps || cross(b, q) < eps;
+    return cross(a, q) < eps || cross(b, q) > -eps;
+  }
+  if (s.bulge > 0.0) return cross(a, q) > -eps && cross(b, q) < eps;
+  return cross(a, q) < eps && cross(b, q) > -eps;
+}
+
+SegmentSplit splitSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
+  double pointTol = pointTolerance();
+  if (isLineSegment(s, pointTol)) return SegmentSplit{s, makeVertex(p, 0.0)};
+  if (nearlyEqual(s, e, pointTol) || nearlyEqual(s, p, pointTol) || hasZeroChord(s, e)) {
+    return SegmentSplit{makeVertex(p, 0.0), makeVertex(p, s.bulge)};
+  }
+  if (nearlyEqual(e, p, pointTol)) return SegmentSplit{s, BulgeVertex{e.x, e.y, 0.0}};
+  Point2 c = circleOfArc(s, e).center;
+  double a1 = vectorAngle(c, position(s));
+  double ap = vectorAngle(c, p);
+  double a2 = vectorAngle(c, position(e));
+  double first = sweepInTurningDirection(angleDifference(a1, ap), s.bulge);
+  double second = sweepInTurningDirection(angleDifference(ap, a2), s.bulge);
+  return SegmentSplit{BulgeVertex{s.x, s.y, std::tan(first / 4.0)}, makeVertex(p, std::tan(second / 4.0))};
+}
+
+Point2 segmentMidpoint(const BulgeVertex& s, const BulgeVertex& e) {
+  if (isLineSegment(s, pointTolerance())) return Point2{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0};
+  if (hasZeroChord(s, e)) return position(s);
+  ArcCircle circle = circleOfArc(s, e);
+  double a1 = vectorAngle(circle.center, position(s));
+  double a2 = vectorAngle(circle.center, position(e));
+  double sweep = sweepInTurningDirection(angleDifference(a1, a2), s.bulge);
+  double half = std::abs(sweep / 2.0);
+  double m = s.bulge > 0.0 ? a1 + half : a1 - half;
+  return Point2{circle.center.x + circle.radius * std::cos(m), circle.center.y + circle.radius * std::sin(m)};
+}
+
+double segmentLength(const BulgeVertex& s, const BulgeVertex& e) {
+  if (nearlyEqual(s, e, zeroTolerance())) return 0.0;
+  double dx = e.x - s.x;
+  double dy = e.y - s.y;
+  if (isLineSegment(s, pointTolerance())) return std::sqrt(dx * dx + dy * dy);
+  if (hasZeroChord(s, e)) return 0.0;
+  ArcCircle circle = circleOfArc(s, e);
+  double folded = angleDifference(vectorAngle(circle.center, position(s)), vectorAngle(circle.center, position(e)));
+  if (isBigArc(s)) return circle.radius * std::abs(sweepInTurningDirection(folded, s.bulge));
+  return std::abs(folded * circle.radius);
+}
+
+Point2 closestPointOnSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
+  double eps = zeroTolerance();
+  Point2 ps = position(s);
+  Point2 pe = position(e);
+  if (isLineSegment(s, pointTolerance())) {
+    Point2 u = pe - ps;
+    Point2 w = p - ps;
+    double d = dot(w, u);
+    if (d < eps) return ps;
+    double uu = dot(u, u);
+    if (d + eps > uu) return pe;
+    double t = d / uu;
+    return Point2{ps.x + t * u.x, ps.y + t * u.y};
+  }
+  if (hasZeroChord(s, e)) return ps;
+  ArcCircle circle = circleOfArc(s, e);
+  if (nearlyEqual(p, circle.center, eps)) return ps;
+  if (pointIsWithinArcSweep(circle, s, e, p)) {
+    Point2 v = p - circle.center;
+    double len = std::sqrt(v.x * v.x + v.y * v.y);
+    if (len == 0.0) return circle.center;
+    return Point2{circle.center.x + circle.radius * (v.x / len), circle.center.y + circle.radius * (v.y / len)};
+  }
+  return distanceSquared(p, pe) <= distanceSquared(p, ps) ? pe : ps;
+}
+
+SegmentSplit halveArc(const BulgeVertex& s, const BulgeVertex& e) {
+  if (hasZeroChord(s, e)) return SegmentSplit{BulgeVertex{s.x, s.y, 0.0}, BulgeVertex{s.x, s.y, 0.0}};
+  double dx = e.x - s.x;
+  double dy = e.y - s.y;
+  // The arc's middle lies on the chord's perpendicular bisector, a sagitta
+  // (chord * bulge / 2) to the right of the chord; this holds for any sweep.
+  Point2 middle{s.x + dx / 2.0 + dy * s.bulge / 2.0, s.y + dy / 2.0 - dx * s.bulge / 2.0};
+  double halfBulge = std::tan(std::atan(s.bulge) / 2.0);  // tan(theta / 8), theta = 4 atan(bulge)
+  return SegmentSplit{BulgeVertex{s.x, s.y, halfBulge}, makeVertex(middle, halfBulge)};
+}
+
+}  // namespace polyarc
