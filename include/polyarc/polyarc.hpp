@@ -1,4 +1,20 @@
-// polyarc C++ interface (draft; full contracts to follow).
+// polyarc: exact 2-D polyline offset and boolean combination, C++ interface.
+//
+// For embedders that link the static library polyarc_cpp (CMake target
+// polyarc::polyarc_cpp). It runs the same engines as the C interface in
+// polyarc.h, with the same settings discipline: the given tolerances are in
+// force on the calling thread for the duration of one call only, and the
+// defaults are back when the call returns, whether it returns or throws.
+// Calls on different threads are independent.
+//
+// Unlike the C interface, these functions report errors by exception, and
+// exceptions propagate to the caller: std::invalid_argument for input they
+// reject (listed per function), std::range_error for a result that holds a
+// non-finite coordinate or bulge (finite input near 1e300 can overflow),
+// std::bad_alloc when memory runs out and std::length_error when an internal
+// array would exceed its largest size.
+//
+// Arcs stay exact: no result is ever flattened into line segments.
 #pragma once
 
 #include <polyarc/types.hpp>
@@ -6,19 +22,43 @@
 namespace polyarc {
 
 struct OffsetOptions {
+  // Round corners: an arc bridges the gap at a convex corner. Otherwise the
+  // moved sides are extended until they meet (sharp corners).
   bool roundCorners = true;
+  // The input may cross itself (or is open): offsets on both sides are used to
+  // cut away loops. Slower; for a simple closed input leave it false. Open
+  // input takes this path whatever the flag says.
   bool selfIntersecting = false;
   Tolerances tolerances;
 };
 
-// The parallel offset of one polyline (positive distance: left of travel).
+// The parallel offset of input at the signed distance (positive: to the left
+// of the direction of travel, inwards for a counter-clockwise closed
+// polyline). Returns zero or more polylines, closed or open; an input of fewer
+// than 2 vertices gives none. Closure is input.closed: no vertex is dropped.
+// Throws std::invalid_argument when a coordinate, a bulge or the distance is
+// not finite, or when a tolerance is not finite and greater than 0.
 PolylineList parallelOffset(const Polyline& input, double distance, const OffsetOptions& options = {});
 
-// One boolean combination of two closed polylines.
+// One boolean combination of the closed polylines a and b: boundaries of the
+// result regions, and holes to be cut out of them; every result is closed.
+// Throws std::invalid_argument when a or b is not closed, has fewer than 2
+// vertices, or holds a non-finite coordinate or bulge, or when a tolerance is
+// not finite and greater than 0.
 CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances = {});
 
 // Signed enclosed area of a closed polyline (arcs exact), positive when it
 // runs counter-clockwise; 0 for an open polyline.
 double signedArea(const Polyline& polyline);
+
+struct Version {
+  int major = 0;
+  int minor = 0;
+  int patch = 0;
+};
+
+// The version of the linked library (POLYARC_VERSION_* of polyarc.h when it
+// was built).
+Version libraryVersion();
 
 }  // namespace polyarc

@@ -1,0 +1,80 @@
+// The C++ interface: input validation, the settings around the engine run
+// (applied and reset exactly as the C calls do) and the result check.
+#include <polyarc/polyarc.h>
+
+#include <cmath>
+#include <polyarc/polyarc.hpp>
+#include <stdexcept>
+
+#include "api/call_settings.h"
+#include "api/conversion.h"
+#include "api/engine_run.h"
+
+namespace polyarc {
+namespace {
+
+void requireValidTolerances(const Tolerances& t) {
+  for (double value : {t.zeroTolerance, t.pointTolerance, t.joinTolerance, t.offsetTolerance}) {
+    if (!(std::isfinite(value) && value > 0)) {
+      throw std::invalid_argument("polyarc: every tolerance must be finite and greater than 0");
+    }
+  }
+}
+
+void requireFiniteVertices(const Polyline& p, const char* message) {
+  for (const BulgeVertex& v : p.vertices) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) throw std::invalid_argument(message);
+  }
+}
+
+void requireClosedLoop(const Polyline& p, const char* message) {
+  if (!p.closed || p.vertices.size() < 2) throw std::invalid_argument(message);
+}
+
+void requireFiniteResult(const PolylineList& list) {
+  if (!allFinite(list)) throw std::range_error("polyarc: the result holds a non-finite value");
+}
+
+}  // namespace
+
+PolylineList parallelOffset(const Polyline& input, double distance, const OffsetOptions& options) {
+  requireFiniteVertices(input, "polyarc: offset input holds a non-finite value");
+  if (!std::isfinite(distance)) throw std::invalid_argument("polyarc: offset distance must be finite");
+  requireValidTolerances(options.tolerances);
+  if (input.vertices.size() < 2) return {};
+
+  PolylineList result;
+  {
+    Settings settings;
+    settings.tolerances = options.tolerances;
+    settings.offsetOptions = (options.roundCorners ? 1 : 0) | (options.selfIntersecting ? 4 : 0);
+    SettingsScope scope(settings);
+    result = runOffsetEngine(input, distance, options.selfIntersecting);
+  }
+  requireFiniteResult(result);
+  return result;
+}
+
+CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances) {
+  requireClosedLoop(a, "polyarc: combine needs a closed polyline a of at least 2 vertices");
+  requireClosedLoop(b, "polyarc: combine needs a closed polyline b of at least 2 vertices");
+  requireFiniteVertices(a, "polyarc: combine input a holds a non-finite value");
+  requireFiniteVertices(b, "polyarc: combine input b holds a non-finite value");
+  requireValidTolerances(tolerances);
+
+  CombineOutput result;
+  {
+    // offsetOptions keeps its default, as in COMBINE.
+    Settings settings;
+    settings.tolerances = tolerances;
+    SettingsScope scope(settings);
+    result = runCombineEngine(a, b, mode);
+  }
+  requireFiniteResult(result.boundaries);
+  requireFiniteResult(result.holes);
+  return result;
+}
+
+Version libraryVersion() { return Version{POLYARC_VERSION_MAJOR, POLYARC_VERSION_MINOR, POLYARC_VERSION_PATCH}; }
+
+}  // namespace polyarc

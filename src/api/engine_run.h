@@ -1,0 +1,23 @@
+// The engine runs behind the calls, with a per-thread substitute that tests of
+// the call protocol install in place of an engine: to make a run fail for
+// real, to hand back a prepared result, or to observe the settings in force
+// during the run. Nothing outside tests sets it.
+#pragma once
+
+#include "geometry/polyline.h"
+
+namespace polyarc {
+
+struct EngineSubstitute {
+  PolylineList (*offsetEngine)(const Polyline& input, double distance, bool selfIntersecting) = nullptr;
+  CombineOutput (*combineEngine)(const Polyline& a, const Polyline& b, CombineMode mode) = nullptr;
+};
+
+extern constinit thread_local EngineSubstitute engineSubstitute;
+
+// offsetPolyline, or the substitute when one is set on this thread.
+PolylineList runOffsetEngine(const Polyline& input, double distance, bool selfIntersecting);
+// combineClosedPolylines, or the substitute when one is set on this thread.
+CombineOutput runCombineEngine(const Polyline& a, const Polyline& b, CombineMode mode);
+
+}  // namespace polyarc
