@@ -1,0 +1,292 @@
+// Self-intersections of one polyline and crossings and shared stretches of
+// two, with candidate pairs from the spatial index and every pair decided by
+// intersectSegments.
+#include "geometry/intersection_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/intersect.h"
+#include "geometry/segment.h"
+#include "geometry/settings.h"
+
+namespace polyarc {
+
+namespace {
+
+// Two arcs of one circle whose sweeps add up to a full turn or more can share
+// two separate stretches, or a stretch and a touching point, which one
+// SegmentIntersection cannot hold. Such a pair is tested as the pairs of
+// pieces made by halving every arc of at least a half turn: the pieces' sweeps
+// then add up to less than a full turn and each test is exact. Zero-chord arcs
+// have no circle and stay whole.
+struct Halving {
+  bool first = false;
+  bool second = false;
+};
+
+Halving halvingFor(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVertex& s2, const BulgeVertex& e2) {
+  const double pointTol = pointTolerance();
+  if (isLineSegment(s1, pointTol) || isLineSegment(s2, pointTol)) return {};
+  const bool big1 = std::fabs(s1.bulge) >= 1.0;
+  const bool big2 = std::fabs(s2.bulge) >= 1.0;
+  if (!big1 && !big2) return {};
+  const double eps = zeroTolerance();
+  if (!(std::fabs(4.0 * std::atan(s1.bulge)) + std::fabs(4.0 * std::atan(s2.bulge)) > kTwoPi - eps)) return {};
+  const ArcCircle c1 = circleOfArc(s1, e1);
+  const ArcCircle c2 = circleOfArc(s2, e2);
+  if (!(c1.radius > 0.0) || !(c2.radius > 0.0)) return {};
+  if (intersectCircleCircle(c1.center, c1.radius, c2.center, c2.radius).kind != CircleCircleKind::SameCircle) return {};
+  return Halving{big1, big2};
+}
+
+// The segment from s to e as one piece or as its two halves.
+struct Pieces {
+  BulgeVertex vertices[3];
+  int count = 1;
+};
+
+Pieces piecesOf(const BulgeVertex& s, const BulgeVertex& e, bool halve) {
+  Pieces p;
+  if (halve) {
+    SegmentSplit h = halveArc(s, e);
+    p.vertices[0] = h.firstPieceStart;
+    p.vertices[1] = h.secondPieceStart;
+    p.vertices[2] = e;
+    p.count = 2;
+  } else {
+    p.vertices[0] = s;
+    p.vertices[1] = e;
+  }
+  return p;
+}
+
+// Calls emit(result) for the intersection of the two segments, or, for two
+// arcs of one circle that need it, for each pair of pieces (first's pieces in
+// order, and for each of them second's pieces in order).
+template <class Emit>
+void forEachIntersection(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVertex& s2, const BulgeVertex& e2,
+                         Emit&& emit) {
+  const Halving halving = halvingFor(s1, e1, s2, e2);
+  if (!halving.first && !halving.second) {
+    emit(intersectSegments(s1, e1, s2, e2));
+    return;
+  }
+  const Pieces a = piecesOf(s1, e1, halving.first);
+  const Pieces b = piecesOf(s2, e2, halving.second);
+  for (int i = 0; i < a.count; ++i)
+    for (int j = 0; j < b.count; ++j) {
+      emit(intersectSegments(a.vertices[i], a.vertices[i + 1], b.vertices[j], b.vertices[j + 1]));
+    }
+}
+
+std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
+
+}  // namespace
+
+void findLocalSelfIntersections(const Polyline& polyline, std::vector<IntersectionRecord>& out) {
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  const std::size_t n = v.size();
+  if (n < 2) return;
+  const double zeroTol = zeroTolerance();
+  const double pointTol = pointTolerance();
+
+  if (n == 2) {
+    // Two segments traversed there and back.
+    if (polyline.closed && std::fabs(v[0].bulge + v[1].bulge) < zeroTol) {
+      out.push_back(IntersectionRecord{0, 1, position(v[1])});
+      out.push_back(IntersectionRecord{1, 0, position(v[0])});
+    }
+    return;
+  }
+
+  auto testTriple = [&](std::size_t i, std::size_t j, std::size_t k) {
+    const auto si = static_cast<std::uint32_t>(i);
+    const auto sj = static_cast<std::uint32_t>(j);
+    if (nearlyEqual(v[i], v[j], pointTol)) {  // segment i has no length
+      out.push_back(IntersectionRecord{si, sj, position(v[i])});
+      return;
+    }
+    const Point2 shared = position(v[j]);
+    forEachIntersection(v[i], v[j], v[j], v[k], [&](const SegmentIntersection& r) {
+      switch (r.kind) {
+        case SegmentIntersectKind::OnePoint:
+          // the shared vertex itself is not a crossing
+          if (!nearlyEqual(r.point1, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point1});
+          break;
+        case SegmentIntersectKind::TwoPoints:
+          if (!nearlyEqual(r.point1, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point1});
+          if (!nearlyEqual(r.point2, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point2});
+          break;
+        case SegmentIntersectKind::OverlappingLines:
+        case SegmentIntersectKind::OverlappingArcs:
+          out.push_back(IntersectionRecord{si, sj, r.point1});
+          break;
+        case SegmentIntersectKind::NoPoints:
+          break;
+      }
+    });
+  };
+
+  for (std::size_t k = 2; k < n; ++k) testTriple(k - 2, k - 1, k);
+  if (polyline.closed) {
+    testTriple(n - 2, n - 1, 0);
+    testTriple(n - 1, 0, 1);
+  }
+}
+
+void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
+                                 std::vector<IntersectionRecord>& out) {
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  const std::size_t n = v.size();
+  if (n < 3 || index.numNodes == 0) return;
+  const double eps = zeroTolerance();
+  const std::uint32_t numItems = index.numItems;
+  const std::uint32_t last = static_cast<std::uint32_t>(n - 1);
+  auto next = [last](std::uint32_t i) { return i == last ? 0u : i + 1; };
+
+  // Visited pairs. Items are processed in the index's item order, and item i's
+  // query inserts (i, j) for every non-adjacent hit j. So (j, i) is in the
+  // visited set exactly when j was processed before i and j's enlarged box
+  // overlaps i's stored box (the query reports an item exactly when its own
+  // box passes the test, as parent boxes contain their children); both are
+  // recomputed here instead of being kept in a hash set.
+  std::vector<std::uint32_t> rank(numItems, 0);
+  for (std::uint32_t p = 0; p < numItems; ++p) {
+    const std::uint32_t item = index.indices[p];
+    if (item < numItems) rank[item] = p;
+  }
+  const double* boxes = index.boxes.data();
+  auto enlargedHits = [&](std::uint32_t from, std::uint32_t to) {
+    const double* a = boxes + 4 * static_cast<std::size_t>(rank[from]);
+    const double* b = boxes + 4 * static_cast<std::size_t>(rank[to]);
+    return boxOverlaps(b, a[0] - eps, a[1] - eps, a[2] + eps, a[3] + eps);
+  };
+
+  std::vector<std::uint32_t> stack;
+  stack.reserve(64);
+  for (std::uint32_t p = 0; p < numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= n) continue;  // an index that does not belong to this polyline
+    const double* box = boxes + 4 * static_cast<std::size_t>(p);
+    const std::uint32_t ni = next(i);
+    const BulgeVertex& si = v[i];
+    const BulgeVertex& ei = v[ni];
+    visitBox(index, box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps, stack, [&](std::uint32_t j) {
+      if (j >= n) return true;
+      const std::uint32_t nj = next(j);
+      if (j == i || j == ni || nj == i || nj == ni) return true;  // the same or an adjacent segment
+      if (rank[j] < p && enlargedHits(j, i)) return true;         // (j, i) already tested
+      const BulgeVertex& sj = v[j];
+      forEachIntersection(si, ei, sj, v[nj], [&](const SegmentIntersection& r) {
+        // crossings at a start vertex are left to the pair that ends there
+        auto append = [&](Point2 q) {
+          if (!nearlyEqual(q, si, eps) && !nearlyEqual(q, sj, eps)) out.push_back(IntersectionRecord{i, j, q});
+        };
+        switch (r.kind) {
+          case SegmentIntersectKind::OnePoint:
+            append(r.point1);
+            break;
+          case SegmentIntersectKind::TwoPoints:
+          case SegmentIntersectKind::OverlappingLines:
+          case SegmentIntersectKind::OverlappingArcs:
+            append(r.point1);
+            append(r.point2);
+            break;
+          case SegmentIntersectKind::NoPoints:
+            break;
+        }
+      });
+      return true;
+    });
+  }
+}
+
+void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
+  findLocalSelfIntersections(polyline, out);
+  findGlobalSelfIntersections(polyline, index, out);
+}
+
+void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                       IntersectionResults& out) {
+  const std::vector<BulgeVertex>& a = first.vertices;
+  const std::vector<BulgeVertex>& b = second.vertices;
+  const std::size_t m = a.size();
+  const std::size_t n = b.size();
+  if (n < 2 || m == 0) return;
+  const double eps = zeroTolerance();
+  const std::uint32_t lastA = static_cast<std::uint32_t>(m - 1);
+  const std::uint32_t lastB = static_cast<std::uint32_t>(n - 1);
+  auto nextA = [lastA](std::uint32_t j) { return j == lastA ? 0u : j + 1; };
+  auto prevA = [lastA](std::uint32_t j) { return j == 0 ? lastA : j - 1; };
+  auto prevB = [lastB](std::uint32_t k) { return k == 0 ? lastB : k - 1; };
+
+  // Skip pairs only answer membership at the end, so they are collected in a
+  // flat list and sorted once.
+  std::vector<std::uint64_t> skipPairs;
+  std::vector<std::uint32_t> results;
+  results.reserve(8);
+  std::vector<std::uint32_t> stack;
+  stack.reserve(64);
+  const std::size_t firstNew = out.intersects.size();
+
+  auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
+    const BulgeVertex& k0 = b[k];
+    const BulgeVertex& k1 = b[kEnd];
+    const BoundingBox bounds = segmentBounds(k0, k1);
+    results.clear();
+    queryBox(indexOfFirst, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, results, stack);
+    for (std::uint32_t j : results) {
+      if (j >= m) continue;  // an index that does not belong to first
+      const BulgeVertex& j0 = a[j];
+      const BulgeVertex& j1 = a[nextA(j)];
+      forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
+        auto append = [&](Point2 q) {
+          if (!nearlyEqual(q, j0, eps) && !nearlyEqual(q, k0, eps)) out.intersects.push_back(IntersectionRecord{j, k, q});
+        };
+        switch (r.kind) {
+          case SegmentIntersectKind::OnePoint:
+            append(r.point1);
+            break;
+          case SegmentIntersectKind::TwoPoints:
+            append(r.point1);
+            append(r.point2);
+            break;
+          case SegmentIntersectKind::OverlappingLines:
+          case SegmentIntersectKind::OverlappingArcs:
+            out.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
+            // The neighbouring pairs report a crossing where the stretch
+            // begins or ends at a vertex; the overlap already accounts for it.
+            if (nearlyEqual(j0, r.point1, eps) || nearlyEqual(j0, r.point2, eps)) {
+              skipPairs.push_back(pairKey(prevA(j), k));
+            }
+            if (nearlyEqual(k0, r.point1, eps) || nearlyEqual(k0, r.point2, eps)) {
+              skipPairs.push_back(pairKey(j, prevB(k)));
+            }
+            break;
+          case SegmentIntersectKind::NoPoints:
+            break;
+        }
+      });
+    }
+  };
+
+  if (second.closed) testSegment(lastB, 0);
+  for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+
+  if (skipPairs.empty()) return;
+  std::sort(skipPairs.begin(), skipPairs.end());
+  skipPairs.erase(std::unique(skipPairs.begin(), skipPairs.end()), skipPairs.end());
+  std::vector<IntersectionRecord>& recs = out.intersects;
+  auto removed = [&](const IntersectionRecord& r) {
+    if (!std::binary_search(skipPairs.begin(), skipPairs.end(), pairKey(r.firstSegment, r.secondSegment))) {
+      return false;
+    }
+    const std::uint32_t endA = nextA(r.firstSegment);
+    const std::uint32_t endB = r.secondSegment == lastB ? 0u : r.secondSegment + 1;
+    return nearlyEqual(r.point, a[endA], eps) || nearlyEqual(r.point, b[endB], eps);
+  };
+  recs.erase(std::remove_if(recs.begin() + static_cast<std::ptrdiff_t>(firstNew), recs.end(), removed), recs.end());
+}
+
+}  // namespace polyarc

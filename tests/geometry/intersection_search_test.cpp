@@ -1,0 +1,340 @@
+// Tests of the intersection searches: which pairs are tested, which points are
+// dropped at shared and start vertices, the order of the records, shared
+// stretches with their skip pairs, and arcs of one circle whose sweeps add up
+// to a full turn or more.
+#include "geometry/intersection_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "geometry/intersect.h"
+#include "geometry/segment.h"
+#include "geometry/settings.h"
+
+namespace polyarc {
+namespace {
+
+const double kBulge270 = std::tan(3.0 * kPi / 8.0);  // a 270 degree arc
+
+Polyline makePolyline(bool closed, std::vector<BulgeVertex> vertices) {
+  Polyline p;
+  p.closed = closed;
+  p.vertices = std::move(vertices);
+  return p;
+}
+
+struct Rec {
+  std::uint32_t first;
+  std::uint32_t second;
+  double x;
+  double y;
+};
+
+void expectRecords(const std::vector<IntersectionRecord>& got, const std::vector<Rec>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].firstSegment, expected[i].first);
+    EXPECT_EQ(got[i].secondSegment, expected[i].second);
+    EXPECT_NEAR(got[i].point.x, expected[i].x, 1e-12);
+    EXPECT_NEAR(got[i].point.y, expected[i].y, 1e-12);
+  }
+}
+
+std::vector<IntersectionRecord> local(const Polyline& p) {
+  std::vector<IntersectionRecord> out;
+  findLocalSelfIntersections(p, out);
+  return out;
+}
+
+std::vector<IntersectionRecord> global(const Polyline& p) {
+  std::vector<IntersectionRecord> out;
+  findGlobalSelfIntersections(p, buildSegmentIndex(p), out);
+  return out;
+}
+
+IntersectionResults between(const Polyline& a, const Polyline& b) {
+  IntersectionResults out;
+  findIntersections(a, b, buildSegmentIndex(a), out);
+  return out;
+}
+
+struct LocalCase {
+  const char* name;
+  Polyline polyline;
+  std::vector<Rec> expected;
+};
+
+TEST(LocalSelfIntersections, TableOfConsecutiveSegmentCases) {
+  const LocalCase cases[] = {
+      {"arc there and back", makePolyline(true, {{0, 0, 0.5}, {2, 0, -0.5}}), {{0, 1, 2, 0}, {1, 0, 0, 0}}},
+      {"doubled line", makePolyline(true, {{0, 0, 0}, {2, 0, 0}}), {{0, 1, 2, 0}, {1, 0, 0, 0}}},
+      {"full circle of two arcs is not a doubling", makePolyline(true, {{0, 0, 1}, {2, 0, 1}}), {}},
+      {"open two vertices", makePolyline(false, {{0, 0, 0.5}, {2, 0, -0.5}}), {}},
+      {"shared vertex is not a crossing", makePolyline(false, {{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, -1, 0}}), {}},
+      {"closed square corners are not crossings",
+       makePolyline(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+       {}},
+      {"running back over itself reports the turning vertex",
+       makePolyline(false, {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}),
+       {{0, 1, 2, 0}}},
+      {"zero-length segment reports its vertex", makePolyline(false, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 1, 0}}),
+       {{1, 2, 1, 0}}},
+      {"arc coming back onto the line", makePolyline(false, {{0, 0, 0}, {4, 0, 1}, {2, 0, 0}}), {{0, 1, 2, 0}}},
+      // the triple (3, 0, 1) runs back over segment 0 from (2, 0) to (0, 0)
+      {"closed triples wrap around", makePolyline(true, {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {2, 0, 0}}),
+       {{3, 0, 0, 0}}},
+  };
+  for (const LocalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRecords(local(c.polyline), c.expected);
+  }
+}
+
+TEST(GlobalSelfIntersections, OnlyNonAdjacentPairsAreTestedOnce) {
+  Polyline p = makePolyline(false, {{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, -1, 0}});
+  expectRecords(global(p), {{0, 2, 1, 0}});
+  std::vector<IntersectionRecord> all;
+  findSelfIntersections(p, buildSegmentIndex(p), all);
+  expectRecords(all, {{0, 2, 1, 0}});
+  EXPECT_TRUE(global(makePolyline(true, {{0, 0, 0.5}, {2, 0, -0.5}})).empty());  // fewer than 3 vertices
+}
+
+TEST(GlobalSelfIntersections, CrossingAtAStartVertexIsLeftToThePairEndingThere) {
+  // Vertex 3 at (1, 0) lies on segment 0: the pair (0, 2) reports it, as
+  // segment 2 ends there; the pair (0, 3) starts there and stays silent.
+  Polyline p = makePolyline(false, {{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, 0, 0}, {1, -1, 0}});
+  expectRecords(global(p), {{0, 2, 1, 0}});
+}
+
+TEST(GlobalSelfIntersections, LocalThenGlobalRecords) {
+  Polyline p = makePolyline(false, {{0, 0, 0}, {4, 0, 0}, {2, 0, 1}, {2, 2, 0}, {3, -1, 0}});
+  std::vector<IntersectionRecord> all;
+  findSelfIntersections(p, buildSegmentIndex(p), all);
+  std::vector<IntersectionRecord> expected = local(p);
+  std::vector<IntersectionRecord> g = global(p);
+  ASSERT_FALSE(expected.empty());
+  ASSERT_FALSE(g.empty());
+  expected.insert(expected.end(), g.begin(), g.end());
+  ASSERT_EQ(all.size(), expected.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].firstSegment, expected[i].firstSegment);
+    EXPECT_EQ(all[i].secondSegment, expected[i].secondSegment);
+  }
+}
+
+// A closed random polyline of lines and arcs of up to a half turn.
+Polyline randomPolyline(std::size_t n, unsigned seed, double extent) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pos(0.0, extent);
+  std::uniform_real_distribution<double> bulge(-1.0, 1.0);
+  Polyline p;
+  p.closed = true;
+  for (std::size_t i = 0; i < n; ++i) p.vertices.push_back(BulgeVertex{pos(rng), pos(rng), i % 3 == 0 ? 0.0 : bulge(rng)});
+  return p;
+}
+
+TEST(GlobalSelfIntersections, MatchesAllPairsInIndexOrderWithoutRepeats) {
+  // Every non-adjacent pair tested once, the segment met first in the index's
+  // item order first: the same records as testing all pairs directly.
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    Polyline p = randomPolyline(120, seed, 10.0);
+    const std::uint32_t n = static_cast<std::uint32_t>(p.vertices.size());
+    SpatialIndex index = buildSegmentIndex(p);
+    std::vector<std::uint32_t> rank(n);
+    for (std::uint32_t k = 0; k < n; ++k) rank[index.indices[k]] = k;
+
+    std::vector<IntersectionRecord> got;
+    findGlobalSelfIntersections(p, index, got);
+    ASSERT_GT(got.size(), 50u);
+
+    using Key = std::tuple<std::uint32_t, std::uint32_t, double, double>;
+    std::vector<Key> expected;
+    const double eps = zeroTolerance();
+    for (std::uint32_t i = 0; i < n; ++i)
+      for (std::uint32_t j = 0; j < n; ++j) {
+        if (rank[i] >= rank[j]) continue;
+        std::uint32_t ni = (i + 1) % n;
+        std::uint32_t nj = (j + 1) % n;
+        if (j == ni || nj == i) continue;
+        SegmentIntersection r = intersectSegments(p.vertices[i], p.vertices[ni], p.vertices[j], p.vertices[nj]);
+        std::vector<Point2> pts;
+        if (r.kind == SegmentIntersectKind::OnePoint) pts = {r.point1};
+        if (r.kind != SegmentIntersectKind::OnePoint && r.kind != SegmentIntersectKind::NoPoints) pts = {r.point1, r.point2};
+        for (Point2 q : pts)
+          if (!nearlyEqual(q, p.vertices[i], eps) && !nearlyEqual(q, p.vertices[j], eps))
+            expected.push_back(Key{i, j, q.x, q.y});
+      }
+    std::vector<Key> actual;
+    for (const IntersectionRecord& r : got) {
+      EXPECT_LT(rank[r.firstSegment], rank[r.secondSegment]);
+      actual.push_back(Key{r.firstSegment, r.secondSegment, r.point.x, r.point.y});
+    }
+    // records come in the index's item order of their first segment
+    for (std::size_t k = 1; k < got.size(); ++k) EXPECT_LE(rank[got[k - 1].firstSegment], rank[got[k].firstSegment]);
+    std::sort(actual.begin(), actual.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(actual, expected);
+  }
+}
+
+TEST(GlobalSelfIntersections, SameInputGivesTheSameRecordsInTheSameOrder) {
+  Polyline p = randomPolyline(500, 11, 20.0);
+  std::vector<IntersectionRecord> a = global(p);
+  std::vector<IntersectionRecord> b = global(p);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].firstSegment, b[i].firstSegment);
+    EXPECT_EQ(a[i].secondSegment, b[i].secondSegment);
+    EXPECT_EQ(a[i].point.x, b[i].point.x);
+    EXPECT_EQ(a[i].point.y, b[i].point.y);
+  }
+}
+
+const Polyline kSquare = makePolyline(true, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
+
+TEST(FindIntersections, CrossingSquaresInTheOrderOfTheSecondsSegmentsClosingFirst) {
+  Polyline b = makePolyline(true, {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}});
+  IntersectionResults r = between(kSquare, b);
+  expectRecords(r.intersects, {{2, 3, 1, 2}, {1, 0, 2, 1}});
+  EXPECT_TRUE(r.overlaps.empty());
+}
+
+TEST(FindIntersections, CrossingAtAVertexIsReportedOnceByThePairEndingThere) {
+  // The second polyline crosses the square's right edge at its vertex 1.
+  Polyline b = makePolyline(true, {{1, 0.5, 0}, {2, 1, 0}, {3, 1.5, 0}, {3, 0.5, 0}});
+  expectRecords(between(kSquare, b).intersects, {{1, 3, 2, 0.5}, {1, 0, 2, 1}});
+  // With the roles swapped the crossing lies at a vertex of the first.
+  IntersectionResults swapped = between(b, kSquare);
+  std::size_t atVertex = 0;
+  for (const IntersectionRecord& rec : swapped.intersects)
+    if (nearlyEqual(rec.point, Point2{2, 1}, 1e-9)) {
+      ++atVertex;
+      EXPECT_EQ(rec.firstSegment, 0u);  // segment 0 of b ends at (2, 1)
+    }
+  EXPECT_EQ(atVertex, 1u);
+}
+
+TEST(FindIntersections, CrossingAtTheFirstVertexOfAnOpenPolylineIsNotReported) {
+  Polyline b = makePolyline(false, {{2, 1, 0}, {3, 1, 0}});
+  EXPECT_TRUE(between(kSquare, b).intersects.empty());
+  Polyline through = makePolyline(false, {{1, 1, 0}, {3, 1, 0}});
+  expectRecords(between(kSquare, through).intersects, {{1, 0, 2, 1}});
+}
+
+TEST(FindIntersections, SharedEdgeGivesOneOverlapAndSkipsItsEndVertices) {
+  Polyline a = makePolyline(true, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+  // Runs up the right edge of a from (4, 1) to (4, 3), then into a and out
+  // through its top edge at (3, 4).
+  Polyline b = makePolyline(true, {{4, 1, 0}, {4, 3, 0}, {3, 3, 0}, {3, 5, 0}, {5, 5, 0}, {5, 1, 0}});
+  IntersectionResults r = between(a, b);
+  ASSERT_EQ(r.overlaps.size(), 1u);
+  EXPECT_EQ(r.overlaps[0].firstSegment, 1u);
+  EXPECT_EQ(r.overlaps[0].secondSegment, 0u);
+  EXPECT_NEAR(r.overlaps[0].point1.y, 1, 1e-12);  // in the direction of b's segment
+  EXPECT_NEAR(r.overlaps[0].point2.y, 3, 1e-12);
+  expectRecords(r.intersects, {{2, 2, 3, 4}});
+
+  // Two squares sharing a whole edge: the overlap and nothing else.
+  Polyline right = makePolyline(true, {{2, 0, 0}, {4, 0, 0}, {4, 2, 0}, {2, 2, 0}});
+  IntersectionResults shared = between(kSquare, right);
+  ASSERT_EQ(shared.overlaps.size(), 1u);
+  EXPECT_EQ(shared.overlaps[0].firstSegment, 1u);
+  EXPECT_EQ(shared.overlaps[0].secondSegment, 3u);
+  EXPECT_TRUE(shared.intersects.empty());
+}
+
+TEST(FindIntersections, RecordsFromEarlierCallsAreKept) {
+  // a record of the pair (0, 3) at (2, 0), which this call's skip pairs would drop
+  IntersectionResults out;
+  out.intersects.push_back(IntersectionRecord{0, 3, Point2{2, 0}});
+  Polyline right = makePolyline(true, {{2, 0, 0}, {4, 0, 0}, {4, 2, 0}, {2, 2, 0}});
+  findIntersections(kSquare, right, buildSegmentIndex(kSquare), out);
+  ASSERT_EQ(out.intersects.size(), 1u);
+  EXPECT_EQ(out.overlaps.size(), 1u);
+}
+
+// Arcs of the unit circle, counter-clockwise from angle a to angle a + sweep.
+BulgeVertex arcStart(double a, double sweep) { return BulgeVertex{std::cos(a), std::sin(a), std::tan(sweep / 4)}; }
+BulgeVertex arcEnd(double a, double sweep) { return BulgeVertex{std::cos(a + sweep), std::sin(a + sweep), 0}; }
+
+double angleOf(Point2 p) {
+  double a = std::atan2(p.y, p.x);
+  return a < -1e-9 ? a + kTwoPi : a;
+}
+
+struct Stretch {
+  double from, to;  // degrees, counter-clockwise
+};
+
+TEST(FindIntersections, BigArcsOfOneCircleAreTestedAsHalves) {
+  const double deg = kPi / 180;
+  const struct {
+    const char* name;
+    double a1, w1, a2, w2;
+    std::vector<Stretch> stretches;
+    std::vector<double> touches;  // degrees
+  } cases[] = {
+      // 0..270 and 180..450 share two separate stretches
+      {"two stretches", 0, 270, 180, 270, {{0, 90}, {180, 270}}, {}},
+      // 0..90 and 45..360 share a stretch and touch at 0
+      {"stretch and touch", 0, 90, 45, 315, {{45, 90}}, {0}},
+      // the same, the second arc running clockwise: the stretch still runs
+      // counter-clockwise
+      {"two stretches, second reversed", 0, 270, 450, -270, {{0, 90}, {180, 270}}, {}},
+      // 0..90 and, clockwise, 360..90 touch at both ends
+      {"touch at both ends", 0, 90, 360, -270, {}, {90, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Polyline first = makePolyline(false, {arcStart(c.a1 * deg, c.w1 * deg), arcEnd(c.a1 * deg, c.w1 * deg)});
+    Polyline second = makePolyline(false, {arcStart(c.a2 * deg, c.w2 * deg), arcEnd(c.a2 * deg, c.w2 * deg)});
+    IntersectionResults r = between(first, second);
+    ASSERT_EQ(r.overlaps.size(), c.stretches.size());
+    for (std::size_t i = 0; i < c.stretches.size(); ++i) {
+      // each stretch runs in the first arc's turning direction
+      EXPECT_NEAR(angleOf(r.overlaps[i].point1), c.stretches[i].from * deg, 1e-9);
+      EXPECT_NEAR(angleOf(r.overlaps[i].point2), c.stretches[i].to * deg, 1e-9);
+    }
+    // touching points at the first arc's start vertex are that pair's start,
+    // so they are not crossings of the open polylines; at other places they are
+    std::vector<double> reported;
+    for (const IntersectionRecord& rec : r.intersects) reported.push_back(angleOf(rec.point) / deg);
+    std::vector<double> expectedTouches;
+    for (double t : c.touches)
+      if (!nearlyEqual(Point2{std::cos(t * deg), std::sin(t * deg)}, first.vertices[0], 1e-8) &&
+          !nearlyEqual(Point2{std::cos(t * deg), std::sin(t * deg)}, second.vertices[0], 1e-8))
+        expectedTouches.push_back(t);
+    ASSERT_EQ(reported.size(), expectedTouches.size());
+    for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_NEAR(reported[i], expectedTouches[i], 1e-7);
+  }
+}
+
+TEST(GlobalSelfIntersections, BigArcsOfOneCircleReportBothStretches) {
+  // Two 270 degree arcs of the unit circle joined by straight segments far
+  // away: 0..270 and 180..450 share the stretches 0..90 and 180..270, whose
+  // four ends are reported (those at a segment's start vertex excepted).
+  Polyline p = makePolyline(false, {{1, 0, kBulge270}, {0, -1, 0}, {0, -5, 0}, {-5, -5, 0}, {-5, 0, 0}, {-1, 0, kBulge270},
+                                    {0, 1, 0}});
+  std::vector<IntersectionRecord> got = global(p);
+  std::vector<double> angles;
+  for (const IntersectionRecord& rec : got) {
+    if (std::min(rec.firstSegment, rec.secondSegment) != 0u || std::max(rec.firstSegment, rec.secondSegment) != 5u) {
+      continue;  // segment 4 ends on arc 0 at 180 degrees
+    }
+    EXPECT_EQ(rec.firstSegment, 0u);  // met first in item order
+    angles.push_back(std::round(angleOf(rec.point) * 180 / kPi));
+  }
+  std::sort(angles.begin(), angles.end());
+  // 0 is segment 0's start and 180 segment 5's start; 90 and 270 remain
+  EXPECT_EQ(angles, (std::vector<double>{90, 270}));
+}
+
+}  // namespace
+}  // namespace polyarc
