@@ -1,0 +1,171 @@
+// The C++ interface: the settings around the engine run (applied as the C
+// calls apply them, reset also when the engine throws), input validation and
+// the rejection of non-finite results.
+#include <polyarc/polyarc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <new>
+#include <polyarc/polyarc.h>
+#include <stdexcept>
+
+#include "api/call_settings.h"
+#include "api/engine_run.h"
+
+namespace polyarc {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+bool sameSettings(const Settings& a, const Settings& b) {
+  return a.tolerances.zeroTolerance == b.tolerances.zeroTolerance &&
+         a.tolerances.pointTolerance == b.tolerances.pointTolerance &&
+         a.tolerances.joinTolerance == b.tolerances.joinTolerance &&
+         a.tolerances.offsetTolerance == b.tolerances.offsetTolerance && a.offsetOptions == b.offsetOptions;
+}
+bool atDefaults() { return sameSettings(currentSettings, Settings{}); }
+
+thread_local Settings settingsDuringRun;
+thread_local bool selfIntersectingSeen = false;
+thread_local CombineMode modeSeen = CombineMode::Union;
+thread_local PolylineList preparedList;
+
+PolylineList recordingOffset(const Polyline&, double, bool selfIntersecting) {
+  settingsDuringRun = currentSettings;
+  selfIntersectingSeen = selfIntersecting;
+  return preparedList;
+}
+CombineOutput recordingCombine(const Polyline&, const Polyline&, CombineMode mode) {
+  settingsDuringRun = currentSettings;
+  modeSeen = mode;
+  return CombineOutput{preparedList, {}};
+}
+PolylineList throwingOffset(const Polyline&, double, bool) {
+  settingsDuringRun = currentSettings;
+  throw std::bad_alloc();
+}
+CombineOutput throwingCombine(const Polyline&, const Polyline&, CombineMode) {
+  settingsDuringRun = currentSettings;
+  throw std::length_error("too long");
+}
+
+Polyline squareLoop() {
+  Polyline p;
+  p.closed = true;
+  p.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  return p;
+}
+
+const Tolerances custom{1e-9, 2e-6, 3e-5, 4e-5};
+
+class CppApi : public testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    engineSubstitute = EngineSubstitute{recordingOffset, recordingCombine};
+    settingsDuringRun = Settings{Tolerances{}, -100};
+    preparedList = {};
+  }
+  void TearDown() override {
+    engineSubstitute = EngineSubstitute{};
+    resetSettings();
+  }
+};
+
+TEST_F(CppApi, ParallelOffsetRunsUnderGivenTolerancesAndCornerOptionsThenRestores) {
+  struct Case {
+    bool round, self;
+    int options;
+  };
+  for (const Case c : {Case{true, false, 1}, Case{false, false, 0}, Case{false, true, 4}, Case{true, true, 5}}) {
+    SCOPED_TRACE(c.options);
+    parallelOffset(squareLoop(), 1.0, OffsetOptions{c.round, c.self, custom});
+    EXPECT_TRUE(sameSettings(settingsDuringRun, Settings{custom, c.options}));
+    EXPECT_EQ(selfIntersectingSeen, c.self);
+    EXPECT_TRUE(atDefaults());
+  }
+}
+
+TEST_F(CppApi, ParallelOffsetRestoresDefaultsWhenEngineThrowsAndLetsItPropagate) {
+  engineSubstitute.offsetEngine = throwingOffset;
+  EXPECT_THROW(parallelOffset(squareLoop(), 1.0, OffsetOptions{true, false, custom}), std::bad_alloc);
+  EXPECT_TRUE(sameSettings(settingsDuringRun, Settings{custom, 1}));
+  EXPECT_TRUE(atDefaults());
+}
+
+TEST_F(CppApi, CombineRunsUnderGivenTolerancesKeepsOptionsAndRestoresOnThrow) {
+  combine(squareLoop(), squareLoop(), CombineMode::Xor, custom);
+  EXPECT_TRUE(sameSettings(settingsDuringRun, Settings{custom, 1}));
+  EXPECT_EQ(modeSeen, CombineMode::Xor);
+  EXPECT_TRUE(atDefaults());
+
+  engineSubstitute.combineEngine = throwingCombine;
+  EXPECT_THROW(combine(squareLoop(), squareLoop(), CombineMode::Union, custom), std::length_error);
+  EXPECT_TRUE(atDefaults());
+}
+
+TEST_F(CppApi, InvalidInputThrowsInvalidArgumentBeforeTouchingSettings) {
+  Polyline nanVertex = squareLoop();
+  nanVertex.vertices[2].y = nan;
+  Polyline infBulge = squareLoop();
+  infBulge.vertices[1].bulge = inf;
+  Polyline open = squareLoop();
+  open.closed = false;
+  Polyline single;
+  single.closed = true;
+  single.vertices = {{1, 1, 0}};
+
+  EXPECT_THROW(parallelOffset(nanVertex, 1.0), std::invalid_argument);
+  EXPECT_THROW(parallelOffset(infBulge, 1.0), std::invalid_argument);
+  EXPECT_THROW(parallelOffset(squareLoop(), nan), std::invalid_argument);
+  EXPECT_THROW(parallelOffset(squareLoop(), -inf), std::invalid_argument);
+  for (Tolerances bad : {Tolerances{0, 1e-5, 1e-4, 1e-4}, Tolerances{1e-8, -1, 1e-4, 1e-4},
+                         Tolerances{1e-8, 1e-5, nan, 1e-4}, Tolerances{1e-8, 1e-5, 1e-4, inf}}) {
+    EXPECT_THROW(parallelOffset(squareLoop(), 1.0, OffsetOptions{true, false, bad}), std::invalid_argument);
+    EXPECT_THROW(combine(squareLoop(), squareLoop(), CombineMode::Union, bad), std::invalid_argument);
+  }
+  EXPECT_THROW(combine(open, squareLoop(), CombineMode::Union), std::invalid_argument);
+  EXPECT_THROW(combine(squareLoop(), single, CombineMode::Union), std::invalid_argument);
+  EXPECT_THROW(combine(squareLoop(), nanVertex, CombineMode::Union), std::invalid_argument);
+  EXPECT_EQ(settingsDuringRun.offsetOptions, -100);  // no engine ran
+  EXPECT_TRUE(atDefaults());
+}
+
+TEST_F(CppApi, FewerThanTwoVerticesGiveNoOffsetWithoutRunning) {
+  Polyline single;
+  single.vertices = {{1, 1, 0}};
+  EXPECT_TRUE(parallelOffset(single, 1.0).empty());
+  EXPECT_EQ(settingsDuringRun.offsetOptions, -100);
+}
+
+TEST_F(CppApi, NonFiniteResultIsARangeError) {
+  Polyline bad;
+  bad.vertices = {{0, 0, 0}, {nan, 1, 0}};
+  preparedList = {bad};
+  EXPECT_THROW(parallelOffset(squareLoop(), 1.0), std::range_error);
+  EXPECT_THROW(combine(squareLoop(), squareLoop(), CombineMode::Union), std::range_error);
+  EXPECT_TRUE(atDefaults());
+}
+
+TEST_F(CppApi, ResultIsHandedBackUnchanged) {
+  Polyline loop = squareLoop();
+  loop.vertices[3].bulge = 0.5;
+  preparedList = {loop};
+  const PolylineList result = parallelOffset(squareLoop(), -1.0);
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_TRUE(result[0].closed);
+  ASSERT_EQ(result[0].vertices.size(), 4u);
+  EXPECT_EQ(result[0].vertices[3].bulge, 0.5);
+}
+
+TEST(LibraryVersion, MatchesTheCHeaderMacros) {
+  const Version v = libraryVersion();
+  EXPECT_EQ(v.major, POLYARC_VERSION_MAJOR);
+  EXPECT_EQ(v.minor, POLYARC_VERSION_MINOR);
+  EXPECT_EQ(v.patch, POLYARC_VERSION_PATCH);
+}
+
+}  // namespace
+}  // namespace polyarc
