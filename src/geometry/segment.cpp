@@ -30,9 +30,13 @@ bool isBigArc(const BulgeVertex& s) { return std::abs(s.bulge) > 1.0; }
 
 // The sweep of a piece of an arc of more than a half turn, measured in the
 // arc's turning direction: a folded value of the wrong sign is turned once
-// around the circle, unless that would leave the whole sweep (then it is a
-// rounding remnant at an end and stays). The slack of zeroTolerance keeps a
-// piece that ends exactly at the arc's end from failing by an ulp.
+// around the circle, unless that would carry it beyond the whole sweep (then
+// it is a rounding remnant at an end and stays). "Beyond" is judged halfway
+// between the whole sweep and the full turn, not at the whole sweep itself:
+// the angles seen from a computed centre put the end of about a quarter of
+// all whole arcs an ulp or more past 4 atan(bulge), and at coordinates far
+// larger than the radius that noise exceeds any fixed slack, while a rounding
+// remnant turned around lands within that noise of the full turn.
 double sweepInTurningDirection(double folded, double bulge) {
   if (!(std::abs(bulge) > 1.0)) return folded;
   double turned;
@@ -44,7 +48,7 @@ double sweepInTurningDirection(double folded, double bulge) {
     return folded;
   }
   double whole = std::abs(4.0 * std::atan(bulge));
-  return std::abs(turned) <= whole + zeroTolerance() ? turned : folded;
+  return std::abs(turned) <= (whole + kTwoPi) / 2.0 ? turned : folded;
 }
 
 BoundingBox boxOfPoints(Point2 a, Point2 b) {

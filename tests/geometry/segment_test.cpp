@@ -399,6 +399,38 @@ TEST(MidpointAndLength, RandomBigArcsMatchSampledMidpointAndPolygonLength) {
   }
 }
 
+TEST(MidpointAndLength, WholeBigArcsFarFromTheOriginKeepTheirTrueSweepDespiteAngleNoise) {
+  // Small arcs at large coordinates: the angles seen from the computed centre
+  // carry noise far above zeroTolerance, and the whole arc must still not be
+  // taken for its complement.
+  Random rnd;
+  for (int i = 0; i < 2000; ++i) {
+    double sweep = rnd.uniform(kPi + 1e-3, kTwoPi - 1e-3) * (i % 2 == 0 ? 1.0 : -1.0);
+    double radius = std::pow(10.0, rnd.uniform(-3.0, 0.0));
+    Point2 c{rnd.uniform(-1e6, 1e6), rnd.uniform(-1e6, 1e6)};
+    double a0 = rnd.uniform(-kPi, kPi);
+    BulgeVertex s{c.x + radius * std::cos(a0), c.y + radius * std::sin(a0), std::tan(sweep / 4.0)};
+    BulgeVertex e{c.x + radius * std::cos(a0 + sweep), c.y + radius * std::sin(a0 + sweep), 0.0};
+    ASSERT_NEAR(segmentLength(s, e), radius * std::abs(sweep), 1e-4 * radius) << "arc " << i;
+    Point2 mid = segmentMidpoint(s, e);
+    Point2 expected{c.x + radius * std::cos(a0 + sweep / 2), c.y + radius * std::sin(a0 + sweep / 2)};
+    ASSERT_LT(distance(mid, expected), 1e-4 * radius) << "arc " << i;
+  }
+}
+
+TEST(SplitSegment, RoundingRemnantBeforeTheStartIsNotTurnedIntoAFullCircle) {
+  // With a point tolerance too small to catch it, a split point a hair before
+  // the start of the 270 degree arc gives a tiny folded first sweep of the wrong
+  // sign; turning it would exceed the whole sweep, so it stays tiny.
+  const Tolerances saved = currentSettings.tolerances;
+  currentSettings.tolerances.pointTolerance = 1e-15;
+  const double a = -1e-12;
+  SegmentSplit split = splitSegment(kBigS, kBigE, {std::cos(a), std::sin(a)});
+  currentSettings.tolerances = saved;
+  EXPECT_LT(std::abs(split.firstPieceStart.bulge), 1e-11);
+  EXPECT_NEAR(split.secondPieceStart.bulge, kBulge270, 1e-9);
+}
+
 TEST(MidpointAndLength, BulgeAtPointToleranceIsAnArcJustBelowIsStraight) {
   const double tol = pointTolerance();
   Point2 arcMid = segmentMidpoint({0, 0, tol}, {2, 0, 0});
