@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -334,6 +335,32 @@ TEST(GlobalSelfIntersections, BigArcsOfOneCircleReportBothStretches) {
   std::sort(angles.begin(), angles.end());
   // 0 is segment 0's start and 180 segment 5's start; 90 and 270 remain
   EXPECT_EQ(angles, (std::vector<double>{90, 270}));
+}
+
+TEST(IntersectionSearchHostile, NonFiniteAndHugeCoordinatesNeitherCrashNorTestEveryPair) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  Polyline mixed = randomPolyline(200, 4, 10.0);
+  mixed.vertices[5] = BulgeVertex{nan, 1, 0};
+  mixed.vertices[50] = BulgeVertex{1, inf, 0.5};
+  mixed.vertices[90] = BulgeVertex{1e308, -1e308, 3};
+  mixed.vertices[91] = BulgeVertex{-1e308, 1e308, nan};
+  mixed.vertices[120] = BulgeVertex{2, 2, inf};
+  std::vector<IntersectionRecord> self;
+  findSelfIntersections(mixed, buildSegmentIndex(mixed), self);
+  std::vector<IntersectionRecord> again;
+  findSelfIntersections(mixed, buildSegmentIndex(mixed), again);
+  EXPECT_EQ(self.size(), again.size());
+  (void)between(mixed, randomPolyline(50, 5, 10.0));
+  (void)between(randomPolyline(50, 5, 10.0), mixed);
+
+  // NaN boxes overlap nothing, so an all-NaN polyline yields no candidates.
+  Polyline allNaN;
+  allNaN.closed = true;
+  allNaN.vertices.assign(20000, BulgeVertex{nan, nan, 0});
+  std::vector<IntersectionRecord> none;
+  findGlobalSelfIntersections(allNaN, buildSegmentIndex(allNaN), none);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// Where the geometry core spends its time: building the segment index,
+// querying it, and the self-intersection search, at 1k, 10k and 100k
+// segments. The polyline is a noisy closed ring of short lines and arcs, like
+// a raw offset: segments about 1 long, crossings only between near neighbours (about one per segment).
+// A brute-force all-pairs search at 1k shows what the index saves.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "geometry/intersect.h"
+#include "geometry/intersection_search.h"
+#include "geometry/segment.h"
+#include "geometry/spatial_index.h"
+
+namespace polyarc {
+namespace {
+
+Polyline noisyRing(std::size_t n) {
+  std::mt19937 rng(12345);  // fixed seed: every run measures the same input
+  std::uniform_real_distribution<double> noise(-0.8, 0.8);
+  std::uniform_real_distribution<double> bulge(-0.4, 0.4);
+  const double radius = static_cast<double>(n) / kTwoPi;
+  Polyline p;
+  p.closed = true;
+  p.vertices.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // the angular noise lets neighbouring vertices swap places, which makes
+    // crossings between segments a few steps apart
+    const double a = kTwoPi * (static_cast<double>(i) + 1.5 * noise(rng)) / static_cast<double>(n);
+    const double r = radius * (1 + 0.05 * std::sin(37 * a)) + noise(rng);
+    p.vertices.push_back(BulgeVertex{r * std::cos(a), r * std::sin(a), i % 2 == 0 ? 0.0 : bulge(rng)});
+  }
+  return p;
+}
+
+// Building the index: box every segment, Hilbert sort, parent levels.
+void BM_BuildSegmentIndex(benchmark::State& state) {
+  const Polyline p = noisyRing(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    SpatialIndex index = buildSegmentIndex(p);
+    benchmark::DoNotOptimize(index.boxes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+// One query per segment with its own box, reusing the results and stack.
+void BM_QuerySegmentBoxes(benchmark::State& state) {
+  const Polyline p = noisyRing(static_cast<std::size_t>(state.range(0)));
+  const SpatialIndex index = buildSegmentIndex(p);
+  std::vector<std::uint32_t> results;
+  std::vector<std::uint32_t> stack;
+  const std::size_t n = p.vertices.size();
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const BoundingBox b = segmentBounds(p.vertices[i], p.vertices[(i + 1) % n]);
+      results.clear();
+      queryBox(index, b.minX, b.minY, b.maxX, b.maxY, results, stack);
+      hits += results.size();
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hitsPerQuery"] = static_cast<double>(hits) / static_cast<double>(n);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+// The whole self-intersection search on a prebuilt index.
+void BM_FindSelfIntersections(benchmark::State& state) {
+  const Polyline p = noisyRing(static_cast<std::size_t>(state.range(0)));
+  const SpatialIndex index = buildSegmentIndex(p);
+  std::vector<IntersectionRecord> out;
+  for (auto _ : state) {
+    out.clear();
+    findSelfIntersections(p, index, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["records"] = static_cast<double>(out.size());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+// Index build plus search, as the offset slicing pays it once per call.
+void BM_BuildAndFindSelfIntersections(benchmark::State& state) {
+  const Polyline p = noisyRing(static_cast<std::size_t>(state.range(0)));
+  std::vector<IntersectionRecord> out;
+  for (auto _ : state) {
+    out.clear();
+    SpatialIndex index = buildSegmentIndex(p);
+    findSelfIntersections(p, index, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+// Baseline: every non-adjacent pair through intersectSegments, no index.
+void BM_BruteForceSelfIntersections(benchmark::State& state) {
+  const Polyline p = noisyRing(static_cast<std::size_t>(state.range(0)));
+  const std::size_t n = p.vertices.size();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 2; j < n; ++j) {
+        if (i == 0 && j == n - 1) continue;  // adjacent through the closing segment
+        SegmentIntersection r = intersectSegments(p.vertices[i], p.vertices[i + 1], p.vertices[j], p.vertices[(j + 1) % n]);
+        found += r.kind != SegmentIntersectKind::NoPoints;
+      }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["pairsWithPoints"] = static_cast<double>(found);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_BuildSegmentIndex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_QuerySegmentBoxes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_FindSelfIntersections)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_BuildAndFindSelfIntersections)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+BENCHMARK(BM_BruteForceSelfIntersections)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace polyarc
