@@ -1,0 +1,210 @@
+// Joins between consecutive raw offset segments, in both corner styles.
+#include "offset/joins.h"
+
+#include <cmath>
+
+#include "geometry/intersect.h"
+#include "geometry/segment.h"
+#include "geometry/settings.h"
+
+namespace polyarc {
+
+namespace {
+
+bool isStraight(const RawOffsetSegment& seg) { return isLineSegment(seg.start, pointTolerance()); }
+
+void emit(Polyline& polyline, Point2 p, double bulge) {
+  addOrReplaceVertex(polyline, makeVertex(p, bulge), pointTolerance());
+}
+void emit(Polyline& polyline, const BulgeVertex& v) { addOrReplaceVertex(polyline, v, pointTolerance()); }
+
+// Of two candidate points, the one nearer to ref; on a tie the second.
+bool firstIsNearer(Point2 first, Point2 second, Point2 ref) {
+  return distanceSquared(first, ref) < distanceSquared(second, ref);
+}
+
+// Bulge of seg's arc when its start is cut back (or extended) to p and its
+// end stays.
+double bulgeStartingAt(const RawOffsetSegment& seg, const ArcCircle& circle, Point2 p) {
+  double sw = angleDifference(vectorAngle(circle.center, p), vectorAngle(circle.center, position(seg.end)));
+  double b = seg.start.bulge;
+  bool agree = (sw > 0 && b > 0) || (!(sw > 0) && !(b > 0));
+  return movedArcBulge(b, sw, !agree);
+}
+
+// Makes the arc seg1, which starts at the polyline's last vertex, end at p.
+void endArcAt(const RawOffsetSegment& seg1, const ArcCircle& circle1, Point2 p, Polyline& polyline) {
+  BulgeVertex& last = polyline.vertices.back();
+  if (isLineSegment(last, pointTolerance())) return;
+  Point2 c = circleOfArc(last, seg1.end).center;
+  double sw = angleDifference(vectorAngle(c, position(last)), vectorAngle(circle1.center, p));
+  last.bulge = movedArcBulge(last.bulge, sw, (sw > 0) != (last.bulge > 0));
+}
+
+// The point at parameter t along seg's line.
+Point2 pointOnLine(const RawOffsetSegment& seg, double t) {
+  return pointAtParameter(position(seg.start), position(seg.end), t);
+}
+
+}  // namespace
+
+double movedArcBulge(double oldBulge, double foldedSweep, bool keepOld) {
+  if (!keepOld) return std::tan(foldedSweep * 0.25);
+  if (std::abs(foldedSweep) >= zeroTolerance()) {
+    double unfolded = foldedSweep + (oldBulge > 0 ? kTwoPi : -kTwoPi);
+    double previous = 4.0 * std::atan(oldBulge);
+    if (std::abs(unfolded - previous) < std::abs(foldedSweep - previous)) return std::tan(unfolded * 0.25);
+  }
+  return oldBulge;
+}
+
+double connectingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
+  double d = vectorAngle(c, q) - vectorAngle(c, p);
+  if (d < 0 || d > kTwoPi) d = d - std::floor(d / kTwoPi) * kTwoPi;
+  if (d > kPi) d = d - kTwoPi;
+  double b = std::tan(std::abs(d) * 0.25);
+  return negativeDistance ? b : -b;
+}
+
+void connectWithArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
+                    Polyline& polyline, bool seg2StartStraight) {
+  emit(polyline, position(seg1.end),
+       connectingArcBulge(seg1.sourceVertex, position(seg1.end), position(seg2.start), negativeDistance));
+  emit(polyline, position(seg2.start), seg2StartStraight ? 0.0 : seg2.start.bulge);
+}
+
+void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
+                  Polyline& polyline) {
+  if (seg1.arcCollapsed || seg2.arcCollapsed) {
+    connectWithArc(seg1, seg2, negativeDistance, polyline, true);
+    return;
+  }
+  LineLineIntersect r =
+      intersectLineLine(position(seg1.start), position(seg1.end), position(seg2.start), position(seg2.end));
+  switch (r.kind) {
+    case LineLineKind::CrossingWithin:
+      emit(polyline, r.point, 0.0);
+      return;
+    case LineLineKind::CollinearOverlap:
+      emit(polyline, position(seg1.end), 0.0);
+      return;
+    case LineLineKind::CrossingOutside:
+      if (r.t0 > 1 && (r.t1 < 0 || r.t1 > 1)) {
+        // A gap beyond seg1's end.
+        if (roundCorners()) {
+          connectWithArc(seg1, seg2, negativeDistance, polyline, true);
+        } else {
+          emit(polyline, r.point, 0.0);
+        }
+        return;
+      }
+      break;
+    case LineLineKind::NoPoints:
+      break;
+  }
+  emit(polyline, position(seg1.end), 0.0);
+  emit(polyline, seg2.start);
+}
+
+void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
+                 Polyline& polyline) {
+  ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
+  LineCircleIntersect r = intersectLineCircle(position(seg1.start), position(seg1.end), c2.radius, c2.center);
+  if (r.count == 0) {
+    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+    return;
+  }
+  double t = r.t0;
+  Point2 p = pointOnLine(seg1, r.t0);
+  if (r.count == 2) {
+    Point2 p1 = pointOnLine(seg1, r.t1);
+    if (!firstIsNearer(p, p1, seg1.sourceVertex)) {
+      p = p1;
+      t = r.t1;
+    }
+  }
+  bool onSegment = 0 <= t && t <= 1;
+  bool onArc = pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
+  if (!roundCorners() || (onSegment && onArc)) {
+    emit(polyline, p, bulgeStartingAt(seg2, c2, p));
+  } else if ((t > 1 && !onArc) || seg1.arcCollapsed) {
+    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+  } else {
+    emit(polyline, position(seg1.end), 0.0);
+    emit(polyline, seg2.start);
+  }
+}
+
+void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
+                 Polyline& polyline) {
+  ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
+  LineCircleIntersect r = intersectLineCircle(position(seg2.start), position(seg2.end), c1.radius, c1.center);
+  if (r.count == 0) {
+    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+    return;
+  }
+  double t = r.t0;
+  Point2 p = pointOnLine(seg2, r.t0);
+  if (r.count == 2) {
+    Point2 ref = seg2.arcCollapsed ? position(seg2.start) : seg1.sourceVertex;
+    Point2 p1 = pointOnLine(seg2, r.t1);
+    if (!firstIsNearer(p, p1, ref)) {
+      p = p1;
+      t = r.t1;
+    }
+  }
+  bool onSegment = 0 <= t && t <= 1;
+  bool onArc = pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
+  if (!roundCorners() || (onSegment && onArc)) {
+    endArcAt(seg1, c1, p, polyline);
+    emit(polyline, p, 0.0);
+  } else {
+    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+  }
+}
+
+void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
+                Polyline& polyline) {
+  ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
+  ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
+  CircleCircleIntersect r = intersectCircleCircle(c1.center, c1.radius, c2.center, c2.radius);
+  Point2 p;
+  switch (r.kind) {
+    case CircleCircleKind::NoPoints:
+      connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+      return;
+    case CircleCircleKind::SameCircle:
+      emit(polyline, seg2.start);
+      return;
+    case CircleCircleKind::OnePoint:
+      p = r.point1;
+      break;
+    case CircleCircleKind::TwoPoints:
+      p = firstIsNearer(r.point1, r.point2, seg1.sourceVertex) ? r.point1 : r.point2;
+      break;
+  }
+  if (!roundCorners() ||
+      (pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p))) {
+    endArcAt(seg1, c1, p, polyline);
+    emit(polyline, p, bulgeStartingAt(seg2, c2, p));
+  } else {
+    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+  }
+}
+
+void joinSegments(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
+                  Polyline& polyline) {
+  bool straight1 = isStraight(seg1);
+  bool straight2 = isStraight(seg2);
+  if (straight1 && straight2) {
+    joinLineLine(seg1, seg2, negativeDistance, polyline);
+  } else if (straight1) {
+    joinLineArc(seg1, seg2, negativeDistance, polyline);
+  } else if (straight2) {
+    joinArcLine(seg1, seg2, negativeDistance, polyline);
+  } else {
+    joinArcArc(seg1, seg2, negativeDistance, polyline);
+  }
+}
+
+}  // namespace polyarc

@@ -1,0 +1,136 @@
+// Moving each input segment by the offset distance and joining the moved
+// segments into the raw offset polyline.
+#include "offset/raw_offset.h"
+
+#include <cmath>
+
+#include "geometry/segment.h"
+#include "geometry/settings.h"
+#include "offset/joins.h"
+
+namespace polyarc {
+
+namespace {
+
+// v divided by its length; a vector of length exactly 0 stays (0, 0).
+Point2 unitOrZero(Point2 v) {
+  double len = std::sqrt(v.x * v.x + v.y * v.y);
+  if (len == 0.0) return Point2{0.0, 0.0};
+  return Point2{v.x / len, v.y / len};
+}
+
+bool samePosition(const BulgeVertex& a, const BulgeVertex& b) { return a.x == b.x && a.y == b.y; }
+
+// Moves the closed raw offset's first vertex to p, where the closing join
+// ended, re-fitting the bulge of an arc that now starts there.
+void moveFirstVertex(Polyline& result, Point2 p) {
+  BulgeVertex& first = result.vertices[0];
+  if (isLineSegment(first, pointTolerance())) {
+    first.x = p.x;
+    first.y = p.y;
+    return;
+  }
+  if (result.vertices.size() < 2) return;
+  const BulgeVertex& second = result.vertices[1];
+  ArcCircle circle = circleOfArc(first, second);
+  double sw = angleDifference(vectorAngle(circle.center, p), vectorAngle(circle.center, position(second)));
+  first.x = p.x;
+  first.y = p.y;
+  bool keep = (sw < 0 && 0 < first.bulge) || (first.bulge < 0 && 0 < sw);
+  first.bulge = movedArcBulge(first.bulge, sw, keep);
+}
+
+}  // namespace
+
+RawOffsetSegment offsetLineSegment(const BulgeVertex& s, const BulgeVertex& e, double distance) {
+  Point2 n = unitOrZero(Point2{-(e.y - s.y), e.x - s.x});
+  RawOffsetSegment seg;
+  seg.start = BulgeVertex{s.x + distance * n.x, s.y + distance * n.y, s.bulge};
+  seg.end = BulgeVertex{e.x + distance * n.x, e.y + distance * n.y, e.bulge};
+  seg.sourceVertex = position(e);
+  seg.arcCollapsed = false;
+  return seg;
+}
+
+RawOffsetSegment offsetArcSegment(const BulgeVertex& s, const BulgeVertex& e, double distance) {
+  ArcCircle circle = circleOfArc(s, e);
+  // A positive distance moves a counter-clockwise arc towards its centre.
+  double shift = s.bulge < 0 ? distance : -distance;
+  double offsetRadius = circle.radius + shift;
+  Point2 u1 = unitOrZero(position(s) - circle.center);
+  Point2 u2 = unitOrZero(position(e) - circle.center);
+  RawOffsetSegment seg;
+  seg.start = BulgeVertex{s.x + shift * u1.x, s.y + shift * u1.y, s.bulge};
+  seg.end = BulgeVertex{e.x + shift * u2.x, e.y + shift * u2.y, e.bulge};
+  seg.sourceVertex = position(e);
+  if (zeroTolerance() > offsetRadius) {
+    // Past the centre the moved points still bound a straight record.
+    seg.arcCollapsed = true;
+    seg.start.bulge = 0.0;
+  } else {
+    seg.arcCollapsed = false;
+  }
+  return seg;
+}
+
+std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, double distance) {
+  std::vector<RawOffsetSegment> segs;
+  const std::vector<BulgeVertex>& v = input.vertices;
+  std::size_t n = v.size();
+  segs.reserve(segmentCount(input));
+  auto add = [&](const BulgeVertex& s, const BulgeVertex& e) {
+    if (samePosition(s, e)) return;  // no direction to move along
+    if (isLineSegment(s, pointTolerance())) {
+      segs.push_back(offsetLineSegment(s, e, distance));
+    } else {
+      segs.push_back(offsetArcSegment(s, e, distance));
+    }
+  };
+  for (std::size_t i = 1; i < n; ++i) add(v[i - 1], v[i]);
+  if (input.closed && n >= 2) add(v[n - 1], v[0]);
+  return segs;
+}
+
+Polyline buildRawOffsetPolyline(const Polyline& input, double distance) {
+  Polyline result;
+  if (input.vertices.size() < 2) return result;
+  std::vector<RawOffsetSegment> segs = computeRawOffsetSegments(input, distance);
+  std::size_t m = segs.size();
+  if (m == 0 || (m == 1 && segs[0].arcCollapsed)) return result;
+
+  result.closed = input.closed;
+  result.vertices.reserve(input.vertices.size());
+  bool negativeDistance = distance < 0;
+  const double pointTol = pointTolerance();
+
+  addVertex(result, segs[0].start);
+  std::size_t k1 = 1;
+  if (m >= 2) {
+    joinSegments(segs[0], segs[1], negativeDistance, result);
+    k1 = result.vertices.size();
+  }
+  for (std::size_t i = 2; i < m; ++i) joinSegments(segs[i - 1], segs[i], negativeDistance, result);
+
+  if (!input.closed || result.vertices.size() <= 1) {
+    addOrReplaceVertex(result, segs[m - 1].end, pointTol);
+  } else {
+    // The closing join, from the last segment back to the first.
+    Polyline tmp;
+    tmp.vertices.push_back(result.vertices.back());
+    joinSegments(segs[m - 1], segs[0], negativeDistance, tmp);
+    result.vertices.back() = tmp.vertices[0];
+    for (std::size_t i = 1; i < tmp.vertices.size(); ++i) addVertex(result, tmp.vertices[i]);
+    // The last vertex stands for the first segment's start, which vertex 0
+    // already represents.
+    result.vertices.pop_back();
+    if (k1 >= 2) moveFirstVertex(result, position(tmp.vertices.back()));
+    if (result.vertices.size() >= 2 && nearlyEqual(result.vertices[0], result.vertices[1], pointTol)) {
+      result.vertices.erase(result.vertices.begin());
+    }
+  }
+
+  if (result.vertices.size() == 1) result.vertices.clear();
+  return result;
+}
+
+}  // namespace polyarc
