@@ -1,0 +1,247 @@
+// Whole-engine geometry: offsets of a small corpus checked against an
+// independent distance routine, Steiner's formula, self-crossing and the
+// trimming of open ends; plus robustness on non-finite and huge input.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "offset/offset.h"
+#include "offset_check.h"
+
+namespace polyarc {
+namespace {
+
+using test::kTestPi;
+using test::makePolyline;
+
+const double kBulge270 = std::tan(3.0 * kTestPi / 8.0);
+
+struct OffsetCase {
+  const char* name;
+  Polyline input;
+  double distance;
+  int options;          // bit 0 round corners, bit 2 self-intersecting
+  int expectedCount;    // -1: not checked
+  bool convexOutward;   // check Steiner's formula
+  bool simpleClosed;    // closed results must not cross themselves
+};
+
+Polyline square(double side) {
+  return makePolyline(true, {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}});
+}
+Polyline stadium() { return makePolyline(true, {{0, 0, 0}, {10, 0, 1}, {10, 4, 0}, {0, 4, 1}}); }
+Polyline dShape() { return makePolyline(true, {{0, 0, 0}, {6, 0, 0.4}, {6, 6, 0}, {0, 6, 0}}); }
+Polyline dentedSquare() { return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 10, -0.5}, {0, 10, 0}}); }
+Polyline dumbbell() {
+  return makePolyline(true, {{0, 0, 0},
+                             {10, 0, 0},
+                             {10, 4, 0},
+                             {14, 4, 0},
+                             {14, 0, 0},
+                             {24, 0, 0},
+                             {24, 10, 0},
+                             {14, 10, 0},
+                             {14, 6, 0},
+                             {10, 6, 0},
+                             {10, 10, 0},
+                             {0, 10, 0}});
+}
+Polyline circle() { return makePolyline(true, {{-1, 0, 1}, {1, 0, 1}}); }
+Polyline pacMan() { return makePolyline(true, {{1, 0, kBulge270}, {0, -1, 0}, {0, 0, 0}}); }
+Polyline openZigzag() {
+  return makePolyline(false, {{0, 0, 0}, {10, 0, 0.5}, {15, 5, 0}, {10, 8, 0}, {20, 8, 0}});
+}
+Polyline openHairpin() { return makePolyline(false, {{0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {0, 1, 0}}); }
+Polyline openArc270() { return makePolyline(false, {{1, 0, kBulge270}, {0, -1, 0}}); }
+Polyline bowtie() { return makePolyline(true, {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}); }
+Polyline nearCollinear() {
+  return makePolyline(true, {{0, 0, 0}, {5, 1e-7, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+}
+Polyline repeatedVertex() {
+  return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+}
+
+std::vector<OffsetCase> corpus() {
+  return {
+      {"SquareOutwardRound", square(10), -1, 1, 1, true, true},
+      {"SquareInward", square(10), 1, 1, 1, false, true},
+      {"SquareOutwardSharp", square(10), -1, 0, 1, false, true},
+      {"StadiumOutward", stadium(), -1.5, 1, 1, true, true},
+      {"StadiumInward", stadium(), 1, 1, 1, false, true},
+      {"StadiumVanishes", stadium(), 2.5, 1, 0, false, true},
+      {"DShapeOutward", dShape(), -2, 1, 1, true, true},
+      {"DShapeInward", dShape(), 1.5, 1, 1, false, true},
+      {"DentedSquareInward", dentedSquare(), 1, 1, 1, false, true},
+      {"DentedSquareOutward", dentedSquare(), -1, 1, 1, false, true},
+      {"DentedSquareOutwardSharp", dentedSquare(), -1, 0, 1, false, true},
+      {"DumbbellSplitsIntoTwoLoops", dumbbell(), 1.5, 1, 2, false, true},
+      {"DumbbellOutward", dumbbell(), -1, 1, 1, false, true},
+      {"SmallSquareVanishes", square(2), 1.5, 1, 0, false, true},
+      {"CircleInward", circle(), 0.5, 1, 1, false, true},
+      {"CircleOutward", circle(), -1, 1, 1, true, true},
+      {"CircleVanishes", circle(), 1.5, 1, 0, false, true},
+      {"PacManInward", pacMan(), 0.2, 1, 1, false, true},
+      {"PacManOutward", pacMan(), -0.3, 1, 1, false, true},
+      {"PacManOutwardSharp", pacMan(), -0.3, 0, 1, false, true},
+      {"OpenZigzagLeft", openZigzag(), 1, 1, -1, false, false},
+      {"OpenZigzagRight", openZigzag(), -1, 1, -1, false, false},
+      {"OpenZigzagRightSharp", openZigzag(), -1, 0, -1, false, false},
+      {"OpenHairpinInsideVanishes", openHairpin(), 1, 1, 0, false, false},
+      {"OpenHairpinOutside", openHairpin(), -1, 1, -1, false, false},
+      {"OpenArc270Outside", openArc270(), -0.5, 1, 1, false, false},
+      {"OpenArc270Inside", openArc270(), 0.5, 1, 1, false, false},
+      {"SquareFlaggedSelfIntersecting", square(10), -1, 5, 1, true, true},
+      {"SquareFlaggedInward", square(10), 1, 5, 1, false, true},
+      {"BowtieFlagged", bowtie(), 1, 5, -1, false, false},
+      {"BowtieFlaggedOtherSide", bowtie(), -1, 5, -1, false, false},
+      {"NearCollinearOutward", nearCollinear(), -1, 1, 1, false, true},
+      {"NearCollinearInward", nearCollinear(), 1, 1, 1, false, true},
+      {"RepeatedVertexOutward", repeatedVertex(), -1, 1, 1, true, true},
+      {"RepeatedVertexOutwardDual", repeatedVertex(), -1, 5, 1, true, true},
+      {"RepeatedVertexInward", repeatedVertex(), 1, 1, 1, false, true},
+  };
+}
+
+class OffsetCorpus : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(OffsetCorpus, ResultsLieAtTheOffsetDistance) {
+  const OffsetCase& c = GetParam();
+  test::SettingsScope scope(c.options);
+  PolylineList results = offsetPolyline(c.input, c.distance, (c.options & 4) != 0);
+  if (c.expectedCount >= 0) {
+    ASSERT_EQ(static_cast<int>(results.size()), c.expectedCount);
+  } else {
+    ASSERT_FALSE(results.empty());
+  }
+  const bool round = (c.options & 1) != 0;
+  const double d = std::abs(c.distance);
+  const std::vector<test::TestSegment> source = test::segmentsOf(c.input);
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    SCOPED_TRACE("result " + std::to_string(r));
+    const Polyline& res = results[r];
+    ASSERT_GE(res.vertices.size(), 2u);
+    if (c.input.closed && (c.options & 4) == 0) {
+      EXPECT_TRUE(res.closed);
+    }
+    // Vertices, midpoints and points along every segment.
+    for (Point2 p : test::samplePoints(res, 16)) {
+      double dist = test::distanceToPolyline(source, p);
+      EXPECT_GT(dist, d - offsetTolerance()) << "at (" << p.x << ", " << p.y << ")";
+      if (round) {
+        EXPECT_NEAR(dist, d, 1e-6) << "at (" << p.x << ", " << p.y << ")";
+      } else {
+        EXPECT_GT(dist, d - 1e-9) << "at (" << p.x << ", " << p.y << ")";
+      }
+    }
+    if (c.simpleClosed && res.closed) {
+      EXPECT_FALSE(test::crossesItself(res, 8));
+    }
+    if (!c.input.closed && !res.closed) {
+      // Open ends are trimmed at the circles around the input's end vertices.
+      Point2 first{c.input.vertices.front().x, c.input.vertices.front().y};
+      Point2 last{c.input.vertices.back().x, c.input.vertices.back().y};
+      for (const BulgeVertex& v : {res.vertices.front(), res.vertices.back()}) {
+        Point2 p{v.x, v.y};
+        double toEnd = std::min(test::testDistance(p, first), test::testDistance(p, last));
+        EXPECT_NEAR(toEnd, d, 1e-6) << "open end at (" << p.x << ", " << p.y << ")";
+      }
+    }
+  }
+  if (c.convexOutward) {
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].closed);
+    double area = std::abs(test::testSignedArea(c.input));
+    double perimeter = test::testLength(c.input);
+    double expected = area + perimeter * d + kTestPi * d * d;
+    EXPECT_NEAR(std::abs(test::testSignedArea(results[0])), expected, 1e-9 * expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, OffsetCorpus, ::testing::ValuesIn(corpus()),
+                         [](const ::testing::TestParamInfo<OffsetCase>& info) { return info.param.name; });
+
+TEST(OffsetGeometry, ReproducibleAcrossRuns) {
+  test::SettingsScope scope(1);
+  PolylineList a = offsetPolyline(dumbbell(), 1.5, false);
+  PolylineList b = offsetPolyline(dumbbell(), 1.5, false);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].vertices.size(), b[i].vertices.size());
+    for (std::size_t k = 0; k < a[i].vertices.size(); ++k) {
+      EXPECT_EQ(a[i].vertices[k].x, b[i].vertices[k].x);
+      EXPECT_EQ(a[i].vertices[k].y, b[i].vertices[k].y);
+      EXPECT_EQ(a[i].vertices[k].bulge, b[i].vertices[k].bulge);
+    }
+  }
+}
+
+TEST(OffsetGeometry, DumbbellLoopsAreTheInsetSquaresWithABumpIntoTheNeck) {
+  test::SettingsScope scope(1);
+  PolylineList results = offsetPolyline(dumbbell(), 1.5, false);
+  ASSERT_EQ(results.size(), 2u);
+  // Each loop is the 7 x 7 inset square plus the bump between the circles of
+  // radius 1.5 around the neck's corners (10, 4) and (10, 6): with
+  // u = 10 - x from sqrt(1.25) to 1.5, the integral of 2 - 2 sqrt(2.25 - u^2).
+  auto f = [](double u) { return (u * std::sqrt(2.25 - u * u) + 2.25 * std::asin(u / 1.5)) / 2; };
+  double u1 = std::sqrt(1.25);
+  double bump = 2 * (1.5 - u1) - 2 * (f(1.5) - f(u1));
+  for (const Polyline& r : results) EXPECT_NEAR(std::abs(test::testSignedArea(r)), 49.0 + bump, 1e-9);
+}
+
+TEST(OffsetGeometry, TranslatingTheInputTranslatesTheResult) {
+  test::SettingsScope scope(1);
+  Polyline moved = dentedSquare();
+  for (BulgeVertex& v : moved.vertices) {
+    v.x += 100;
+    v.y -= 50;
+  }
+  PolylineList a = offsetPolyline(dentedSquare(), -1, false);
+  PolylineList b = offsetPolyline(moved, -1, false);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_NEAR(test::testSignedArea(a[0]), test::testSignedArea(b[0]), 1e-9);
+}
+
+// Non-finite, huge, tiny and repeated coordinates must return without crash
+// or hang; the results are not checked.
+TEST(OffsetGeometry, HostileInputReturns) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double den = std::numeric_limits<double>::denorm_min();
+  std::vector<Polyline> inputs = {
+      makePolyline(true, {{0, 0, 0}, {nan, 0, 0}, {10, 10, 0}, {0, 10, 0}}),
+      makePolyline(false, {{0, 0, nan}, {10, 0, 0}, {10, 10, 0}}),
+      makePolyline(true, {{0, 0, 0}, {inf, 0, 0}, {10, 10, 0.5}}),
+      makePolyline(true, {{-1e308, -1e308, 0}, {1e308, -1e308, 0.3}, {1e308, 1e308, 0}, {-1e308, 1e308, 0}}),
+      makePolyline(false, {{0, 0, 1e308}, {1, 0, -1e308}, {2, 0, inf}}),
+      makePolyline(true, {{0, 0, 0}, {den, 0, 1}, {den, den, 0}}),
+      makePolyline(true, {{0, 0, 0.5}, {0, 0, 0.5}, {0, 0, 0}}),
+      makePolyline(false, {{3, 3, 0}, {3, 3, 1}}),
+      makePolyline(true, {{1, 1, 0}, {1, 1, 0}}),
+      makePolyline(true, {{0, 0, 1}, {1e-300, 0, 1}}),
+      makePolyline(false, {{0, 0, 0}, {10, 0, 0}, {0, 0, 0}, {10, 0, 0}}),
+  };
+  // A 17-gon with one NaN coordinate exercises the Hilbert grid.
+  Polyline many;
+  many.closed = true;
+  for (int i = 0; i < 17; ++i) {
+    double a = 2 * kTestPi * i / 17;
+    many.vertices.push_back(BulgeVertex{std::cos(a), i == 5 ? nan : std::sin(a), 0});
+  }
+  inputs.push_back(many);
+  for (double distance : {1.0, -1.0, 0.0, nan, inf, -inf, 1e308, 1e-300}) {
+    for (int options : {0, 1, 4, 5}) {
+      for (const Polyline& input : inputs) {
+        test::SettingsScope scope(options);
+        PolylineList results = offsetPolyline(input, distance, (options & 4) != 0);
+        for (const Polyline& r : results) EXPECT_GE(r.vertices.size(), 2u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace polyarc
