@@ -67,6 +67,10 @@ int segmentWinding(const BulgeVertex& s, const BulgeVertex& e, Point2 p, double 
 
 }  // namespace
 
+int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
+  return segmentWinding(s, e, p, pointTolerance());
+}
+
 int windingNumber(const Polyline& polyline, Point2 p) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();

@@ -10,6 +10,10 @@ namespace polyarc {
 // polyline or fewer than 2 vertices.
 int windingNumber(const Polyline& polyline, Point2 p);
 
+// What the one segment from s to e adds to windingNumber around p, for
+// searches that visit only the segments that can reach p.
+int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p);
+
 // Sum of the segment lengths; 0 for fewer than 2 vertices.
 double pathLength(const Polyline& polyline);
 
