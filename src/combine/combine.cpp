@@ -6,6 +6,7 @@
 #include "combine/combine.h"
 
 #include "combine/combine_intersections.h"
+#include "combine/containment.h"
 #include "combine/loop_stitching.h"
 #include "combine/slice_collection.h"
 #include "geometry/measures.h"
@@ -121,19 +122,28 @@ CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, Combi
   if (specialCase(a, b, mode, info, out)) return out;
 
   const ModeProcedure procedure = procedureOf(mode);
-  const bool testsA = procedure.ruleForA != KeepRule::KeepAll;
-  const SpatialIndex indexOfB = testsA ? buildSegmentIndex(b) : SpatialIndex{};
+  // B's pieces are tested against A and A's against B, each through the
+  // other's segment index, which bounds every segment only when all its
+  // coordinates are finite.
+  const SpatialIndex* testIndexOfA =
+      procedure.ruleForB != KeepRule::KeepAll && hasFiniteCoordinates(a) ? &indexOfA : nullptr;
+  SpatialIndex indexOfB;
+  const SpatialIndex* testIndexOfB = nullptr;
+  if (procedure.ruleForA != KeepRule::KeepAll && hasFiniteCoordinates(b)) {
+    indexOfB = buildSegmentIndex(b);
+    testIndexOfB = &indexOfB;
+  }
 
   // Pieces of B first, then pieces of A, then the shared stretches that bound
   // the result.
   PolylineList slices;
-  collectSlices(b, CutSide::B, procedure.ruleForB, a, &indexOfA, info, slices);
+  collectSlices(b, CutSide::B, procedure.ruleForB, a, testIndexOfA, info, slices);
   const bool sameSense = info.clockwiseA == info.clockwiseB;
   if (procedure.reverseBWhenSameSense == sameSense) {
     for (Polyline& piece : slices) reverseDirection(piece);
   }
   const std::size_t nB = slices.size();
-  collectSlices(a, CutSide::A, procedure.ruleForA, b, testsA ? &indexOfB : nullptr, info, slices);
+  collectSlices(a, CutSide::A, procedure.ruleForA, b, testIndexOfB, info, slices);
   appendSharedStretches(info, mode, slices);
 
   const double joinTol = joinTolerance();

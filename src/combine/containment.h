@@ -17,8 +17,14 @@ struct ContainmentScratch {
   std::vector<std::uint32_t> stack;
 };
 
-// The same value as windingNumber(polyline, p); index is the polyline's
-// segment index from buildSegmentIndex.
+// Whether every vertex coordinate and bulge is finite: only then does the
+// segment index bound every segment that can wind around a point.
+bool hasFiniteCoordinates(const Polyline& polyline);
+
+// windingNumber(polyline, p), summed over only the segments whose boxes reach
+// p's height; index is the polyline's segment index from buildSegmentIndex.
+// For a polyline with finite coordinates of ordinary size the value is the
+// same, since a segment whose box lies wholly above or below p adds nothing.
 int windingNumberThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p,
                               ContainmentScratch& scratch);
 
