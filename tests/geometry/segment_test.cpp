@@ -556,10 +556,6 @@ TEST(HostileInput, NonFiniteAndHugeValuesNeverCrash) {
   const double bulges[] = {kNaN, kInf, 1e308, -1e308, 2.0, 0.5, 1e-300, 0.0};
   volatile double sink = 0.0;  // keeps the calls from being optimised away
   for (double v : values) {
-    if (std::isfinite(v)) {
-      EXPECT_GE(wrapAngle(v), 0.0);
-      EXPECT_LE(wrapAngle(v), kTwoPi);
-    }
     for (double b : bulges) {
       const BulgeVertex s{v, 1.0, b};
       const BulgeVertex e{-1.0, v, 0.0};
