@@ -1,0 +1,103 @@
+// libFuzzer target for the `COMBINE` export, called through the C interface
+// exactly as a host calls it. Each input decodes into the operation,
+// tolerance and the two vertex arrays of one call; both result lists must be
+// well formed closed loops, the settings must be back at their defaults, and
+// everything is released. With POLYARC_FUZZ_PRINT set, each decoded call is
+// printed (for turning a finding into a test row).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <polyarc/polyarc.h>
+
+#include "fuzz_input.h"
+#include "output_checks.h"
+
+namespace {
+
+bool printCalls = false;
+
+void printPolyline(const char* name, const polyarc::FuzzPolyline& p) {
+  std::printf("  %s: count %d%s\n", name, p.passedCount, p.nullArray ? ", null array" : "");
+  for (std::size_t i = 0; i + 2 < p.coordinates.size(); i += 3) {
+    std::printf("  {%.17g, %.17g, %.17g},\n", p.coordinates[i], p.coordinates[i + 1], p.coordinates[i + 2]);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  printCalls = std::getenv("POLYARC_FUZZ_PRINT") != nullptr;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace polyarc;
+  FuzzBytes in{data, size, 0};
+  const std::uint8_t operationSelector = takeByte(in);
+  // Mostly the four operations 0..3; sometimes any int (all select union).
+  const int operation = operationSelector < 240 ? operationSelector % 4 : takeInt32(in);
+  const double tolerance = takeTolerance(in, true);
+  const std::uint8_t outputs = takeByte(in);
+  const FuzzPolyline a = takePolyline(in, true);
+  const FuzzPolyline b = takePolyline(in, true);
+  if (printCalls) {
+    std::printf("COMBINE(operation %d, tolerance %.17g)\n", operation, tolerance);
+    printPolyline("A", a);
+    printPolyline("B", b);
+  }
+
+  // The output variables start out dirty: the call must set every one.
+  static int dirtyCount = 0;
+  static double dirtyCoordinate = 0.0;
+  int firstCount = -7;
+  int secondCount = -7;
+  int* firstCounts = &dirtyCount;
+  double* firstCoordinates = &dirtyCoordinate;
+  int* secondCounts = &dirtyCount;
+  double* secondCoordinates = &dirtyCoordinate;
+  // One null output variable (a caller error) must leave the others zeroed.
+  const int nullOutput = outputs >= 250 ? outputs - 250 : -1;  // 0..5
+  int* firstCountVariable = nullOutput == 0 ? nullptr : &firstCount;
+  int* secondCountVariable = nullOutput == 1 ? nullptr : &secondCount;
+  int** firstCountsVariable = nullOutput == 2 ? nullptr : &firstCounts;
+  double** firstCoordinatesVariable = nullOutput == 3 ? nullptr : &firstCoordinates;
+  int** secondCountsVariable = nullOutput == 4 ? nullptr : &secondCounts;
+  double** secondCoordinatesVariable = nullOutput == 5 ? nullptr : &secondCoordinates;
+  if (nullOutput == 2) firstCounts = nullptr;
+  if (nullOutput == 3) firstCoordinates = nullptr;
+  if (nullOutput == 4) secondCounts = nullptr;
+  if (nullOutput == 5) secondCoordinates = nullptr;
+
+  COMBINE(operation, tolerance, arrayOf(a), a.passedCount, arrayOf(b), b.passedCount, firstCountVariable,
+          secondCountVariable, firstCountsVariable, firstCoordinatesVariable, secondCountsVariable,
+          secondCoordinatesVariable);
+  checkSettingsAtDefaults();
+
+  if (nullOutput >= 0) {
+    fuzzCheck((nullOutput == 0 || firstCount == 0) && (nullOutput == 1 || secondCount == 0),
+              "COMBINE with a null output variable left a count set");
+    fuzzCheck(firstCounts == nullptr && firstCoordinates == nullptr && secondCounts == nullptr &&
+                  secondCoordinates == nullptr,
+              "COMBINE with a null output variable handed out arrays");
+    return 0;
+  }
+  if (printCalls) std::printf("  -> %d boundaries, %d holes\n", firstCount, secondCount);
+
+  const bool firstHanded = firstCounts != nullptr || firstCoordinates != nullptr;
+  const bool secondHanded = secondCounts != nullptr || secondCoordinates != nullptr;
+  fuzzCheck(firstHanded == secondHanded, "COMBINE handed out one result list without the other");
+  if (!firstHanded) {
+    // Rejected or failed: all outputs zero.
+    fuzzCheck(firstCount == 0 && secondCount == 0, "COMBINE reported loops without arrays");
+    return 0;
+  }
+  checkResultList(firstCount, firstCounts, firstCoordinates, true);
+  checkResultList(secondCount, secondCounts, secondCoordinates, true);
+  releaseAndCheck(&firstCounts);
+  releaseAndCheck(&firstCoordinates);
+  releaseAndCheck(&secondCounts);
+  releaseAndCheck(&secondCoordinates);
+  return 0;
+}

@@ -1,0 +1,263 @@
+// Decoding of fuzzer bytes into the arguments of one library call. The
+// decoding leans towards what breaks geometry code: NaN, infinities, 1e300
+// and denormals; repeated, collinear and nearly coincident vertices; bulges
+// near 0, near +-1 and huge; tolerances <= 0; counts of 0, 1 and 2. Bytes past
+// the end of the input read as 0, so every input decodes to some call.
+//
+// Byte layout (each "selector" byte picks a kind, the bytes after it fill it):
+//   double:  selector, then 0, 1 or 8 bytes (see takeDouble)
+//   vertex:  kind selector, coordinates by kind, bulge selector + bulge
+//   polyline: count byte, closing byte, then the vertices
+// fuzz/make_corpus.py writes seed inputs in this layout.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace polyarc {
+
+struct FuzzBytes {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t pos = 0;
+};
+
+inline std::uint8_t takeByte(FuzzBytes& in) { return in.pos < in.size ? in.data[in.pos++] : 0; }
+
+inline std::int32_t takeInt32(FuzzBytes& in) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(takeByte(in)) << (8 * i);
+  std::int32_t value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Eight little-endian bytes as an IEEE double: any bit pattern, NaN payloads
+// and signalling NaNs included.
+inline double takeRawDouble(FuzzBytes& in) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(takeByte(in)) << (8 * i);
+  double value = 0.0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Values that sit on the edges of double arithmetic or of the default
+// tolerances.
+inline double specialDouble(std::uint8_t index) {
+  static const double table[] = {
+      0.0,
+      -0.0,
+      1.0,
+      -1.0,
+      0.5,
+      2.0,
+      10.0,
+      -10.0,
+      1e-8,
+      1e-5,
+      1e-4,
+      1e-12,
+      1e300,
+      -1e300,
+      1e-300,
+      std::numeric_limits<double>::denorm_min(),
+      -std::numeric_limits<double>::denorm_min(),
+      DBL_MIN,
+      DBL_MAX,
+      -DBL_MAX,
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
+      -std::numeric_limits<double>::quiet_NaN(),
+      1e8,
+      1e15,
+      4503599627370496.0,  // 2^52: no fractional part left
+      0.1,
+      1.0 / 3.0,
+      9.999999e-6,  // just inside the default point tolerance
+      1.0000001e-5, // just outside it
+      1e154,        // squares to about 1e308
+  };
+  return table[index % (sizeof table / sizeof table[0])];
+}
+
+// Steps that land just inside or just outside the default tolerances.
+inline double tinyStep(std::uint8_t index) {
+  static const double table[] = {1e-15, 1e-12, 1e-9, 5e-9, 2e-8, 1e-6, 5e-6, 2e-5, 5e-5, 2e-4, 1e-3, 0.0};
+  return table[index % (sizeof table / sizeof table[0])];
+}
+
+// A double: mostly a small grid value (exact, so vertices coincide and line
+// up), sometimes a special value, a value next to `near`, or raw bits.
+inline double takeDouble(FuzzBytes& in, double near = 0.0) {
+  const std::uint8_t selector = takeByte(in);
+  if (selector < 120) return static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 4.0;
+  if (selector < 160) {
+    const double step = tinyStep(takeByte(in));
+    return (selector & 1) != 0 ? near + step : near - step;
+  }
+  if (selector < 216) return specialDouble(takeByte(in));
+  if (selector < 232) {
+    // A grid value scaled up: large but finite coordinates.
+    const double base = static_cast<double>(static_cast<std::int8_t>(takeByte(in)));
+    return base * std::pow(10.0, static_cast<double>(takeByte(in) % 16));
+  }
+  return takeRawDouble(in);
+}
+
+// A bulge: mostly 0, else small arcs, near-straight bulges around the point
+// tolerance, half circles and near half circles, huge values and raw bits.
+inline double takeBulge(FuzzBytes& in) {
+  const std::uint8_t selector = takeByte(in);
+  const std::uint8_t kind = selector % 16;
+  const double sign = (selector & 16) != 0 ? -1.0 : 1.0;
+  if (kind < 7) return 0.0;
+  if (kind < 10) return static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 64.0;
+  if (kind == 10) return sign;
+  if (kind == 11) return sign * (1.0 + ((selector & 32) != 0 ? 1.0 : -1.0) * tinyStep(takeByte(in)));
+  if (kind == 12) return sign * tinyStep(takeByte(in)) * 10.0;
+  if (kind == 13) {
+    static const double huge[] = {1e3, 1e8, 1e16, 1e300, DBL_MAX};
+    return sign * huge[takeByte(in) % 5];
+  }
+  if (kind == 14) return specialDouble(takeByte(in));
+  return takeRawDouble(in);
+}
+
+// A tolerance: mostly positive and sensible, often <= 0, NaN or extreme.
+inline double takeTolerance(FuzzBytes& in, bool mostlyPositive) {
+  const std::uint8_t selector = takeByte(in);
+  static const double sensible[] = {1e-6, 1e-4, 1e-8, 1e-5, 1e-3, 1e-2, 0.1, 1.0};
+  static const double edge[] = {0.0,
+                                -0.0,
+                                -1.0,
+                                -1e-6,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::denorm_min(),
+                                1e-300,
+                                1e300,
+                                DBL_MAX,
+                                100.0};
+  const std::uint8_t positiveShare = mostlyPositive ? 200 : 140;
+  if (selector < positiveShare) return sensible[selector % 8];
+  if (selector < 250) return edge[selector % 12];
+  return takeRawDouble(in);
+}
+
+// The vertex count of one polyline: mostly small (0, 1, 2 and a few more).
+inline int takeVertexCount(FuzzBytes& in) {
+  const std::uint8_t selector = takeByte(in);
+  if (selector < 64) return selector % 4;
+  if (selector < 160) return 3 + selector % 8;
+  return selector % 48;
+}
+
+// How the last vertex relates to the first (decides closure).
+enum class Closing : std::uint8_t { Free, SameAsFirst, NearFirst };
+
+inline Closing takeClosing(FuzzBytes& in, bool mostlyClosed) {
+  const std::uint8_t selector = takeByte(in);
+  const std::uint8_t closedShare = mostlyClosed ? 208 : 112;
+  if (selector < closedShare) return Closing::SameAsFirst;
+  if (selector < closedShare + 24) return Closing::NearFirst;
+  return Closing::Free;
+}
+
+// Decodes count vertices (x, y, bulge each) into out.
+inline void takeVertices(FuzzBytes& in, int count, Closing closing, std::vector<double>& out) {
+  out.clear();
+  for (int i = 0; i < count; ++i) {
+    const std::size_t n = out.size() / 3;
+    const double px = n > 0 ? out[3 * (n - 1)] : 0.0;
+    const double py = n > 0 ? out[3 * (n - 1) + 1] : 0.0;
+    const double qx = n > 1 ? out[3 * (n - 2)] : 0.0;
+    const double qy = n > 1 ? out[3 * (n - 2) + 1] : 0.0;
+    const double fx = n > 0 ? out[0] : 0.0;
+    const double fy = n > 0 ? out[1] : 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    const bool last = i == count - 1 && count >= 2;
+    if (last && closing == Closing::SameAsFirst) {
+      x = fx;
+      y = fy;
+    } else if (last && closing == Closing::NearFirst) {
+      x = fx + tinyStep(takeByte(in));
+      y = fy - tinyStep(takeByte(in));
+    } else {
+      const std::uint8_t kind = takeByte(in) % 16;
+      if (kind < 6) {
+        x = static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 4.0;
+        y = static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 4.0;
+      } else if (kind == 6) {
+        x = px;  // repeated vertex
+        y = py;
+      } else if (kind == 7) {
+        x = takeDouble(in, px);  // nearly coincident with the previous one
+        y = takeDouble(in, py);
+      } else if (kind == 8) {
+        // Collinear with the previous two.
+        static const double factors[] = {1.0, 0.5, -1.0, 2.0, -0.5, 1e-9};
+        const double t = factors[takeByte(in) % 6];
+        x = px + t * (px - qx);
+        y = py + t * (py - qy);
+      } else if (kind == 9) {
+        x = fx;  // revisits the first vertex
+        y = fy;
+      } else if (kind == 10) {
+        x = fx + tinyStep(takeByte(in));
+        y = fy + tinyStep(takeByte(in));
+      } else if (kind < 13) {
+        x = takeDouble(in, px);
+        y = takeDouble(in, py);
+      } else if (kind == 13) {
+        x = specialDouble(takeByte(in));
+        y = specialDouble(takeByte(in));
+      } else {
+        x = takeRawDouble(in);
+        y = takeRawDouble(in);
+      }
+    }
+    out.push_back(x);
+    out.push_back(y);
+    out.push_back(takeBulge(in));
+  }
+}
+
+// One decoded input polyline as the host passes it: the array, the count
+// handed over (usually the real one, sometimes fewer or negative) and whether
+// the array pointer is passed at all.
+struct FuzzPolyline {
+  std::vector<double> coordinates;
+  int passedCount = 0;
+  bool nullArray = false;
+};
+
+inline FuzzPolyline takePolyline(FuzzBytes& in, bool mostlyClosed) {
+  FuzzPolyline p;
+  const int count = takeVertexCount(in);
+  const Closing closing = takeClosing(in, mostlyClosed);
+  const std::uint8_t passing = takeByte(in);
+  takeVertices(in, count, closing, p.coordinates);
+  p.passedCount = count;
+  if (passing >= 248) p.passedCount = passing == 255 ? -1 : (passing == 254 ? std::numeric_limits<int>::min() : 0);
+  if (passing == 247) p.nullArray = true;
+  if (passing == 246 && count > 0) p.passedCount = count - 1;
+  return p;
+}
+
+inline const double* arrayOf(const FuzzPolyline& p) {
+  if (p.nullArray) return nullptr;
+  // An empty vector may have no storage; the host then passes some pointer
+  // that must never be read.
+  return p.coordinates.empty() ? nullptr : p.coordinates.data();
+}
+
+}  // namespace polyarc

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seed corpus (fuzz/corpus/offset, fuzz/corpus/combine) from
+small fixtures, encoded in the byte layout that fuzz/fuzz_input.h decodes:
+every value is written with its "raw" selector so the seeds are exact."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+RAW_TOLERANCE = 250  # takeTolerance: selector >= 250 reads 8 raw bytes
+RAW_DOUBLE = 232     # takeDouble: selector >= 232 reads 8 raw bytes
+RAW_VERTEX = 14      # takeVertices: kind 14 reads raw x and y
+RAW_BULGE = 15       # takeBulge: kind 15 reads a raw bulge
+FREE_CLOSING = 255   # the last vertex is decoded like any other
+
+
+def raw(value):
+    return struct.pack('<d', value)
+
+
+def count_selector(n):
+    if n < 4:
+        return n
+    if n < 11:
+        return 64 + (n - 3)
+    assert n < 48
+    return 192 + n
+
+
+def polyline(vertices):
+    out = bytes([count_selector(len(vertices)), FREE_CLOSING, 0])
+    for x, y, b in vertices:
+        out += bytes([RAW_VERTEX]) + raw(x) + raw(y) + bytes([RAW_BULGE]) + raw(b)
+    return out
+
+
+def offset_case(options, tolerance, distance, vertices):
+    return (bytes([options, RAW_TOLERANCE]) + raw(tolerance) + bytes([RAW_DOUBLE]) + raw(distance) + bytes([0]) +
+            polyline(vertices))
+
+
+def combine_case(operation, tolerance, a, b):
+    return bytes([operation, RAW_TOLERANCE]) + raw(tolerance) + bytes([0]) + polyline(a) + polyline(b)
+
+
+def closed(vertices):
+    return vertices + [(vertices[0][0], vertices[0][1], 0.0)]
+
+
+def square(x0, y0, size):
+    return closed([(x0, y0, 0.0), (x0 + size, y0, 0.0), (x0 + size, y0 + size, 0.0), (x0, y0 + size, 0.0)])
+
+
+def circle(cx, cy, r):
+    return closed([(cx - r, cy, 1.0), (cx + r, cy, 1.0)])
+
+
+def rounded_slot():
+    return closed([(0.0, 0.0, 0.0), (4.0, 0.0, 1.0), (4.0, 2.0, 0.0), (0.0, 2.0, 1.0)])
+
+
+OFFSET = {
+    'square_outwards': offset_case(1, 1e-6, -1.0, square(0, 0, 10)),
+    'square_inwards': offset_case(1, 1e-6, 1.0, square(0, 0, 10)),
+    'square_collapses': offset_case(1, 1e-6, 6.0, square(0, 0, 10)),
+    'square_open_ends_meet': offset_case(1, 0.0, -1.0, square(0, 0, 10)),
+    'square_sharp': offset_case(0, 1e-6, -1.0, square(0, 0, 10)),
+    'square_self_intersecting_sharp': offset_case(4, 1e-6, -1.0, square(0, 0, 10)),
+    'open_line': offset_case(1, 1e-6, 1.0, [(0, 0, 0), (10, 0, 0)]),
+    'open_zigzag': offset_case(1, 1e-6, 0.5, [(0, 0, 0), (2, 1, 0), (4, 0, 0), (6, 1, 0), (8, 0, 0)]),
+    'open_arc_collapses': offset_case(1, 1e-6, 1.0, [(-1, 0, -1.0), (1, 0, 0)]),
+    'open_arc_half': offset_case(1, 1e-6, 0.5, [(-1, 0, -1.0), (1, 0, 0)]),
+    'circle_inwards': offset_case(1, 1e-6, 0.5, circle(0, 0, 2)),
+    'circle_outwards': offset_case(1, 1e-6, -0.5, circle(0, 0, 2)),
+    'slot_with_arcs': offset_case(1, 1e-6, 0.25, rounded_slot()),
+    'figure_eight': offset_case(5, 1e-6, 0.2, closed([(0, 0, 0), (2, 2, 0), (2, 0, 0), (0, 2, 0)])),
+    'repeated_vertices': offset_case(1, 1e-6, 0.3, [(0, 0, 0), (0, 0, 0), (1, 0, 0.5), (1, 0, 0), (2, 1, 0)]),
+    'collinear_back': offset_case(1, 1e-6, 0.3, [(0, 0, 0), (2, 0, 0), (1, 0, 0), (3, 0, 0)]),
+}
+
+COMBINE = {}
+for op, name in [(0, 'difference'), (1, 'intersection'), (2, 'xor'), (3, 'union')]:
+    COMBINE['overlapping_squares_' + name] = combine_case(op, 1e-6, square(0, 0, 2), square(1, 1, 2))
+    COMBINE['overlapping_circles_' + name] = combine_case(op, 1e-6, circle(0, 0, 1), circle(1, 0.5, 1))
+COMBINE['identical_squares'] = combine_case(3, 1e-6, square(0, 0, 1), square(0, 0, 1))
+COMBINE['disjoint_squares'] = combine_case(3, 1e-6, square(0, 0, 1), square(5, 5, 1))
+COMBINE['nested_squares'] = combine_case(0, 1e-6, square(0, 0, 10), square(2, 2, 2))
+COMBINE['clockwise_b'] = combine_case(3, 1e-6, square(0, 0, 2), list(reversed(square(1, 1, 2))))
+COMBINE['shared_edge'] = combine_case(3, 1e-6, square(0, 0, 2), square(2, 0, 2))
+COMBINE['slot_and_circle'] = combine_case(1, 1e-6, rounded_slot(), circle(4, 1, 1.5))
+
+
+def write(directory, cases):
+    os.makedirs(directory, exist_ok=True)
+    for name, data in cases.items():
+        with open(os.path.join(directory, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    write(os.path.join(HERE, 'corpus', 'offset'), OFFSET)
+    write(os.path.join(HERE, 'corpus', 'combine'), COMBINE)

@@ -1,0 +1,96 @@
+// Well-formedness checks on what the C exports hand back, shared by the fuzz
+// targets. Any violation aborts, so libFuzzer records the input as a crash.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <polyarc/polyarc.h>
+
+#include "geometry/settings.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define POLYARC_FUZZ_HAVE_ALLOCATED_SIZE 1
+#endif
+#endif
+
+namespace polyarc {
+
+[[noreturn]] inline void fuzzCheckFailed(const char* what) {
+  std::fprintf(stderr, "polyarc fuzz check failed: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+inline void fuzzCheck(bool ok, const char* what) {
+  if (!ok) fuzzCheckFailed(what);
+}
+
+// Every call must leave the per-thread settings at their defaults.
+inline void checkSettingsAtDefaults() {
+  const Settings defaults{};
+  const Settings& now = currentSettings;
+  fuzzCheck(now.offsetOptions == defaults.offsetOptions, "offsetOptions not restored");
+  fuzzCheck(now.tolerances.zeroTolerance == defaults.tolerances.zeroTolerance, "zeroTolerance not restored");
+  fuzzCheck(now.tolerances.pointTolerance == defaults.tolerances.pointTolerance, "pointTolerance not restored");
+  fuzzCheck(now.tolerances.joinTolerance == defaults.tolerances.joinTolerance, "joinTolerance not restored");
+  fuzzCheck(now.tolerances.offsetTolerance == defaults.tolerances.offsetTolerance, "offsetTolerance not restored");
+}
+
+// Under AddressSanitizer the allocator knows each array's requested size, so
+// the arrays can be checked to hold exactly what their counts describe (a
+// zero-length array is a small non-null allocation).
+inline void checkAllocatedBytes(const void* array, std::size_t needed, const char* what) {
+#ifdef POLYARC_FUZZ_HAVE_ALLOCATED_SIZE
+  fuzzCheck(__sanitizer_get_ownership(array) != 0, what);
+  const std::size_t allocated = __sanitizer_get_allocated_size(array);
+  fuzzCheck(allocated >= needed && allocated <= (needed > 16 ? needed : 16), what);
+#else
+  (void)array;
+  (void)needed;
+  (void)what;
+#endif
+}
+
+// One result list: polylineCount entries in counts, their sum of vertices in
+// coordinates, every value finite. Loops from COMBINE (requireClosedLoops)
+// have at least 3 entries and end on an exact copy of their first vertex;
+// polylines from offset have at least 2.
+inline void checkResultList(int polylineCount, const int* counts, const double* coordinates, bool requireClosedLoops) {
+  fuzzCheck(polylineCount >= 0, "negative polyline count");
+  fuzzCheck(counts != nullptr && coordinates != nullptr, "result list with a null array");
+  const std::size_t m = static_cast<std::size_t>(polylineCount);
+  checkAllocatedBytes(counts, m * sizeof(int), "count array size does not match the polyline count");
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const int written = counts[i];
+    fuzzCheck(written >= (requireClosedLoops ? 3 : 2), "result polyline with too few written vertices");
+    total += static_cast<std::size_t>(written);
+  }
+  checkAllocatedBytes(coordinates, 3 * total * sizeof(double), "coordinate array size does not match the counts");
+  for (std::size_t k = 0; k < 3 * total; ++k) fuzzCheck(std::isfinite(coordinates[k]), "non-finite value in a result");
+  if (requireClosedLoops) {
+    const double* loop = coordinates;
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::size_t n = static_cast<std::size_t>(counts[i]);
+      const double* last = loop + 3 * (n - 1);
+      fuzzCheck(last[0] == loop[0] && last[1] == loop[1] && last[2] == loop[2],
+                "closed loop does not end on a copy of its first vertex");
+      loop += 3 * n;
+    }
+  }
+}
+
+// Releases an array variable and checks that the release cleared it.
+template <class T>
+void releaseAndCheck(T** variable) {
+  FREE_offset_data(variable);
+  fuzzCheck(*variable == nullptr, "FREE_offset_data left the variable set");
+  FREE_offset_data(variable);  // releasing again is harmless
+}
+
+}  // namespace polyarc
