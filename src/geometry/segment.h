@@ -28,24 +28,46 @@ struct SegmentSplit {
   BulgeVertex secondPieceStart;  // the new vertex at the split point
 };
 
+// A segment is straight when |S.bulge| < pointTolerance, otherwise an arc of
+// signed sweep 4 atan(S.bulge). Arcs of more than a half turn (|bulge| > 1)
+// get their own sweep test, box and sweeps measured in their turning
+// direction. An arc whose computed chord is exactly zero has no circle and
+// stands for the point S throughout.
+
+// Radius and centre of an arc's circle; a zero chord gives centre S, radius 0.
 ArcCircle circleOfArc(const BulgeVertex& s, const BulgeVertex& e);
+// A box that contains the segment (not the tight box of an arc).
 BoundingBox segmentBounds(const BulgeVertex& s, const BulgeVertex& e);
+// atan2 of p2 - p1, in [-pi, pi].
 double vectorAngle(Point2 p1, Point2 p2);
+// Into [0, 2 pi]; values already there (2 pi included) come back unchanged.
 double wrapAngle(double a);
+// b - a folded into (-pi, pi]; exactly a half turn either way is +pi.
 double angleDifference(double a, double b);
+// Whether test lies on the sweep from start, both ends included with slack eps.
 bool angleInSweep(double start, double sweep, double test, double eps);
 Point2 pointAtParameter(Point2 p0, Point2 p1, double t);
+// For p on the line through a and b: within the segment, ends widened by
+// zeroTolerance.
 bool pointInLineRange(Point2 p, Point2 a, Point2 b);
+// Whether the direction of p from the centre lies within the arc's sweep,
+// ends included with slack zeroTolerance; the distance from the centre is not
+// looked at.
 bool pointIsWithinArcSweep(const ArcCircle& circle, const BulgeVertex& s, const BulgeVertex& e, Point2 p);
+// Splits at p, a point on the segment; a split within pointTolerance of either
+// end gives a piece of no length there.
 SegmentSplit splitSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p);
 Point2 segmentMidpoint(const BulgeVertex& s, const BulgeVertex& e);
+// 0 when the ends lie within zeroTolerance of each other, whatever the bulge.
 double segmentLength(const BulgeVertex& s, const BulgeVertex& e);
+// The arc's centre itself gives S.
 Point2 closestPointOnSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p);
 
 // The two halves of an arc split at its true middle, each sweeping half of the
 // arc (bulge tan(theta / 8)): firstPieceStart is S's position with the half
 // bulge, secondPieceStart the middle point with the half bulge. Searches and
-// measures use it for arcs of more than a half turn.
+// measures use it for arcs of more than a half turn. A zero chord gives both
+// pieces at S with bulge 0.
 SegmentSplit halveArc(const BulgeVertex& s, const BulgeVertex& e);
 
 }  // namespace polyarc
