@@ -257,7 +257,8 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
   double k = std::sqrt(h2) / d;
   result.point1 = Point2{m.x + k * dy, m.y - k * dx};
   result.point2 = Point2{m.x - k * dy, m.y + k * dx};
-  result.kind = nearlyEqual(result.point1, result.point2, eps) ? CircleCircleKind::OnePoint : CircleCircleKind::TwoPoints;
+  result.kind =
+      nearlyEqual(result.point1, result.point2, eps) ? CircleCircleKind::OnePoint : CircleCircleKind::TwoPoints;
   return result;
 }
 

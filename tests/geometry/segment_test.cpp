@@ -117,8 +117,7 @@ TEST(CircleOfArc, CentreSideAndRadiusFollowBulgeSignAndSize) {
 
 TEST(CircleOfArc, ZeroChordGivesStartPointAndRadiusZeroInsteadOfNaN) {
   const BulgeVertex pairs[][2] = {
-      {{3, 4, 1}, {3, 4, 0}},
-      {{0, 0, -2}, {1e-170, -1e-170, 0}},  // the difference underflows when squared
+      {{3, 4, 1}, {3, 4, 0}}, {{0, 0, -2}, {1e-170, -1e-170, 0}},  // the difference underflows when squared
   };
   for (const auto& p : pairs) {
     ArcCircle circle = circleOfArc(p[0], p[1]);
@@ -165,8 +164,7 @@ TEST(SegmentBounds, BoxesOfRandomArcsContainEverySampledPoint) {
     SampledArc sampled = sampleArc(arc.s, arc.e);
     for (int k = 0; k <= 200; ++k) {
       Point2 p = sampled.at(k / 200.0);
-      ASSERT_TRUE(p.x >= box.minX - 1e-9 && p.x <= box.maxX + 1e-9 && p.y >= box.minY - 1e-9 &&
-                  p.y <= box.maxY + 1e-9)
+      ASSERT_TRUE(p.x >= box.minX - 1e-9 && p.x <= box.maxX + 1e-9 && p.y >= box.minY - 1e-9 && p.y <= box.maxY + 1e-9)
           << "arc " << i << " sample " << k;
     }
   }
@@ -192,12 +190,8 @@ TEST(AngleArithmetic, WrapAndDifferenceFoldAsStated) {
     double a, b, expected;
   };
   const Diff diffs[] = {
-      {0.0, kPi, kPi},
-      {0.0, -kPi, kPi},  // exactly a half turn either way is +pi
-      {0.0, kTwoPi, 0.0},
-      {3.0, -3.0, kTwoPi - 6.0},
-      {-3.0, 3.0, 6.0 - kTwoPi},
-      {0.5, 1.0, 0.5},
+      {0.0, kPi, kPi},    {0.0, -kPi, kPi},  // exactly a half turn either way is +pi
+      {0.0, kTwoPi, 0.0}, {3.0, -3.0, kTwoPi - 6.0}, {-3.0, 3.0, 6.0 - kTwoPi}, {0.5, 1.0, 0.5},
   };
   for (const Diff& d : diffs) {
     SCOPED_TRACE(testing::Message() << d.a << " -> " << d.b);
@@ -326,11 +320,23 @@ TEST(SplitSegment, PiecesKeepTheTrueSweepOnEitherSideOfTheSplit) {
   const SplitCase cases[] = {
       {"ccw semicircle at its bottom", {0, 0, 1}, {2, 0, 0}, {1, -1}, std::tan(kPi / 8), std::tan(kPi / 8)},
       {"cw semicircle at its top", {0, 0, -1}, {2, 0, 0}, {1, 1}, -std::tan(kPi / 8), -std::tan(kPi / 8)},
-      {"270 ccw at 45 degrees: second piece 225 degrees", kBigS, kBigE, {kR2, kR2}, std::tan(kPi / 16),
+      {"270 ccw at 45 degrees: second piece 225 degrees",
+       kBigS,
+       kBigE,
+       {kR2, kR2},
+       std::tan(kPi / 16),
        std::tan(5 * kPi / 16)},
-      {"270 ccw at 225 degrees: first piece 225 degrees", kBigS, kBigE, {-kR2, -kR2}, std::tan(5 * kPi / 16),
+      {"270 ccw at 225 degrees: first piece 225 degrees",
+       kBigS,
+       kBigE,
+       {-kR2, -kR2},
+       std::tan(5 * kPi / 16),
        std::tan(kPi / 16)},
-      {"270 cw at 45 degrees", {0, -1, -kBulge270}, {1, 0, 0}, {kR2, kR2}, -std::tan(5 * kPi / 16),
+      {"270 cw at 45 degrees",
+       {0, -1, -kBulge270},
+       {1, 0, 0},
+       {kR2, kR2},
+       -std::tan(5 * kPi / 16),
        -std::tan(kPi / 16)},
   };
   for (const SplitCase& c : cases) {
@@ -475,8 +481,7 @@ TEST(ClosestPointOnSegment, ProjectsOntoTheSweepOrFallsBackToTheNearerEnd) {
     expectNear(closestPointOnSegment(c.s, c.e, c.p), c.expected, 1e-12);
   }
   // The 270 degree case lies 0.15 away, not 0.72 at the start point.
-  EXPECT_NEAR(distance(closestPointOnSegment(kBigS, kBigE, {0.6, 0.6}), {0.6, 0.6}), 1.0 - 0.6 * std::sqrt(2.0),
-              1e-12);
+  EXPECT_NEAR(distance(closestPointOnSegment(kBigS, kBigE, {0.6, 0.6}), {0.6, 0.6}), 1.0 - 0.6 * std::sqrt(2.0), 1e-12);
 }
 
 TEST(ClosestPointOnSegment, RandomProbesNearBigArcsMatchBruteForceSampling) {
@@ -567,9 +572,9 @@ TEST(HostileInput, NonFiniteAndHugeValuesNeverCrash) {
       Point2 m = segmentMidpoint(s, e);
       Point2 q = closestPointOnSegment(s, e, p);
       sink = sink + c.radius + box.minX + split.secondPieceStart.bulge + halves.firstPieceStart.bulge + m.x + q.y +
-              segmentLength(s, e) + wrapAngle(v) + angleDifference(v, b) +
-              (pointIsWithinArcSweep(c, s, e, p) ? 1.0 : 0.0) + (angleInSweep(v, b, v, 1e-8) ? 1.0 : 0.0) +
-              (pointInLineRange(p, position(s), position(e)) ? 1.0 : 0.0);
+             segmentLength(s, e) + wrapAngle(v) + angleDifference(v, b) +
+             (pointIsWithinArcSweep(c, s, e, p) ? 1.0 : 0.0) + (angleInSweep(v, b, v, 1e-8) ? 1.0 : 0.0) +
+             (pointInLineRange(p, position(s), position(e)) ? 1.0 : 0.0);
     }
   }
 }
