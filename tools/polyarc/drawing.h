@@ -1,0 +1,49 @@
+// The tool's in-memory drawing: polylines with the layer they came from and,
+// for offset results, the distance that made them; plus the error type every
+// reader and writer reports with.
+#pragma once
+
+#include <polyarc/types.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace polyarc {
+
+// A polyline as the tool carries it between files.
+struct DrawingPolyline {
+  Polyline polyline;
+  std::string layer;                // source layer (DXF), or the layer to write
+  std::optional<double> distance;   // offset distance that produced it
+};
+
+struct Drawing {
+  std::vector<DrawingPolyline> polylines;
+};
+
+// The result of combine as written to a file: boundaries and holes kept apart.
+struct CombineDrawing {
+  std::vector<DrawingPolyline> boundaries;
+  std::vector<DrawingPolyline> holes;
+};
+
+// A user-facing failure: bad input, bad option, unwritable output. The message
+// is complete (it names the file and the place) and goes to standard error.
+struct ToolError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Checks what every input polyline must satisfy (finite numbers, at least 2
+// vertices) and drops a closing vertex that repeats vertex 0 of a closed
+// polyline within `tolerance`. `where` prefixes the messages.
+void normalizeInputPolyline(Polyline& polyline, double tolerance, const std::string& where);
+
+// Shortest decimal form of a double that reads back to the same value.
+std::string formatNumber(double value);
+
+// The lower-cased extension of a path, without the dot ("" when none).
+std::string lowerExtension(const std::string& path);
+
+}  // namespace polyarc

@@ -1,0 +1,226 @@
+// The SVG writer. Each panel is fitted into its cell with y flipped, so a
+// counter-clockwise arc of the drawing runs against SVG's y-down angle
+// direction (sweep flag 0); strokes are sized from the cell, so they keep their
+// proportion to the drawing whatever its units.
+#include "svg_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace polyarc {
+
+namespace {
+
+const char* const kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#17becf", "#8c564b", "#e377c2", "#bcbd22"};
+const char* const kInputColour = "#9a9a9a";
+const char* const kBoundaryColour = "#1f5fbf";
+const char* const kHoleColour = "#d62728";
+
+// Segments flatter than this are drawn as lines; matches the library's default
+// straight-segment test.
+constexpr double kStraightBulge = Tolerances{}.pointTolerance;
+
+struct Box {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  void add(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
+  }
+  bool empty() const { return !(minX <= maxX); }
+};
+
+// Adds the segment from a to b with the given bulge, including the points
+// where an arc reaches furthest along the axes.
+void addSegment(Box& box, const BulgeVertex& a, const BulgeVertex& b) {
+  box.add(a.x, a.y);
+  box.add(b.x, b.y);
+  const double bulge = a.bulge;
+  const double cx = b.x - a.x, cy = b.y - a.y;
+  const double chord = std::hypot(cx, cy);
+  if (std::abs(bulge) < kStraightBulge || chord == 0.0) return;
+  const double offset = (1.0 - bulge * bulge) / (4.0 * bulge);  // centre from the chord midpoint, in chords
+  const double centreX = (a.x + b.x) / 2 - cy * offset;
+  const double centreY = (a.y + b.y) / 2 + cx * offset;
+  const double radius = chord * (1.0 + bulge * bulge) / (4.0 * std::abs(bulge));
+  const double start = std::atan2(a.y - centreY, a.x - centreX);
+  const double sweep = 4.0 * std::atan(bulge);
+  for (int k = 0; k < 4; ++k) {
+    const double direction = k * std::numbers::pi / 2;
+    double turn = sweep > 0 ? direction - start : start - direction;
+    turn = std::fmod(turn, 2 * std::numbers::pi);
+    if (turn < 0) turn += 2 * std::numbers::pi;
+    if (turn <= std::abs(sweep)) box.add(centreX + radius * std::cos(direction), centreY + radius * std::sin(direction));
+  }
+}
+
+void addPolyline(Box& box, const Polyline& p) {
+  const auto& vs = p.vertices;
+  for (std::size_t i = 0; i + 1 < vs.size(); ++i) addSegment(box, vs[i], vs[i + 1]);
+  if (p.closed && vs.size() > 1) addSegment(box, vs.back(), vs.front());
+  if (vs.size() == 1) box.add(vs[0].x, vs[0].y);
+}
+
+std::string num(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.3f", value);
+  std::string text = buffer;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string escapeXml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Maps drawing coordinates into one cell.
+struct Mapping {
+  double scale = 1.0, originX = 0.0, originY = 0.0, minX = 0.0, maxY = 0.0;
+  double x(double v) const { return originX + (v - minX) * scale; }
+  double y(double v) const { return originY + (maxY - v) * scale; }
+};
+
+void appendSegment(std::string& d, const Mapping& m, const BulgeVertex& a, const BulgeVertex& b) {
+  const double chord = std::hypot(b.x - a.x, b.y - a.y);
+  if (std::abs(a.bulge) < kStraightBulge || chord == 0.0) {
+    d += " L" + num(m.x(b.x)) + " " + num(m.y(b.y));
+    return;
+  }
+  const double radius = chord * (1.0 + a.bulge * a.bulge) / (4.0 * std::abs(a.bulge)) * m.scale;
+  d += " A" + num(radius) + " " + num(radius) + " 0 " + (std::abs(a.bulge) > 1.0 ? "1 " : "0 ") +
+       (a.bulge > 0.0 ? "0 " : "1 ") + num(m.x(b.x)) + " " + num(m.y(b.y));
+}
+
+std::string pathData(const Mapping& m, const Polyline& p) {
+  const auto& vs = p.vertices;
+  if (vs.empty()) return "";
+  std::string d = "M" + num(m.x(vs[0].x)) + " " + num(m.y(vs[0].y));
+  for (std::size_t i = 0; i + 1 < vs.size(); ++i) appendSegment(d, m, vs[i], vs[i + 1]);
+  if (p.closed && vs.size() > 1) {
+    appendSegment(d, m, vs.back(), vs.front());
+    d += " Z";
+  }
+  return d;
+}
+
+void appendPath(std::string& out, const std::string& d, const std::string& style) {
+  if (d.empty()) return;
+  out += "    <path d=\"" + d + "\" " + style + "/>\n";
+}
+
+}  // namespace
+
+std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double cellSize, const std::string& heading) {
+  columns = std::max(1, std::min(columns, static_cast<int>(std::max<std::size_t>(panels.size(), 1))));
+  const int rows = static_cast<int>((panels.size() + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
+  const double headingHeight = heading.empty() ? 0.0 : 40.0;
+  const double legendHeight = 30.0;
+  const double titleHeight = 22.0;
+  const double width = columns * cellSize;
+  const double height = headingHeight + std::max(rows, 1) * cellSize + legendHeight;
+  const double stroke = std::max(0.6, cellSize / 250.0);
+
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
+         "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\">\n";
+  out += "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  out += "  <g font-family=\"sans-serif\" fill=\"#222\">\n";
+  if (!heading.empty()) {
+    out += "    <text x=\"" + num(width / 2) + "\" y=\"27\" font-size=\"20\" text-anchor=\"middle\">" +
+           escapeXml(heading) + "</text>\n";
+  }
+  out += "  </g>\n";
+
+  for (std::size_t index = 0; index < panels.size(); ++index) {
+    const SvgPanel& panel = panels[index];
+    const double cellX = static_cast<double>(static_cast<int>(index) % columns) * cellSize;
+    const double cellY = headingHeight + static_cast<double>(static_cast<int>(index) / columns) * cellSize;
+    const double margin = cellSize * 0.06;
+    const double top = panel.title.empty() ? 0.0 : titleHeight;
+
+    Box box;
+    for (const Polyline& p : panel.inputs) addPolyline(box, p);
+    for (const Polyline& p : panel.results) addPolyline(box, p);
+    for (const Polyline& p : panel.boundaries) addPolyline(box, p);
+    for (const Polyline& p : panel.holes) addPolyline(box, p);
+    if (box.empty()) box.add(0.0, 0.0);
+    const double spanX = box.maxX - box.minX, spanY = box.maxY - box.minY;
+    const double availableX = cellSize - 2 * margin, availableY = cellSize - 2 * margin - top;
+    Mapping m;
+    const double span = std::max(spanX / availableX, spanY / availableY);
+    m.scale = span > 0.0 && std::isfinite(span) ? 1.0 / span : 1.0;
+    m.minX = box.minX;
+    m.maxY = box.maxY;
+    m.originX = cellX + margin + (availableX - spanX * m.scale) / 2;
+    m.originY = cellY + top + margin + (availableY - spanY * m.scale) / 2;
+
+    out += "  <g>\n";
+    if (!panel.title.empty()) {
+      out += "    <text x=\"" + num(cellX + cellSize / 2) + "\" y=\"" + num(cellY + 18) +
+             "\" font-family=\"sans-serif\" font-size=\"14\" text-anchor=\"middle\" fill=\"#222\">" +
+             escapeXml(panel.title) + "</text>\n";
+    }
+    // Combined regions: one even-odd path so every hole is cut out of its boundary.
+    std::string region;
+    for (const Polyline& p : panel.boundaries) region += (region.empty() ? "" : " ") + pathData(m, p);
+    for (const Polyline& p : panel.holes) region += (region.empty() ? "" : " ") + pathData(m, p);
+    appendPath(out, region, "fill=\"" + std::string(kBoundaryColour) + "\" fill-opacity=\"0.22\" fill-rule=\"evenodd\" stroke=\"none\"");
+    for (const Polyline& p : panel.inputs) {
+      appendPath(out, pathData(m, p), "fill=\"none\" stroke=\"" + std::string(kInputColour) + "\" stroke-width=\"" +
+                                          num(stroke * 1.6) + "\" stroke-linejoin=\"round\"");
+    }
+    for (std::size_t i = 0; i < panel.results.size(); ++i) {
+      const int colour = i < panel.resultColours.size() ? panel.resultColours[i] : 0;
+      const std::size_t slot = static_cast<std::size_t>(std::abs(colour)) % (sizeof kPalette / sizeof kPalette[0]);
+      appendPath(out, pathData(m, panel.results[i]), "fill=\"none\" stroke=\"" + std::string(kPalette[slot]) +
+                                                         "\" stroke-width=\"" + num(stroke) + "\" stroke-linejoin=\"round\"");
+    }
+    for (const Polyline& p : panel.boundaries) {
+      appendPath(out, pathData(m, p), "fill=\"none\" stroke=\"" + std::string(kBoundaryColour) + "\" stroke-width=\"" +
+                                          num(stroke) + "\" stroke-linejoin=\"round\"");
+    }
+    for (const Polyline& p : panel.holes) {
+      appendPath(out, pathData(m, p), "fill=\"none\" stroke=\"" + std::string(kHoleColour) + "\" stroke-width=\"" +
+                                          num(stroke) + "\" stroke-dasharray=\"" + num(stroke * 4) + " " +
+                                          num(stroke * 2.5) + "\" stroke-linejoin=\"round\"");
+    }
+    out += "  </g>\n";
+  }
+
+  const double legendY = height - 10;
+  out += "  <g font-family=\"sans-serif\" font-size=\"12\" fill=\"#444\">\n";
+  out += "    <line x1=\"10\" y1=\"" + num(legendY - 4) + "\" x2=\"34\" y2=\"" + num(legendY - 4) + "\" stroke=\"" +
+         kInputColour + "\" stroke-width=\"2.5\"/>\n";
+  out += "    <text x=\"40\" y=\"" + num(legendY) + "\">input</text>\n";
+  out += "    <line x1=\"90\" y1=\"" + num(legendY - 4) + "\" x2=\"114\" y2=\"" + num(legendY - 4) + "\" stroke=\"" +
+         kPalette[0] + "\" stroke-width=\"2\"/>\n";
+  out += "    <text x=\"120\" y=\"" + num(legendY) + "\">offsets (colour per distance)</text>\n";
+  out += "    <rect x=\"300\" y=\"" + num(legendY - 11) + "\" width=\"24\" height=\"12\" fill=\"" + kBoundaryColour +
+         "\" fill-opacity=\"0.22\" stroke=\"" + kBoundaryColour + "\"/>\n";
+  out += "    <text x=\"330\" y=\"" + num(legendY) + "\">combined region (boundary)</text>\n";
+  out += "    <line x1=\"505\" y1=\"" + num(legendY - 4) + "\" x2=\"529\" y2=\"" + num(legendY - 4) + "\" stroke=\"" +
+         kHoleColour + "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"/>\n";
+  out += "    <text x=\"535\" y=\"" + num(legendY) + "\">hole</text>\n";
+  out += "  </g>\n";
+  out += "</svg>\n";
+  return out;
+}
+
+}  // namespace polyarc

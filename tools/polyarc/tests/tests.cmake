@@ -1,0 +1,1 @@
+# Tests of the polyarc tool (included from tools/CMakeLists.txt).
