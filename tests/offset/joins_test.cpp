@@ -1,0 +1,163 @@
+// Joins between consecutive raw offset segments, in both corner styles.
+#include "offset/joins.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "offset_check.h"
+
+namespace polyarc {
+namespace {
+
+using test::kTestPi;
+
+// Starts a polyline with seg1's start, joins seg1 to seg2 and returns it.
+Polyline joined(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, double distance) {
+  Polyline p;
+  addVertex(p, seg1.start);
+  joinSegments(seg1, seg2, distance < 0, p);
+  return p;
+}
+
+RawOffsetSegment line(Point2 a, Point2 b, double distance) {
+  return offsetLineSegment(BulgeVertex{a.x, a.y, 0}, BulgeVertex{b.x, b.y, 0}, distance);
+}
+
+TEST(Joins, ConvexCornerGetsAQuarterArcOrASharpPoint) {
+  // The corner (10, 0) of a counter-clockwise square, offset outwards.
+  for (int options : {1, 0}) {
+    SCOPED_TRACE(options);
+    test::SettingsScope scope(options);
+    Polyline p = joined(line({0, 0}, {10, 0}, -1), line({10, 0}, {10, 10}, -1), -1);
+    if (options == 1) {
+      ASSERT_EQ(p.vertices.size(), 3u);
+      EXPECT_NEAR(p.vertices[1].x, 10, 1e-12);
+      EXPECT_NEAR(p.vertices[1].y, -1, 1e-12);
+      EXPECT_NEAR(p.vertices[1].bulge, std::tan(kTestPi / 8), 1e-12);
+      EXPECT_NEAR(p.vertices[2].x, 11, 1e-12);
+      EXPECT_NEAR(p.vertices[2].y, 0, 1e-12);
+      EXPECT_EQ(p.vertices[2].bulge, 0.0);
+    } else {
+      ASSERT_EQ(p.vertices.size(), 2u);
+      EXPECT_NEAR(p.vertices[1].x, 11, 1e-12);
+      EXPECT_NEAR(p.vertices[1].y, -1, 1e-12);
+      EXPECT_EQ(p.vertices[1].bulge, 0.0);
+    }
+  }
+}
+
+TEST(Joins, ConcaveCornerMeetsAtTheCrossingInBothStyles) {
+  for (int options : {1, 0}) {
+    test::SettingsScope scope(options);
+    Polyline p = joined(line({0, 0}, {10, 0}, 1), line({10, 0}, {10, 10}, 1), 1);
+    ASSERT_EQ(p.vertices.size(), 2u);
+    EXPECT_NEAR(p.vertices[1].x, 9, 1e-12);
+    EXPECT_NEAR(p.vertices[1].y, 1, 1e-12);
+  }
+}
+
+TEST(Joins, CollinearContinuationEmitsOneVertex) {
+  test::SettingsScope scope(1);
+  Polyline p = joined(line({0, 0}, {5, 0}, 1), line({5, 0}, {10, 0}, 1), 1);
+  ASSERT_EQ(p.vertices.size(), 2u);
+  EXPECT_NEAR(p.vertices[1].x, 5, 1e-12);
+  EXPECT_NEAR(p.vertices[1].y, 1, 1e-12);
+}
+
+TEST(Joins, ReversalIsBridgedStraightAcrossTheSourceVertex) {
+  for (int options : {1, 0}) {
+    test::SettingsScope scope(options);
+    Polyline p = joined(line({0, 0}, {10, 0}, 1), line({10, 0}, {0, 0}, 1), 1);
+    ASSERT_EQ(p.vertices.size(), 3u);
+    EXPECT_NEAR(p.vertices[1].x, 10, 1e-12);
+    EXPECT_NEAR(p.vertices[1].y, 1, 1e-12);
+    EXPECT_EQ(p.vertices[1].bulge, 0.0);
+    EXPECT_NEAR(p.vertices[2].x, 10, 1e-12);
+    EXPECT_NEAR(p.vertices[2].y, -1, 1e-12);
+  }
+}
+
+TEST(Joins, TangentLineIntoArcMeetsAtTheOffsetJoint) {
+  test::SettingsScope scope(1);
+  // Line along y = 0 into a counter-clockwise half circle of radius 5
+  // around (10, 5); offset inwards by 1.
+  RawOffsetSegment seg1 = line({0, 0}, {10, 0}, 1);
+  RawOffsetSegment seg2 = offsetArcSegment(BulgeVertex{10, 0, 1}, BulgeVertex{10, 10, 0}, 1);
+  Polyline p = joined(seg1, seg2, 1);
+  ASSERT_EQ(p.vertices.size(), 2u);
+  EXPECT_NEAR(p.vertices[1].x, 10, 1e-6);
+  EXPECT_NEAR(p.vertices[1].y, 1, 1e-6);
+  EXPECT_NEAR(p.vertices[1].bulge, 1, 1e-6);
+}
+
+TEST(Joins, BridgingArcBulgeSignFollowsTheDistanceSign) {
+  test::SettingsScope scope(1);
+  // Left and right turns, offset on the side that leaves a gap.
+  struct Row {
+    Point2 a, b, c;
+    double distance;
+    double sign;
+  } rows[] = {
+      {{0, 0}, {10, 0}, {10, 10}, -1, 1},   // left turn, gap on the right
+      {{0, 0}, {10, 0}, {10, -10}, 1, -1},  // right turn, gap on the left
+  };
+  for (const Row& r : rows) {
+    Polyline p = joined(line(r.a, r.b, r.distance), line(r.b, r.c, r.distance), r.distance);
+    ASSERT_EQ(p.vertices.size(), 3u);
+    EXPECT_NEAR(p.vertices[1].bulge, r.sign * std::tan(kTestPi / 8), 1e-12);
+    EXPECT_NEAR(connectingArcBulge(r.b, position(p.vertices[1]), position(p.vertices[2]), r.distance < 0),
+                p.vertices[1].bulge, 0.0);
+  }
+}
+
+TEST(Joins, CollapsedArcNextToALineIsBridgedInBothStyles) {
+  for (int options : {1, 0}) {
+    test::SettingsScope scope(options);
+    RawOffsetSegment arc = offsetArcSegment(BulgeVertex{0, 0, 1}, BulgeVertex{2, 0, 0}, 1.5);
+    ASSERT_TRUE(arc.arcCollapsed);
+    RawOffsetSegment next = line({2, 0}, {2, -5}, 1.5);
+    Polyline p = joined(arc, next, 1.5);
+    ASSERT_EQ(p.vertices.size(), 3u);
+    EXPECT_NEAR(p.vertices[1].x, arc.end.x, 1e-12);
+    EXPECT_NEAR(p.vertices[1].y, arc.end.y, 1e-12);
+    EXPECT_NE(p.vertices[1].bulge, 0.0);
+    EXPECT_EQ(p.vertices[2].bulge, 0.0);
+  }
+}
+
+TEST(Joins, ConnectingArcTakesTheShorterWay) {
+  // From angle 0 to angle 3 pi / 2 around the origin: the shorter way is a
+  // quarter turn.
+  double b = connectingArcBulge(Point2{0, 0}, Point2{1, 0}, Point2{0, -1}, true);
+  EXPECT_NEAR(b, std::tan(kTestPi / 8), 1e-12);
+  EXPECT_NEAR(connectingArcBulge(Point2{0, 0}, Point2{1, 0}, Point2{0, -1}, false), -b, 0.0);
+}
+
+TEST(Joins, TwoArcsOfOneCircleContinueWithTheSecondBulge) {
+  test::SettingsScope scope(1);
+  RawOffsetSegment seg1 = offsetArcSegment(BulgeVertex{-1, 0, 1}, BulgeVertex{1, 0, 1}, -1);
+  RawOffsetSegment seg2 = offsetArcSegment(BulgeVertex{1, 0, 1}, BulgeVertex{-1, 0, 1}, -1);
+  Polyline p = joined(seg1, seg2, -1);
+  ASSERT_EQ(p.vertices.size(), 2u);
+  EXPECT_NEAR(p.vertices[1].x, 2, 1e-12);
+  EXPECT_EQ(p.vertices[1].bulge, 1.0);
+}
+
+TEST(Joins, MovedArcBulgeUnfoldsOnlyPastAHalfTurn) {
+  test::SettingsScope scope(1);
+  const double deg = kTestPi / 180;
+  // Agreeing signs: the plain tan(sweep / 4).
+  EXPECT_DOUBLE_EQ(movedArcBulge(std::tan(40 * deg), 100 * deg, false), std::tan(25 * deg));
+  // A 170-degree arc now sweeping 190 degrees, folded to -170.
+  EXPECT_NEAR(movedArcBulge(std::tan(42.5 * deg), -170 * deg, true), std::tan(47.5 * deg), 1e-12);
+  // A small arc whose end passed its start keeps its bulge, as does a tiny
+  // wrong-signed sweep from rounding.
+  EXPECT_EQ(movedArcBulge(0.1, -5 * deg, true), 0.1);
+  EXPECT_EQ(movedArcBulge(0.9, -1e-12, true), 0.9);
+  // Clockwise the same way round.
+  EXPECT_NEAR(movedArcBulge(-std::tan(42.5 * deg), 170 * deg, true), -std::tan(47.5 * deg), 1e-12);
+}
+
+}  // namespace
+}  // namespace polyarc
