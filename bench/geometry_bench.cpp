@@ -109,7 +109,8 @@ void BM_BruteForceSelfIntersections(benchmark::State& state) {
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 2; j < n; ++j) {
         if (i == 0 && j == n - 1) continue;  // adjacent through the closing segment
-        SegmentIntersection r = intersectSegments(p.vertices[i], p.vertices[i + 1], p.vertices[j], p.vertices[(j + 1) % n]);
+        SegmentIntersection r =
+            intersectSegments(p.vertices[i], p.vertices[i + 1], p.vertices[j], p.vertices[(j + 1) % n]);
         found += r.kind != SegmentIntersectKind::NoPoints;
       }
     benchmark::DoNotOptimize(found);

@@ -242,7 +242,8 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
         auto append = [&](Point2 q) {
-          if (!nearlyEqual(q, j0, eps) && !nearlyEqual(q, k0, eps)) out.intersects.push_back(IntersectionRecord{j, k, q});
+          if (!nearlyEqual(q, j0, eps) && !nearlyEqual(q, k0, eps))
+            out.intersects.push_back(IntersectionRecord{j, k, q});
         };
         switch (r.kind) {
           case SegmentIntersectKind::OnePoint:

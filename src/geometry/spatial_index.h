@@ -24,9 +24,9 @@ struct SpatialIndex {
   std::uint32_t numLevels = 0;
   std::vector<std::uint32_t> levelBounds;  // end of each level in `boxes`, in doubles
   std::uint32_t numNodes = 0;
-  std::vector<double> boxes;            // 4 per node: minX, minY, maxX, maxY
-  std::vector<std::uint32_t> indices;   // item number, or 4 x first child's node number
-  std::uint32_t pos = 0;                // doubles written to `boxes` so far
+  std::vector<double> boxes;           // 4 per node: minX, minY, maxX, maxY
+  std::vector<std::uint32_t> indices;  // item number, or 4 x first child's node number
+  std::uint32_t pos = 0;               // doubles written to `boxes` so far
 };
 
 // An index announced for numItems boxes. 0 items gives an empty index that

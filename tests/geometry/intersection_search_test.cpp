@@ -78,18 +78,16 @@ TEST(LocalSelfIntersections, TableOfConsecutiveSegmentCases) {
       {"full circle of two arcs is not a doubling", makePolyline(true, {{0, 0, 1}, {2, 0, 1}}), {}},
       {"open two vertices", makePolyline(false, {{0, 0, 0.5}, {2, 0, -0.5}}), {}},
       {"shared vertex is not a crossing", makePolyline(false, {{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, -1, 0}}), {}},
-      {"closed square corners are not crossings",
-       makePolyline(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
-       {}},
+      {"closed square corners are not crossings", makePolyline(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), {}},
       {"running back over itself reports the turning vertex",
        makePolyline(false, {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}),
        {{0, 1, 2, 0}}},
-      {"zero-length segment reports its vertex", makePolyline(false, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 1, 0}}),
+      {"zero-length segment reports its vertex",
+       makePolyline(false, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 1, 0}}),
        {{1, 2, 1, 0}}},
       {"arc coming back onto the line", makePolyline(false, {{0, 0, 0}, {4, 0, 1}, {2, 0, 0}}), {{0, 1, 2, 0}}},
       // the triple (3, 0, 1) runs back over segment 0 from (2, 0) to (0, 0)
-      {"closed triples wrap around", makePolyline(true, {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {2, 0, 0}}),
-       {{3, 0, 0, 0}}},
+      {"closed triples wrap around", makePolyline(true, {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {2, 0, 0}}), {{3, 0, 0, 0}}},
   };
   for (const LocalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +134,8 @@ Polyline randomPolyline(std::size_t n, unsigned seed, double extent) {
   std::uniform_real_distribution<double> bulge(-1.0, 1.0);
   Polyline p;
   p.closed = true;
-  for (std::size_t i = 0; i < n; ++i) p.vertices.push_back(BulgeVertex{pos(rng), pos(rng), i % 3 == 0 ? 0.0 : bulge(rng)});
+  for (std::size_t i = 0; i < n; ++i)
+    p.vertices.push_back(BulgeVertex{pos(rng), pos(rng), i % 3 == 0 ? 0.0 : bulge(rng)});
   return p;
 }
 
@@ -167,7 +166,8 @@ TEST(GlobalSelfIntersections, MatchesAllPairsInIndexOrderWithoutRepeats) {
         SegmentIntersection r = intersectSegments(p.vertices[i], p.vertices[ni], p.vertices[j], p.vertices[nj]);
         std::vector<Point2> pts;
         if (r.kind == SegmentIntersectKind::OnePoint) pts = {r.point1};
-        if (r.kind != SegmentIntersectKind::OnePoint && r.kind != SegmentIntersectKind::NoPoints) pts = {r.point1, r.point2};
+        if (r.kind != SegmentIntersectKind::OnePoint && r.kind != SegmentIntersectKind::NoPoints)
+          pts = {r.point1, r.point2};
         for (Point2 q : pts)
           if (!nearlyEqual(q, p.vertices[i], eps) && !nearlyEqual(q, p.vertices[j], eps))
             expected.push_back(Key{i, j, q.x, q.y});
@@ -321,8 +321,8 @@ TEST(GlobalSelfIntersections, BigArcsOfOneCircleReportBothStretches) {
   // Two 270 degree arcs of the unit circle joined by straight segments far
   // away: 0..270 and 180..450 share the stretches 0..90 and 180..270, whose
   // four ends are reported (those at a segment's start vertex excepted).
-  Polyline p = makePolyline(false, {{1, 0, kBulge270}, {0, -1, 0}, {0, -5, 0}, {-5, -5, 0}, {-5, 0, 0}, {-1, 0, kBulge270},
-                                    {0, 1, 0}});
+  Polyline p = makePolyline(
+      false, {{1, 0, kBulge270}, {0, -1, 0}, {0, -5, 0}, {-5, -5, 0}, {-5, 0, 0}, {-1, 0, kBulge270}, {0, 1, 0}});
   std::vector<IntersectionRecord> got = global(p);
   std::vector<double> angles;
   for (const IntersectionRecord& rec : got) {

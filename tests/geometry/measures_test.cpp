@@ -177,8 +177,7 @@ TEST(WindingNumber, RandomProbesAgreeWithASampledBoundary) {
       if (expected != 0) ++bigArcInside;
       ASSERT_EQ(windingNumber(poly, p), expected) << "shape " << shape << " probe (" << p.x << ", " << p.y << ")";
       int summed = 0;
-      for (int i = 0; i < n; ++i)
-        summed += segmentWindingContribution(poly.vertices[i], poly.vertices[(i + 1) % n], p);
+      for (int i = 0; i < n; ++i) summed += segmentWindingContribution(poly.vertices[i], poly.vertices[(i + 1) % n], p);
       ASSERT_EQ(summed, expected);
     }
   }

@@ -148,11 +148,10 @@ TEST(SpatialIndexHilbert, ValuesAlongTheCurve) {
   const struct {
     std::uint32_t x, y, d;
   } cases[] = {
-      {0, 0, 0},          {1, 0, 1},
-      {1, 1, 2},          {0, 1, 3},
-      {0, 2, 4},          {2, 0, 14},
-      {3, 3, 10},         {0, 65535, max / 3},
-      {65535, 65535, 2 * (max / 3)}, {65535, 0, max},
+      {0, 0, 0},       {1, 0, 1},           {1, 1, 2},
+      {0, 1, 3},       {0, 2, 4},           {2, 0, 14},
+      {3, 3, 10},      {0, 65535, max / 3}, {65535, 65535, 2 * (max / 3)},
+      {65535, 0, max},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
@@ -186,8 +185,8 @@ TEST(SpatialIndexHilbert, CornerBlockIsOneUnbrokenPath) {
       y[d] = j;
     }
   for (std::uint32_t d = 1; d < 65536; ++d) {
-    std::uint32_t step = (x[d] > x[d - 1] ? x[d] - x[d - 1] : x[d - 1] - x[d]) +
-                         (y[d] > y[d - 1] ? y[d] - y[d - 1] : y[d - 1] - y[d]);
+    std::uint32_t step =
+        (x[d] > x[d - 1] ? x[d] - x[d - 1] : x[d - 1] - x[d]) + (y[d] > y[d - 1] ? y[d] - y[d - 1] : y[d - 1] - y[d]);
     ASSERT_EQ(step, 1u) << d;
   }
 }
