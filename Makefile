@@ -1,32 +1,121 @@
-# Thin wrapper over CMake. `make demo` runs the main job on a built-in
-# example; `make test` builds and runs every test. Both first install the
-# Debian packages the build needs (when run as root).
+# Thin wrapper over CMake, so that a newcomer needs two commands:
+#   make demo   builds in Release and runs the main job on a built-in example
+#   make test   builds and runs every test
+# Both first run `make deps`, which installs the Debian packages the build
+# needs (as root), or prints the one apt-get command to run (otherwise).
+# Further targets: test-asan, test-clang, bench, install-check, clean.
+# Each kind of build has its own directory, so they never disturb each other.
 
 BUILD_DIR ?= build
+RELEASE_BUILD_DIR ?= build-release
+ASAN_BUILD_DIR ?= build-asan
+CLANG_BUILD_DIR ?= build-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_GENERATOR_FLAGS ?= -G Ninja
+CMAKE_COMMON = $(CMAKE_GENERATOR_FLAGS) -DPOLYARC_WERROR=ON $(CMAKE_EXTRA)
+CTEST = ctest --output-on-failure -j $(JOBS)
 
-# Debian packages the build and the tests need.
-DEPS_PACKAGES = cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# Debian packages the build and the tests need. Add yours with
+# `DEPS_PACKAGES += ...` beside the targets that need them.
+DEPS_PACKAGES = cmake make ninja-build gcc g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+  clang-14 libclang-rt-14-dev libcli11-dev nlohmann-json3-dev python3-ezdxf librsvg2-bin
 
-.PHONY: deps configure build test demo
+# What `make demo` builds (in the Release directory) and then runs.
+DEMO_TARGET ?= offset_square
+DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/examples/offset_square
 
+# Sanitizer runs: any finding aborts the test (leaks included).
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: deps configure build test demo test-asan test-clang bench install-check clean
+
+# Recipes read DEPS_PACKAGES when they run, so additions further down count.
 deps:
 	@missing=""; for p in $(DEPS_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
 	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	  else \
-	    echo "Missing packages; install them with:"; echo "  sudo apt-get install -y$$missing"; exit 1; \
+	    echo "Missing Debian packages. Install them with this one command, then run make again:"; \
+	    echo "  sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(CTEST) --test-dir $(BUILD_DIR)
+
+demo: deps
+	cmake -S . -B $(RELEASE_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF
+	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGET)
+	$(DEMO_COMMAND)
+
+# AddressSanitizer + UndefinedBehaviorSanitizer (with float-cast-overflow,
+# which plain "undefined" lacks) over every test; -O1 keeps it quick.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
+	  -DPOLYARC_SANITIZE=ON -DPOLYARC_BUILD_BENCHMARKS=OFF -DPOLYARC_BUILD_EXAMPLES=OFF
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	$(SANITIZER_ENV) $(CTEST) --test-dir $(ASAN_BUILD_DIR)
+
+# The second compiler: every test built with clang 14 (benchmarks compiled too).
+test-clang: deps
+	cmake -S . -B $(CLANG_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(CLANG_BUILD_DIR) -j $(JOBS)
+	$(CTEST) --test-dir $(CLANG_BUILD_DIR)
+
+# Every Google Benchmark program, in Release. Pass options in BENCH_ARGS.
+bench: deps
+	cmake -S . -B $(RELEASE_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF \
+	  -DPOLYARC_BUILD_BENCHMARKS=ON
+	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS)
+	@found=0; for b in $(RELEASE_BUILD_DIR)/bench/*_bench; do \
+	  [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b" $(BENCH_ARGS) || exit 1; \
+	done; [ $$found = 1 ] || echo "no benchmark programs yet"
+
+# Installs the test build into a temporary prefix and builds and runs C and
+# C++ consumers against it (find_package and pkg-config).
+install-check: build
+	tests/install/check.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR) $(RELEASE_BUILD_DIR) $(ASAN_BUILD_DIR) $(CLANG_BUILD_DIR)
+
+# --- Robustness: fuzzing and ThreadSanitizer (clang 14) ---------------------
+# `make fuzz` builds both libFuzzer targets with the engines instrumented and
+# runs them at once for FUZZ_SECONDS; `make test-tsan` runs the concurrency
+# test under ThreadSanitizer. Each builds in its own directory.
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD_DIR ?= build-fuzz
+TSAN_BUILD_DIR ?= build-tsan
+FUZZ_SANITIZE = -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=all
+
+.PHONY: fuzz test-tsan
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  "-DCMAKE_C_FLAGS=$(FUZZ_SANITIZE)" "-DCMAKE_CXX_FLAGS=$(FUZZ_SANITIZE)" \
+	  -DPOLYARC_BUILD_FUZZ=ON -DPOLYARC_BUILD_TESTS=OFF -DPOLYARC_BUILD_BENCHMARKS=OFF -DPOLYARC_BUILD_TOOLS=OFF \
+	  -DPOLYARC_BUILD_EXAMPLES=OFF
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target offset_fuzzer combine_fuzzer
+	fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+	  -DPOLYARC_BUILD_BENCHMARKS=OFF -DPOLYARC_BUILD_TOOLS=OFF -DPOLYARC_BUILD_EXAMPLES=OFF
+	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target robustness_concurrency_test
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD_DIR)/tests/robustness_concurrency_test

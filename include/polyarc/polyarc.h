@@ -141,9 +141,9 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
  * are stored, zero-length ones for an empty list.
  */
 POLYARC_API void COMBINE(int operation, double tolerance, const double* verticesA, int vertexCountA,
-                         const double* verticesB, int vertexCountB, int* firstPolylineCount,
-                         int* secondPolylineCount, int** firstVertexCounts, double** firstCoordinates,
-                         int** secondVertexCounts, double** secondCoordinates);
+                         const double* verticesB, int vertexCountB, int* firstPolylineCount, int* secondPolylineCount,
+                         int** firstVertexCounts, double** firstCoordinates, int** secondVertexCounts,
+                         double** secondCoordinates);
 
 /*
  * FREE_offset_data: releases one output array.

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <polyarc/polyarc.h>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <polyarc/polyarc.h>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct ClosureCase {
   std::size_t stored;
 };
 
+void PrintTo(const ClosureCase& c, std::ostream* os) { *os << c.name; }
+
 class ClosureDetection : public testing::TestWithParam<ClosureCase> {};
 
 TEST_P(ClosureDetection, ClosesOnlyWhenToleranceStrictlyExceedsEndGap) {
@@ -41,22 +44,21 @@ TEST_P(ClosureDetection, ClosesOnlyWhenToleranceStrictlyExceedsEndGap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosureDetection,
-    testing::Values(ClosureCase{"RepeatedFirstVertexClosesWithPositiveTolerance", squareWithRepeat, 5, 1e-6, true, 4},
-                    ClosureCase{"ZeroToleranceNeverCloses", squareWithRepeat, 5, 0.0, false, 5},
-                    ClosureCase{"NegativeToleranceNeverCloses", squareWithRepeat, 5, -1.0, false, 5},
-                    ClosureCase{"NanToleranceNeverCloses", squareWithRepeat, 5, nan, false, 5},
-                    ClosureCase{"GapEqualToToleranceStaysOpen", {0, 0, 0, 5, 0, 0, 0, 0.5, 0}, 3, 0.5, false, 3},
-                    ClosureCase{"GapJustBelowToleranceCloses", {0, 0, 0, 5, 0, 0, 0, 0.4999, 0}, 3, 0.5, true, 2},
-                    // 3-4-5: a per-axis test would close this, the distance does not.
-                    ClosureCase{"DistanceNotPerAxisDecides", {0, 0, 0, 5, 5, 0, 3, 4, 0}, 3, 4.5, false, 3},
-                    ClosureCase{"TinyGapMeasuredWithoutUnderflow", {0, 0, 0, 1, 1, 0, 3e-200, 4e-200, 0}, 3, 4e-200,
-                                false, 3},
-                    ClosureCase{"HugeGapMeasuredWithoutOverflow", {1e200, 0, 0, 0, 5, 0, -1e200, 0, 0}, 3, 1e201,
-                                true, 2},
-                    ClosureCase{"NanCoordinateStaysOpen", {nan, 0, 0, 5, 0, 0, nan, 0, 0}, 3, inf, false, 3},
-                    ClosureCase{"OneVertexStoresNothing", {1, 2, 0}, 1, 1e-6, false, 0},
-                    ClosureCase{"NegativeCountStoresNothing", squareWithRepeat, -5, 1e-6, false, 0},
-                    ClosureCase{"TwoCoincidentVerticesKeepOne", {1, 1, 0, 1, 1, 0}, 2, 1e-6, true, 1}),
+    testing::Values(
+        ClosureCase{"RepeatedFirstVertexClosesWithPositiveTolerance", squareWithRepeat, 5, 1e-6, true, 4},
+        ClosureCase{"ZeroToleranceNeverCloses", squareWithRepeat, 5, 0.0, false, 5},
+        ClosureCase{"NegativeToleranceNeverCloses", squareWithRepeat, 5, -1.0, false, 5},
+        ClosureCase{"NanToleranceNeverCloses", squareWithRepeat, 5, nan, false, 5},
+        ClosureCase{"GapEqualToToleranceStaysOpen", {0, 0, 0, 5, 0, 0, 0, 0.5, 0}, 3, 0.5, false, 3},
+        ClosureCase{"GapJustBelowToleranceCloses", {0, 0, 0, 5, 0, 0, 0, 0.4999, 0}, 3, 0.5, true, 2},
+        // 3-4-5: a per-axis test would close this, the distance does not.
+        ClosureCase{"DistanceNotPerAxisDecides", {0, 0, 0, 5, 5, 0, 3, 4, 0}, 3, 4.5, false, 3},
+        ClosureCase{"TinyGapMeasuredWithoutUnderflow", {0, 0, 0, 1, 1, 0, 3e-200, 4e-200, 0}, 3, 4e-200, false, 3},
+        ClosureCase{"HugeGapMeasuredWithoutOverflow", {1e200, 0, 0, 0, 5, 0, -1e200, 0, 0}, 3, 1e201, true, 2},
+        ClosureCase{"NanCoordinateStaysOpen", {nan, 0, 0, 5, 0, 0, nan, 0, 0}, 3, inf, false, 3},
+        ClosureCase{"OneVertexStoresNothing", {1, 2, 0}, 1, 1e-6, false, 0},
+        ClosureCase{"NegativeCountStoresNothing", squareWithRepeat, -5, 1e-6, false, 0},
+        ClosureCase{"TwoCoincidentVerticesKeepOne", {1, 1, 0, 1, 1, 0}, 2, 1e-6, true, 1}),
     [](const testing::TestParamInfo<ClosureCase>& info) { return info.param.name; });
 
 TEST(PolylineFromArray, ClosedInputDropsLastVertexAndItsBulge) {
@@ -108,8 +110,8 @@ TEST(PolylineListToArrays, ClosedRepeatsFirstVertexAndCountsItOpenDoesNot) {
   ASSERT_EQ(polylineListToArrays(list, &out.counts, &out.coordinates), 2);
   EXPECT_EQ(out.counts[0], 4);
   EXPECT_EQ(out.counts[1], 2);
-  const std::vector<double> expected = {0, 0, 0.25, 4, 0, 0, 4, 3, -0.5, 0, 0, 0.25,  // first repeated, bulge too
-                                        9, 9, 0,    8, 8, 0.75};                     // last bulge survives
+  const std::vector<double> expected = {0, 0, 0.25, 4, 0, 0,   4, 3, -0.5, 0, 0, 0.25,  // first repeated, bulge too
+                                        9, 9, 0,    8, 8, 0.75};                        // last bulge survives
   EXPECT_EQ(std::vector<double>(out.coordinates, out.coordinates + expected.size()), expected);
 }
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <polyarc/polyarc.h>
 #include <limits>
 #include <new>
-#include <polyarc/polyarc.h>
 #include <stdexcept>
 
 #include "api/call_settings.h"

@@ -4,11 +4,11 @@
 // output format and FREE_offset_data.
 #include <gtest/gtest.h>
 
+#include <polyarc/polyarc.h>
 #include <barrier>
 #include <cmath>
 #include <limits>
 #include <new>
-#include <polyarc/polyarc.h>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -208,8 +208,7 @@ TEST_F(CallProtocol, OffsetWritesClosedResultsWithFirstVertexRepeated) {
   ASSERT_NE(counts, nullptr);
   EXPECT_EQ(counts[0], 5);
   EXPECT_EQ(counts[1], 2);
-  const std::vector<double> expected = {-1, 0, 0, 11, 0, 0.4, 11, 10, 0, -1, 10, -0.4, -1, 0, 0,
-                                        2,  2, 0, 3,  3, 0.9};
+  const std::vector<double> expected = {-1, 0, 0, 11, 0, 0.4, 11, 10, 0, -1, 10, -0.4, -1, 0, 0, 2, 2, 0, 3, 3, 0.9};
   EXPECT_EQ(std::vector<double>(coordinates, coordinates + expected.size()), expected);
   release();
   EXPECT_EQ(counts, nullptr);
@@ -344,9 +343,8 @@ class CombineProtocol : public CallProtocol {
 
 TEST_F(CombineProtocol, OperationsOtherThanZeroOneTwoSelectUnion) {
   const std::vector<std::pair<int, CombineMode>> cases = {
-      {0, CombineMode::Difference}, {1, CombineMode::Intersection}, {2, CombineMode::Xor},
-      {3, CombineMode::Union},      {4, CombineMode::Union},        {100, CombineMode::Union},
-      {-1, CombineMode::Union}};
+      {0, CombineMode::Difference}, {1, CombineMode::Intersection}, {2, CombineMode::Xor},   {3, CombineMode::Union},
+      {4, CombineMode::Union},      {100, CombineMode::Union},      {-1, CombineMode::Union}};
   for (const auto& [operation, mode] : cases) {
     SCOPED_TRACE(operation);
     seen = EngineRecord{};
