@@ -1,0 +1,133 @@
+// Slicing a closed raw offset at its self-intersections and the two distance
+// tests behind it.
+#include "offset/slicing.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "geometry/spatial_index.h"
+#include "offset_check.h"
+
+namespace polyarc {
+namespace {
+
+using test::makePolyline;
+
+Polyline farSquare() { return makePolyline(true, {{100, 100, 0}, {110, 100, 0}, {110, 110, 0}, {100, 110, 0}}); }
+
+// A figure eight scaled by s: segments 0 and 2 cross at (s, s), cutting it
+// into two loops of length s (2 + 2 sqrt 2) each.
+Polyline figureEight(double s) { return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}}); }
+
+TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
+  test::SettingsScope scope(1);
+  Polyline source = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
+  SpatialIndex index = buildSegmentIndex(source);
+  std::vector<std::uint32_t> stack;
+  // |distance| - tolerance = 0.75, exactly representable.
+  EXPECT_FALSE(pointClearOfSource(index, source, Point2{5, 0.75}, 1, 0.25, stack));
+  EXPECT_TRUE(pointClearOfSource(index, source, Point2{5, 0.75 + 1e-12}, 1, 0.25, stack));
+  EXPECT_TRUE(pointClearOfSource(index, source, Point2{5, -0.8}, -1, 0.25, stack));
+  // Nothing near: clear.
+  EXPECT_TRUE(pointClearOfSource(index, source, Point2{50, 50}, 1, 0.25, stack));
+  // A NaN point's query box overlaps nothing, so it passes; it must not hang.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(pointClearOfSource(index, source, Point2{nan, 0}, 1, 0.25, stack));
+}
+
+TEST(PointClearOfSource, MeasuresArcsExactly) {
+  test::SettingsScope scope(1);
+  // The counter-clockwise 270-degree unit arc from (1, 0) to (0, -1).
+  Polyline source = makePolyline(false, {{1, 0, std::tan(3 * test::kTestPi / 8)}, {0, -1, 0}});
+  SpatialIndex index = buildSegmentIndex(source);
+  std::vector<std::uint32_t> stack;
+  // (0.6, 0.6) lies 1 - 0.6 sqrt 2 = 0.151 from the arc, 45 degrees along it.
+  EXPECT_FALSE(pointClearOfSource(index, source, Point2{0.6, 0.6}, 0.2, 1e-4, stack));
+  EXPECT_TRUE(pointClearOfSource(index, source, Point2{0.6, 0.6}, 0.15, 1e-4, stack));
+}
+
+TEST(SegmentCrossesSource, TouchingCounts) {
+  test::SettingsScope scope(1);
+  Polyline source = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
+  SpatialIndex index = buildSegmentIndex(source);
+  std::vector<std::uint32_t> stack;
+  EXPECT_TRUE(segmentCrossesSource(index, source, BulgeVertex{5, -1, 0}, BulgeVertex{5, 1, 0}, stack));
+  EXPECT_TRUE(segmentCrossesSource(index, source, BulgeVertex{5, 0, 0}, BulgeVertex{5, 1, 0}, stack));
+  EXPECT_FALSE(segmentCrossesSource(index, source, BulgeVertex{5, 0.5, 0}, BulgeVertex{5, 1, 0}, stack));
+  // An arc bulging down to the source: the semicircle from (4, 1) to (6, 1)
+  // through (5, 0).
+  EXPECT_TRUE(segmentCrossesSource(index, source, BulgeVertex{4, 1, 1}, BulgeVertex{6, 1, 0}, stack));
+  EXPECT_FALSE(segmentCrossesSource(index, source, BulgeVertex{4, 1, -1}, BulgeVertex{6, 1, 0}, stack));
+}
+
+TEST(SliceAtIntersections, TooFewRawVerticesGiveNoSlice) {
+  test::SettingsScope scope(1);
+  Polyline source = farSquare();
+  EXPECT_TRUE(sliceAtIntersections(source, Polyline{true, {}}, 1).empty());
+  EXPECT_TRUE(sliceAtIntersections(source, makePolyline(true, {{0, 0, 0}}), 1).empty());
+}
+
+TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByVertexZero) {
+  test::SettingsScope scope(1);
+  Polyline raw = makePolyline(true, {{0, 0, 0.2}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), raw, 1);
+  ASSERT_EQ(slices.size(), 1u);
+  EXPECT_EQ(slices[0].startIndex, -1);
+  EXPECT_FALSE(slices[0].polyline.closed);
+  ASSERT_EQ(slices[0].polyline.vertices.size(), 5u);
+  EXPECT_EQ(slices[0].polyline.vertices[4].x, 0.0);
+  EXPECT_EQ(slices[0].polyline.vertices[4].bulge, 0.0);
+  EXPECT_EQ(slices[0].polyline.vertices[0].bulge, 0.2);
+  // Vertex 0 within the distance of the source: nothing, whatever the rest.
+  Polyline near = makePolyline(true, {{0, 0, 0}, {-10, 0, 0}, {-10, -10, 0}});
+  Polyline source = makePolyline(false, {{0, 0.5, 0}, {1, 0.5, 0}});
+  EXPECT_TRUE(sliceAtIntersections(source, near, 1).empty());
+}
+
+TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
+  test::SettingsScope scope(1);
+  std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), figureEight(1), 1);
+  ASSERT_EQ(slices.size(), 2u);
+  // Each walks from the cut on its segment to the cut on the other one.
+  EXPECT_EQ(slices[0].startIndex, 0);
+  EXPECT_EQ(slices[1].startIndex, 2);
+  for (const OffsetSlice& s : slices) {
+    ASSERT_EQ(s.polyline.vertices.size(), 4u);
+    EXPECT_NEAR(s.polyline.vertices.front().x, 1, 1e-12);
+    EXPECT_NEAR(s.polyline.vertices.back().x, 1, 1e-12);
+    EXPECT_NEAR(test::testLength(s.polyline), 2 + 2 * std::sqrt(2.0), 1e-12);
+  }
+}
+
+TEST(SliceAtIntersections, ShortClosedLoopsAreDropped) {
+  test::SettingsScope scope(1);
+  // Loops of length 0.0048 are dropped, loops of 0.0193 survive.
+  EXPECT_TRUE(sliceAtIntersections(farSquare(), figureEight(0.001), 1).empty());
+  EXPECT_EQ(sliceAtIntersections(farSquare(), figureEight(0.004), 1).size(), 2u);
+}
+
+TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
+  test::SettingsScope scope(1);
+  // A source triangle reaching into the right loop of the figure eight.
+  Polyline source = makePolyline(true, {{1.95, 0.5, 0}, {1.95, 1.5, 0}, {50, 1, 0}});
+  std::vector<OffsetSlice> slices = sliceAtIntersections(source, figureEight(1), 0.1);
+  ASSERT_EQ(slices.size(), 1u);
+  for (const BulgeVertex& v : slices[0].polyline.vertices) EXPECT_LT(v.x, 1 + 1e-12);
+}
+
+TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<CutPoint> cuts = {
+      {2, 1.0, {1, 0}}, {1, nan, {2, 0}}, {1, 0.5, {3, 0}}, {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
+  sortCutPoints(cuts);
+  double xs[] = {6, 5, 3, 2, 1, 4};  // equal keys keep their order
+  for (std::size_t i = 0; i < cuts.size(); ++i) EXPECT_EQ(cuts[i].point.x, xs[i]) << i;
+  EXPECT_EQ(firstCutOf(cuts, 1), 1u);
+  EXPECT_EQ(firstCutOf(cuts, 2), 4u);
+  EXPECT_EQ(firstCutOf(cuts, 3), cuts.size());
+}
+
+}  // namespace
+}  // namespace polyarc
