@@ -249,6 +249,29 @@ void runCombine(const CombineArgs& args) {
   writeOutputFile(args.output, text);
 }
 
+// Writes the polylines of INPUT unchanged in the format of OUTPUT, e.g. to see
+// as SVG what the tool reads from a DXF.
+void runConvert(const std::string& input, const std::string& output, std::optional<double> tolerance) {
+  if (tolerance) {
+    checkFinite(*tolerance, "--tolerance");
+    if (!(*tolerance > 0.0)) throw ToolError("--tolerance must be greater than 0");
+  }
+  const Format format = outputFormat(output);
+  const Drawing drawing = readDrawing(input, tolerancesFor(tolerance));
+  std::string text;
+  if (format == Format::Json) {
+    text = writeJsonDrawing(drawing);
+  } else if (format == Format::Dxf) {
+    text = writeDxf(drawing.polylines);
+  } else {
+    SvgPanel panel;
+    panel.title = baseName(input);
+    panel.inputs = bare(drawing.polylines);
+    text = renderSvg({panel}, 1, 800.0, "");
+  }
+  writeOutputFile(output, text);
+}
+
 void runDemo(const std::string& output) {
   if (output != "-" && lowerExtension(output) != "svg") {
     throw ToolError("the demo writes SVG: give an output file ending in .svg (or - for standard output)");
@@ -306,6 +329,15 @@ int runCommandLine(int argc, char** argv) {
       ->capture_default_str();
   combineCommand->add_option("--tolerance", combineArgs.tolerance, "Sets all the library's tolerances to T");
 
+  std::string convertInput, convertOutput = "-";
+  std::optional<double> convertTolerance;
+  CLI::App* convertCommand = app.add_subcommand(
+      "convert", "Write the polylines of INPUT unchanged in another format (e.g. a DXF as SVG, to see what polyarc reads).");
+  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, or - for JSON on standard input)")->required();
+  convertCommand->add_option("-o,--output", convertOutput, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
+      ->capture_default_str();
+  convertCommand->add_option("--tolerance", convertTolerance, "Gap allowed when chaining DXF LINE and ARC entities and closing polylines");
+
   std::string demoOutput = "demo.svg";
   CLI::App* demoCommand = app.add_subcommand("demo", "Draw the built-in gallery of offsets and combinations as one SVG.");
   demoCommand->add_option("-o,--output", demoOutput, "Output SVG file")->capture_default_str();
@@ -319,6 +351,7 @@ int runCommandLine(int argc, char** argv) {
   try {
     if (offsetCommand->parsed()) runOffset(offset);
     else if (combineCommand->parsed()) runCombine(combineArgs);
+    else if (convertCommand->parsed()) runConvert(convertInput, convertOutput, convertTolerance);
     else if (demoCommand->parsed()) runDemo(demoOutput);
     return 0;
   } catch (const ToolError& e) {

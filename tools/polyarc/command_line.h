@@ -1,4 +1,4 @@
-// The polyarc command line: the offset, combine and demo commands, their
+// The polyarc command line: the offset, combine, convert and demo commands, their
 // options, and the choice of file format by extension.
 #pragma once
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace polyarc {
 
 namespace {
@@ -113,6 +115,20 @@ Drawing parseJsonDrawing(const std::string& text, const std::string& source, dou
     root = json::parse(text);
   } catch (const json::parse_error& e) {
     throw ToolError(source + ": malformed JSON (byte " + std::to_string(e.byte) + "): " + plainMessage(e.what()));
+  } catch (const json::out_of_range& e) {
+    // A number too large for a double ("number overflow parsing '1e999'");
+    // the parser does not say where, so find the number in the text.
+    const std::string message = e.what();
+    const auto open = message.find('\'');
+    const auto close = message.rfind('\'');
+    std::string where;
+    if (open != std::string::npos && close > open + 1) {
+      const auto at = text.find(message.substr(open + 1, close - open - 1));
+      if (at != std::string::npos) {
+        where = " at line " + std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+      }
+    }
+    throw ToolError(source + where + ": non-finite number (" + plainMessage(e.what()) + ")");
   }
   if (!root.is_object()) throw ToolError(source + ": expected a JSON object with \"polylines\"");
   Drawing drawing;

@@ -1,1 +1,24 @@
-# Tests of the polyarc tool (included from tools/CMakeLists.txt).
+# Tests of the polyarc tool, included from tools/CMakeLists.txt: a GoogleTest
+# program for the readers and writers, and end-to-end runs of the built tool
+# (checked with Debian's python3-ezdxf and rendered with rsvg-convert).
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_executable(tools_polyarc_parsers_test ${CMAKE_CURRENT_LIST_DIR}/parsers_test.cpp)
+target_link_libraries(tools_polyarc_parsers_test PRIVATE polyarc_tool GTest::gtest GTest::gtest_main)
+target_compile_options(tools_polyarc_parsers_test PRIVATE ${POLYARC_WARNINGS})
+gtest_discover_tests(tools_polyarc_parsers_test TEST_PREFIX "tools_polyarc_parsers." DISCOVERY_TIMEOUT 60)
+
+# Debian's interpreter, whose ezdxf is the Debian package.
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(POLYARC_RSVG_CONVERT rsvg-convert REQUIRED)
+
+# One ctest entry per group of end-to-end cases.
+foreach(group OffsetCommand CombineCommand Formats SvgOutput DemoCommand Errors)
+  add_test(NAME tools_polyarc_cli_${group}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cli_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
+  set_tests_properties(tools_polyarc_cli_${group} PROPERTIES TIMEOUT 300)
+endforeach()

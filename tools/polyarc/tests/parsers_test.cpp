@@ -1,0 +1,199 @@
+// Unit tests of the tool's readers and writers on in-memory text: the DXF
+// entity kinds and their corner cases, and the JSON schema checks.
+#include "drawing.h"
+#include "dxf_reader.h"
+#include "dxf_writer.h"
+#include "json_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace polyarc {
+namespace {
+
+// Builds ASCII DXF text from (code, value) pairs inside an ENTITIES section.
+std::string dxfEntities(const std::vector<std::pair<int, std::string>>& groups) {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  for (const auto& [code, value] : groups) text += std::to_string(code) + "\n" + value + "\n";
+  return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+std::string errorOf(const std::string& text) {
+  try {
+    parseDxf(text, "t.dxf", 1e-4);
+  } catch (const ToolError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+void expectVertex(const BulgeVertex& v, double x, double y, double bulge) {
+  EXPECT_NEAR(v.x, x, 1e-12);
+  EXPECT_NEAR(v.y, y, 1e-12);
+  EXPECT_NEAR(v.bulge, bulge, 1e-12);
+}
+
+TEST(DxfReader, LwPolylineWithMinusZExtrusionIsMirroredAndItsBulgesFlip) {
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {8, "L1"}, {70, "1"}, {10, "1"}, {20, "0"}, {42, "0.5"},
+                                            {10, "3"}, {20, "0"}, {10, "3"}, {20, "2"}, {210, "0"}, {220, "0"}, {230, "-1"}}),
+                               "t.dxf", 1e-4);
+  ASSERT_EQ(result.drawing.polylines.size(), 1u);
+  const auto& p = result.drawing.polylines[0];
+  EXPECT_EQ(p.layer, "L1");
+  EXPECT_TRUE(p.polyline.closed);
+  ASSERT_EQ(p.polyline.vertices.size(), 3u);
+  expectVertex(p.polyline.vertices[0], -1, 0, -0.5);
+  expectVertex(p.polyline.vertices[2], -3, 2, 0);
+}
+
+TEST(DxfReader, ReversedAndShuffledLinesAndArcsChainIntoOneClosedLoop) {
+  // A half disc: the diameter as two lines, one drawn backwards, and the arc
+  // drawn counter-clockwise from (2, 0) to (-2, 0), listed between them.
+  const auto result = parseDxf(dxfEntities({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "-2"}, {21, "0"},
+                                            {0, "ARC"}, {10, "0"}, {20, "0"}, {40, "2"}, {50, "0"}, {51, "180"},
+                                            {0, "LINE"}, {10, "2"}, {20, "0"}, {11, "0.00005"}, {21, "0"}}),
+                               "t.dxf", 1e-4);
+  ASSERT_EQ(result.drawing.polylines.size(), 1u);
+  const Polyline& p = result.drawing.polylines[0].polyline;
+  EXPECT_TRUE(p.closed);
+  ASSERT_EQ(p.vertices.size(), 3u);
+  double bulges = 0;
+  for (const auto& v : p.vertices) bulges += v.bulge;
+  // The arc keeps its sense relative to the direction the chain runs.
+  EXPECT_NEAR(std::abs(bulges), 1.0, 1e-12);
+  EXPECT_EQ(result.drawing.polylines[0].layer, "0");
+}
+
+TEST(DxfReader, PiecesOnDifferentLayersDoNotChain) {
+  const auto result = parseDxf(dxfEntities({{0, "LINE"}, {8, "a"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                            {0, "LINE"}, {8, "b"}, {10, "1"}, {20, "0"}, {11, "1"}, {21, "1"}}),
+                               "t.dxf", 1e-4);
+  ASSERT_EQ(result.drawing.polylines.size(), 2u);
+  EXPECT_EQ(result.drawing.polylines[0].layer, "a");
+  EXPECT_EQ(result.drawing.polylines[1].layer, "b");
+}
+
+TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
+  const auto result = parseDxf(dxfEntities({{0, "CIRCLE"}, {10, "5"}, {20, "5"}, {40, "2"},
+                                            {0, "POLYLINE"}, {70, "16"}, {0, "VERTEX"}, {10, "0"}, {20, "0"},
+                                            {0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "SEQEND"},
+                                            {0, "SPLINE"}, {0, "SPLINE"}}),
+                               "t.dxf", 1e-4);
+  ASSERT_EQ(result.drawing.polylines.size(), 1u);
+  const Polyline& circle = result.drawing.polylines[0].polyline;
+  EXPECT_TRUE(circle.closed);
+  ASSERT_EQ(circle.vertices.size(), 2u);
+  expectVertex(circle.vertices[0], 7, 5, 1);
+  expectVertex(circle.vertices[1], 3, 5, 1);
+  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (3D or mesh), 2 SPLINE");
+}
+
+TEST(DxfReader, OpenPolylineEndingOnItsStartIsClosed) {
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "4"}, {20, "0"},
+                                            {10, "4"}, {20, "4"}, {10, "0"}, {20, "0"}}),
+                               "t.dxf", 1e-4);
+  const Polyline& p = result.drawing.polylines.at(0).polyline;
+  EXPECT_TRUE(p.closed);
+  EXPECT_EQ(p.vertices.size(), 3u);
+}
+
+TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"binary", "AutoCAD Binary DXF\r\n\x1a", "binary DXF"},
+      {"no entities section", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", "no ENTITIES section"},
+      {"empty", "", "empty DXF"},
+      {"code without value", "0\nSECTION\n2", "line 3"},
+      {"nan coordinate", dxfEntities({{0, "LINE"}, {10, "nan"}, {20, "0"}, {11, "1"}, {21, "0"}}), "line 8: non-finite"},
+      {"overflowing coordinate", dxfEntities({{0, "LINE"}, {10, "1e999"}, {20, "0"}, {11, "1"}, {21, "0"}}), "non-finite"},
+      {"one vertex", dxfEntities({{0, "LWPOLYLINE"}, {10, "1"}, {20, "1"}}), "LWPOLYLINE at line 5: a polyline needs at least 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(errorOf(c.text).find(c.expected), std::string::npos) << errorOf(c.text);
+  }
+}
+
+TEST(DxfWriter, WrittenFileReadsBackExactly) {
+  std::vector<DrawingPolyline> polylines;
+  polylines.push_back(DrawingPolyline{Polyline{true, {{0.1, 0.2, 0.3}, {5, -1e-300, -2.5}, {1.0 / 3, 7, 0}}}, "boundaries", {}});
+  polylines.push_back(DrawingPolyline{Polyline{false, {{1, 1, 0}, {2, 2, 1e-9}}}, "holes", {}});
+  const auto back = parseDxf(writeDxf(polylines), "t.dxf", 1e-12);
+  ASSERT_EQ(back.drawing.polylines.size(), 2u);
+  EXPECT_TRUE(back.skipped.empty());
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.drawing.polylines[i].layer, polylines[i].layer);
+    EXPECT_EQ(back.drawing.polylines[i].polyline.closed, polylines[i].polyline.closed);
+    const auto& got = back.drawing.polylines[i].polyline.vertices;
+    const auto& want = polylines[i].polyline.vertices;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].x, want[k].x);
+      EXPECT_EQ(got[k].y, want[k].y);
+      EXPECT_EQ(got[k].bulge, want[k].bulge);
+    }
+  }
+}
+
+TEST(JsonFormat, CombineOutputReadsAsBoundariesThenHoles) {
+  const Drawing d = parseJsonDrawing(
+      R"({"boundaries": [{"closed": true, "vertices": [[0,0],[4,0],[4,4]]}],
+          "holes": [{"closed": true, "vertices": [[1,1,0],[2,1,0],[2,2,0]]}]})",
+      "t.json", 1e-5);
+  ASSERT_EQ(d.polylines.size(), 2u);
+  EXPECT_EQ(d.polylines[0].layer, "boundaries");
+  EXPECT_EQ(d.polylines[1].layer, "holes");
+}
+
+TEST(JsonFormat, SchemaFaultsNameThePlace) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"([1, 2])", "expected a JSON object"},
+      {R"({"lines": []})", "missing \"polylines\""},
+      {R"({"polylines": [{"vertices": [[0, 0], [1]]}]})", "polylines[0].vertices[1]: expected [x, y]"},
+      {R"({"polylines": [{"closed": 1, "vertices": []}]})", "polylines[0].closed"},
+      {R"({"polylines": [{"closed": true}]})", "missing \"vertices\""},
+      {R"({"polylines": [{"closed": true, "vertices": []}]})", "at least 2 vertices, this one has 0"},
+      {"{\"polylines\": [\n{\"vertices\": [[0, 0], [1, 2e400]]}]}", "line 2: non-finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string message;
+    try {
+      parseJsonDrawing(c.text, "t.json", 1e-5);
+    } catch (const ToolError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  }
+}
+
+TEST(JsonFormat, WrittenNumbersReadBackExactly) {
+  Drawing d;
+  d.polylines.push_back(DrawingPolyline{Polyline{false, {{0.1, -1e-310, std::nextafter(1.0, 2.0)}, {1e300, 2.0 / 3, -0.0}}}, "", 2.5});
+  const Drawing back = parseJsonDrawing(writeJsonDrawing(d), "t.json", 1e-5);
+  ASSERT_EQ(back.polylines.size(), 1u);
+  const auto& got = back.polylines[0].polyline.vertices;
+  const auto& want = d.polylines[0].polyline.vertices;
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(got[k].x, want[k].x);
+    EXPECT_EQ(got[k].y, want[k].y);
+    EXPECT_EQ(got[k].bulge, want[k].bulge);
+  }
+  EXPECT_EQ(back.polylines[0].distance, 2.5);
+}
+
+}  // namespace
+}  // namespace polyarc
