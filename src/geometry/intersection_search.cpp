@@ -74,10 +74,36 @@ void forEachIntersection(const BulgeVertex& s1, const BulgeVertex& e1, const Bul
   }
   const Pieces a = piecesOf(s1, e1, halving.first);
   const Pieces b = piecesOf(s2, e2, halving.second);
+  SegmentIntersection found[4];
+  int count = 0;
   for (int i = 0; i < a.count; ++i)
     for (int j = 0; j < b.count; ++j) {
-      emit(intersectSegments(a.vertices[i], a.vertices[i + 1], b.vertices[j], b.vertices[j + 1]));
+      found[count++] = intersectSegments(a.vertices[i], a.vertices[i + 1], b.vertices[j], b.vertices[j + 1]);
     }
+  // Where the pieces share a stretch, a touching point that another pair of
+  // pieces reports at an end of it is where two pieces of that stretch meet,
+  // or where it ends; the stretch accounts for it, as a whole arc's would.
+  const double eps = zeroTolerance();
+  auto atStretchEnd = [&](Point2 q) {
+    for (int k = 0; k < count; ++k) {
+      const SegmentIntersectKind kind = found[k].kind;
+      if (kind != SegmentIntersectKind::OverlappingArcs && kind != SegmentIntersectKind::OverlappingLines) continue;
+      if (nearlyEqual(q, found[k].point1, eps) || nearlyEqual(q, found[k].point2, eps)) return true;
+    }
+    return false;
+  };
+  for (int k = 0; k < count; ++k) {
+    SegmentIntersection r = found[k];
+    if (r.kind == SegmentIntersectKind::OnePoint && atStretchEnd(r.point1)) continue;
+    if (r.kind == SegmentIntersectKind::TwoPoints) {
+      const bool drop1 = atStretchEnd(r.point1);
+      const bool drop2 = atStretchEnd(r.point2);
+      if (drop1 && drop2) continue;
+      if (drop1) r.point1 = r.point2;
+      if (drop1 || drop2) r.kind = SegmentIntersectKind::OnePoint;
+    }
+    emit(r);
+  }
 }
 
 std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
