@@ -87,8 +87,10 @@ void collectSlices(const Polyline& p, CutSide side, KeepRule rule, const Polylin
     const BulgeVertex& s = v[i];
     const BulgeVertex& e = v[next(i)];
 
-    // Pieces between consecutive cut points of the segment, kept by the test
-    // alone.
+    // Pieces between consecutive cut points of the segment. One that starts
+    // where a shared stretch starts runs along the stretch, which the mode
+    // supplies as a coincident slice or leaves out; the others are kept by
+    // the test alone.
     if (last > first) {
       BulgeVertex c = splitSegment(s, e, map[first].point.position).secondPieceStart;
       for (std::size_t m = first + 1; m <= last; ++m) {
@@ -96,7 +98,7 @@ void collectSlices(const Polyline& p, CutSide side, KeepRule rule, const Polylin
         const BulgeVertex a = r.firstPieceStart;
         const BulgeVertex b = r.secondPieceStart;
         c = b;
-        if (nearlyEqual(a, b, pointTol)) continue;
+        if (map[m - 1].point.startsCoincident || nearlyEqual(a, b, pointTol)) continue;
         if (test.keeps(segmentMidpoint(a, b))) {
           Polyline piece;
           piece.vertices.push_back(a);
