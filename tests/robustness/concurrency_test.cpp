@@ -1,0 +1,252 @@
+// Calls from several threads are independent: offsets and combines with
+// different tolerances and options run from 8 threads at once, through the C
+// exports and the C++ API, and every result must equal the serial result of
+// the same call. `make test-tsan` runs this under ThreadSanitizer, which also
+// catches any shared state the calls touch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "call_support.h"
+#include "geometry/settings.h"
+
+namespace polyarc {
+namespace {
+
+Polyline square(double x0, double y0, double size) {
+  return makePolyline(true, {BulgeVertex{x0, y0, 0.0}, BulgeVertex{x0 + size, y0, 0.0},
+                             BulgeVertex{x0 + size, y0 + size, 0.0}, BulgeVertex{x0, y0 + size, 0.0}});
+}
+
+Polyline circle(double cx, double cy, double r) {
+  return makePolyline(true, {BulgeVertex{cx - r, cy, 1.0}, BulgeVertex{cx + r, cy, 1.0}});
+}
+
+// Straight sides and half-circle ends.
+Polyline slot() {
+  return makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{4, 0, 1}, BulgeVertex{4, 2, 0}, BulgeVertex{0, 2, 1}});
+}
+
+// Eight points with arcs between them, bulging out and in by turns.
+Polyline star() {
+  return makePolyline(true, {BulgeVertex{3, 0, 0.2}, BulgeVertex{1, 1, -0.1}, BulgeVertex{0, 3, 0.2},
+                             BulgeVertex{-1, 1, -0.1}, BulgeVertex{-3, 0, 0.2}, BulgeVertex{-1, -1, -0.1},
+                             BulgeVertex{0, -3, 0.2}, BulgeVertex{1, -1, -0.1}});
+}
+
+Polyline zigzag() {
+  return makePolyline(false, {BulgeVertex{0, 0, 0}, BulgeVertex{2, 1, 0.3}, BulgeVertex{4, 0, 0}, BulgeVertex{6, 1, 0},
+                              BulgeVertex{8, 0, -0.5}, BulgeVertex{9, 2, 0}});
+}
+
+Polyline figureEight() {
+  return makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{4, 4, 0}, BulgeVertex{4, 0, 0}, BulgeVertex{0, 4, 0}});
+}
+
+// Bulges of 5e-4: arcs under a tolerance of 1e-6, straight under 1e-3, so the
+// result shows which tolerance the engine saw.
+Polyline nearlyStraight() {
+  return makePolyline(true, {BulgeVertex{0, 0, 5e-4}, BulgeVertex{6, 0, 5e-4}, BulgeVertex{6, 6, 5e-4},
+                             BulgeVertex{0, 6, 5e-4}});
+}
+
+struct OffsetCall {
+  int options;
+  double tolerance;
+  double distance;
+  Polyline input;
+};
+
+struct CombineCall {
+  int operation;
+  double tolerance;
+  Polyline a;
+  Polyline b;
+};
+
+std::vector<OffsetCall> offsetCalls() {
+  const std::vector<Polyline> shapes = {square(0, 0, 10), circle(0, 0, 2), slot(),         star(),
+                                        zigzag(),         figureEight(),   nearlyStraight()};
+  struct Variant {
+    int options;
+    double tolerance;
+    double distance;
+  };
+  const Variant variants[] = {{1, 1e-6, -1.0}, {1, 1e-4, 0.5},  {0, 1e-3, -0.5},
+                              {5, 1e-6, 0.3},  {4, 0.05, 0.25}, {1, 1e-3, 0.7}};
+  std::vector<OffsetCall> calls;
+  for (const Polyline& shape : shapes) {
+    for (const Variant& v : variants) calls.push_back(OffsetCall{v.options, v.tolerance, v.distance, shape});
+  }
+  return calls;
+}
+
+std::vector<CombineCall> combineCalls() {
+  struct Pair {
+    Polyline a;
+    Polyline b;
+  };
+  const std::vector<Pair> pairs = {{square(0, 0, 2), square(1, 1, 2)},
+                                   {circle(0, 0, 1.5), square(0, 0, 2)},
+                                   {star(), circle(1, 0.5, 1.8)},
+                                   {slot(), star()},
+                                   {nearlyStraight(), square(3, 3, 6)}};
+  std::vector<CombineCall> calls;
+  for (const Pair& pair : pairs) {
+    for (int operation = 0; operation < 4; ++operation) {
+      for (double tolerance : {1e-6, 1e-3}) calls.push_back(CombineCall{operation, tolerance, pair.a, pair.b});
+    }
+  }
+  return calls;
+}
+
+OffsetOptions cppOptions(const OffsetCall& call) {
+  OffsetOptions options;
+  options.roundCorners = (call.options & 1) != 0;
+  options.selfIntersecting = (call.options & 4) != 0;
+  options.tolerances = Tolerances{call.tolerance, call.tolerance, call.tolerance, call.tolerance};
+  return options;
+}
+
+Tolerances cppTolerances(double t) { return Tolerances{t, t, t, t}; }
+
+CombineMode modeOf(int operation) {
+  return operation == 0 ? CombineMode::Difference
+         : operation == 1 ? CombineMode::Intersection
+         : operation == 2 ? CombineMode::Xor
+                          : CombineMode::Union;
+}
+
+bool settingsAtDefaults() {
+  const Settings defaults{};
+  const Settings& now = currentSettings;
+  return now.offsetOptions == defaults.offsetOptions &&
+         now.tolerances.zeroTolerance == defaults.tolerances.zeroTolerance &&
+         now.tolerances.pointTolerance == defaults.tolerances.pointTolerance &&
+         now.tolerances.joinTolerance == defaults.tolerances.joinTolerance &&
+         now.tolerances.offsetTolerance == defaults.tolerances.offsetTolerance;
+}
+
+// The serial results every threaded call is compared with.
+struct Expected {
+  std::vector<std::vector<double>> offsetArrays;
+  std::vector<std::vector<double>> combineArraysA;
+  std::vector<std::vector<double>> combineArraysB;
+  std::vector<OffsetCallResult> offsetC;
+  std::vector<PolylineList> offsetCpp;
+  std::vector<CombineCallResult> combineC;
+  std::vector<CombineOutput> combineCpp;
+};
+
+Expected serialResults(const std::vector<OffsetCall>& offsets, const std::vector<CombineCall>& combines) {
+  Expected e;
+  for (const OffsetCall& call : offsets) {
+    e.offsetArrays.push_back(toVertexArray(call.input));
+    e.offsetC.push_back(callOffset(call.options, call.tolerance, call.distance, e.offsetArrays.back()));
+    e.offsetCpp.push_back(parallelOffset(call.input, call.distance, cppOptions(call)));
+  }
+  for (const CombineCall& call : combines) {
+    e.combineArraysA.push_back(toVertexArray(call.a));
+    e.combineArraysB.push_back(toVertexArray(call.b));
+    e.combineC.push_back(callCombine(call.operation, call.tolerance, e.combineArraysA.back(), e.combineArraysB.back()));
+    e.combineCpp.push_back(combine(call.a, call.b, modeOf(call.operation), cppTolerances(call.tolerance)));
+  }
+  return e;
+}
+
+// The table only proves independence if the settings change the results:
+// otherwise a leaked tolerance or corner style would go unnoticed.
+TEST(Concurrency, TableResultsDependOnTheSettingsOfEachCall) {
+  const std::vector<double> straightish = toVertexArray(nearlyStraight());
+  const OffsetCallResult fine = callOffset(1, 1e-6, 0.5, straightish);
+  const OffsetCallResult coarse = callOffset(1, 1e-3, 0.5, straightish);
+  ASSERT_EQ(fine.returned, 1);
+  ASSERT_EQ(coarse.returned, 1);
+  EXPECT_NE(fine.list, coarse.list) << "the tolerance of the call does not reach the engine";
+
+  const std::vector<double> box = toVertexArray(square(0, 0, 10));
+  const OffsetCallResult round = callOffset(1, 1e-6, -1.0, box);
+  const OffsetCallResult sharp = callOffset(0, 1e-6, -1.0, box);
+  ASSERT_EQ(round.returned, 1);
+  ASSERT_EQ(sharp.returned, 1);
+  EXPECT_NE(round.list, sharp.list) << "the corner style of the call does not reach the engine";
+
+  const CombineCallResult unionResult = callCombine(3, 1e-6, toVertexArray(square(0, 0, 2)), toVertexArray(square(1, 1, 2)));
+  EXPECT_EQ(unionResult.first.polylineCount, 1);
+}
+
+TEST(Concurrency, EightThreadsGetTheSerialResultOfEveryCall) {
+  const std::vector<OffsetCall> offsets = offsetCalls();
+  const std::vector<CombineCall> combines = combineCalls();
+  const Expected expected = serialResults(offsets, combines);
+
+  constexpr int threadCount = 8;
+  constexpr int rounds = 10;
+  std::atomic<int> mismatches{0};
+  std::atomic<int> dirtySettings{0};
+  std::vector<std::string> firstMismatch(threadCount);
+  std::latch start(threadCount);
+
+  auto work = [&](int thread) {
+    start.arrive_and_wait();
+    auto note = [&](const std::string& what) {
+      mismatches.fetch_add(1);
+      std::string& first = firstMismatch[static_cast<std::size_t>(thread)];  // this thread's own slot
+      if (first.empty()) first = what;
+    };
+    // Each thread walks the calls from its own starting point, interleaving
+    // C and C++ calls, so neighbours run different tolerances at once.
+    const std::size_t n = offsets.size() + combines.size();
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t step = 0; step < n; ++step) {
+        const std::size_t i = (step * 7 + static_cast<std::size_t>(thread) * 11 + static_cast<std::size_t>(round)) % n;
+        const bool viaCpp = ((step + static_cast<std::size_t>(thread)) & 1) != 0;
+        if (i < offsets.size()) {
+          const OffsetCall& call = offsets[i];
+          if (viaCpp) {
+            if (!samePolylines(parallelOffset(call.input, call.distance, cppOptions(call)), expected.offsetCpp[i])) {
+              note("C++ offset call " + std::to_string(i));
+            }
+          } else if (callOffset(call.options, call.tolerance, call.distance, expected.offsetArrays[i]) !=
+                     expected.offsetC[i]) {
+            note("C offset call " + std::to_string(i));
+          }
+        } else {
+          const std::size_t k = i - offsets.size();
+          const CombineCall& call = combines[k];
+          if (viaCpp) {
+            const CombineOutput out = combine(call.a, call.b, modeOf(call.operation), cppTolerances(call.tolerance));
+            if (!samePolylines(out.boundaries, expected.combineCpp[k].boundaries) ||
+                !samePolylines(out.holes, expected.combineCpp[k].holes)) {
+              note("C++ combine call " + std::to_string(k));
+            }
+          } else if (callCombine(call.operation, call.tolerance, expected.combineArraysA[k],
+                                 expected.combineArraysB[k]) != expected.combineC[k]) {
+            note("C combine call " + std::to_string(k));
+          }
+        }
+        if (!settingsAtDefaults()) dirtySettings.fetch_add(1);
+      }
+    }
+  };
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < threadCount; ++t) threads.emplace_back(work, t);
+  for (std::thread& t : threads) t.join();
+
+  EXPECT_EQ(dirtySettings.load(), 0) << "a call left its thread's settings changed";
+  EXPECT_EQ(mismatches.load(), 0);
+  for (int t = 0; t < threadCount; ++t) {
+    if (!firstMismatch[static_cast<std::size_t>(t)].empty()) {
+      ADD_FAILURE() << "thread " << t << ": first differing result: " << firstMismatch[static_cast<std::size_t>(t)];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace polyarc
