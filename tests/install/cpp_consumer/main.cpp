@@ -20,6 +20,7 @@ int main() {
   }
   const polyarc::Version v = polyarc::libraryVersion();
   std::printf("polyarc %d.%d.%d C++ consumer: %zu offset polyline(s), %zu boundary loop(s), %s\n", v.major, v.minor,
-              v.patch, offsets.size(), merged.boundaries.size(), rejected ? "ok" : "FAILED");
-  return rejected ? 0 : 1;
+              v.patch, offsets.size(), merged.boundaries.size(), rejected ? "invalid input rejected" : "FAILED");
+  const bool ok = rejected && offsets.size() == 1 && offsets[0].vertices.size() == 8 && merged.boundaries.size() == 1;
+  return ok ? 0 : 1;
 }
