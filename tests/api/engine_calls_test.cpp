@@ -116,6 +116,34 @@ TEST(CombineCalls, UnionAndIntersectionAreasAddUpToBothInputs) {
   EXPECT_TRUE(atDefaults());
 }
 
+// Finite input near 1e300 overflows inside the engines; whatever comes of it,
+// the caller gets either -1 with null arrays or only finite values.
+TEST(HugeInput, NoNonFiniteValueIsEverHandedOut) {
+  int failures = 0;
+  for (double s : {1e200, 1e300, 1.7e308}) {
+    for (double bulge : {0.0, 0.5, 1.0, 1e300}) {
+      for (double distance : {1.0, 1e300, -1e300, -1.7e308}) {
+        for (int options : {0, 1, 4, 5}) {
+          const std::vector<double> v = {-s, -s, bulge, s, -s, 0, s, s, bulge, -s, s, 0, -s, -s, 0};
+          const OffsetCall call(options, 1e-6, distance, v);
+          SCOPED_TRACE(testing::Message() << s << " " << bulge << " " << distance << " " << options);
+          if (call.result < 0) {
+            ++failures;
+            EXPECT_EQ(call.counts, nullptr);
+            EXPECT_EQ(call.coordinates, nullptr);
+            continue;
+          }
+          for (int i = 0; i < call.result; ++i) {
+            for (double value : call.written(i)) ASSERT_TRUE(std::isfinite(value));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(atDefaults());
+  RecordProperty("failedCalls", failures);
+}
+
 TEST(BothInterfaces, CppOffsetWithTheCallsToleranceMatchesTheCExport) {
   const OffsetCall call(1, 1e-6, -1.0, square);
   ASSERT_EQ(call.result, 1);
