@@ -21,8 +21,9 @@ DEPS_PACKAGES = cmake make ninja-build gcc g++ binutils pkg-config libgtest-dev 
   clang-14 libclang-rt-14-dev libcli11-dev nlohmann-json3-dev python3-ezdxf librsvg2-bin
 
 # What `make demo` builds (in the Release directory) and then runs.
-DEMO_TARGET ?= offset_square
-DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/examples/offset_square
+DEMO_TARGET ?= polyarc_cli
+DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/tools/polyarc demo -o $(RELEASE_BUILD_DIR)/demo.svg && \
+  echo "The demo gallery is $(abspath $(RELEASE_BUILD_DIR))/demo.svg (open it in a web browser)"
 
 # Sanitizer runs: any finding aborts the test (leaks included).
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string_view>
 
 namespace polyarc {
 
@@ -96,21 +97,30 @@ struct Mapping {
   double y(double v) const { return originY + (maxY - v) * scale; }
 };
 
+// Joins the parts in one pass (also keeps g++ 12 from a false -Wrestrict
+// warning on "literal" + temporary string at -O3).
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+  std::string out;
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
+
 void appendSegment(std::string& d, const Mapping& m, const BulgeVertex& a, const BulgeVertex& b) {
   const double chord = std::hypot(b.x - a.x, b.y - a.y);
   if (std::abs(a.bulge) < kStraightBulge || chord == 0.0) {
-    d += " L" + num(m.x(b.x)) + " " + num(m.y(b.y));
+    d += cat(" L", num(m.x(b.x)), " ", num(m.y(b.y)));
     return;
   }
-  const double radius = chord * (1.0 + a.bulge * a.bulge) / (4.0 * std::abs(a.bulge)) * m.scale;
-  d += " A" + num(radius) + " " + num(radius) + " 0 " + (std::abs(a.bulge) > 1.0 ? "1 " : "0 ") +
-       (a.bulge > 0.0 ? "0 " : "1 ") + num(m.x(b.x)) + " " + num(m.y(b.y));
+  const std::string radius = num(chord * (1.0 + a.bulge * a.bulge) / (4.0 * std::abs(a.bulge)) * m.scale);
+  d += cat(" A", radius, " ", radius, " 0 ", std::abs(a.bulge) > 1.0 ? "1 " : "0 ", a.bulge > 0.0 ? "0 " : "1 ",
+           num(m.x(b.x)), " ", num(m.y(b.y)));
 }
 
 std::string pathData(const Mapping& m, const Polyline& p) {
   const auto& vs = p.vertices;
   if (vs.empty()) return "";
-  std::string d = "M" + num(m.x(vs[0].x)) + " " + num(m.y(vs[0].y));
+  std::string d = cat("M", num(m.x(vs[0].x)), " ", num(m.y(vs[0].y)));
   for (std::size_t i = 0; i + 1 < vs.size(); ++i) appendSegment(d, m, vs[i], vs[i + 1]);
   if (p.closed && vs.size() > 1) {
     appendSegment(d, m, vs.back(), vs.front());
@@ -121,7 +131,11 @@ std::string pathData(const Mapping& m, const Polyline& p) {
 
 void appendPath(std::string& out, const std::string& d, const std::string& style) {
   if (d.empty()) return;
-  out += "    <path d=\"" + d + "\" " + style + "/>\n";
+  out += cat("    <path d=\"", d, "\" ", style, "/>\n");
+}
+
+std::string strokeStyle(const char* colour, double width, const std::string& extra = "") {
+  return cat("fill=\"none\" stroke=\"", colour, "\" stroke-width=\"", num(width), "\" stroke-linejoin=\"round\"", extra);
 }
 
 }  // namespace
@@ -138,15 +152,13 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
 
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
-         "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\">\n";
+  out += cat("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", num(width), "\" height=\"", num(height),
+             "\" viewBox=\"0 0 ", num(width), " ", num(height), "\">\n");
   out += "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  out += "  <g font-family=\"sans-serif\" fill=\"#222\">\n";
   if (!heading.empty()) {
-    out += "    <text x=\"" + num(width / 2) + "\" y=\"27\" font-size=\"20\" text-anchor=\"middle\">" +
-           escapeXml(heading) + "</text>\n";
+    out += cat("  <text x=\"", num(width / 2), "\" y=\"27\" font-family=\"sans-serif\" font-size=\"20\" fill=\"#222\" "
+               "text-anchor=\"middle\">", escapeXml(heading), "</text>\n");
   }
-  out += "  </g>\n";
 
   for (std::size_t index = 0; index < panels.size(); ++index) {
     const SvgPanel& panel = panels[index];
@@ -173,51 +185,43 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
 
     out += "  <g>\n";
     if (!panel.title.empty()) {
-      out += "    <text x=\"" + num(cellX + cellSize / 2) + "\" y=\"" + num(cellY + 18) +
-             "\" font-family=\"sans-serif\" font-size=\"14\" text-anchor=\"middle\" fill=\"#222\">" +
-             escapeXml(panel.title) + "</text>\n";
+      out += cat("    <text x=\"", num(cellX + cellSize / 2), "\" y=\"", num(cellY + 18),
+                 "\" font-family=\"sans-serif\" font-size=\"14\" text-anchor=\"middle\" fill=\"#222\">",
+                 escapeXml(panel.title), "</text>\n");
     }
     // Combined regions: one even-odd path so every hole is cut out of its boundary.
     std::string region;
-    for (const Polyline& p : panel.boundaries) region += (region.empty() ? "" : " ") + pathData(m, p);
-    for (const Polyline& p : panel.holes) region += (region.empty() ? "" : " ") + pathData(m, p);
-    appendPath(out, region, "fill=\"" + std::string(kBoundaryColour) + "\" fill-opacity=\"0.22\" fill-rule=\"evenodd\" stroke=\"none\"");
-    for (const Polyline& p : panel.inputs) {
-      appendPath(out, pathData(m, p), "fill=\"none\" stroke=\"" + std::string(kInputColour) + "\" stroke-width=\"" +
-                                          num(stroke * 1.6) + "\" stroke-linejoin=\"round\"");
-    }
+    for (const Polyline& p : panel.boundaries) region += cat(region.empty() ? "" : " ", pathData(m, p));
+    for (const Polyline& p : panel.holes) region += cat(region.empty() ? "" : " ", pathData(m, p));
+    appendPath(out, region, cat("fill=\"", kBoundaryColour, "\" fill-opacity=\"0.22\" fill-rule=\"evenodd\" stroke=\"none\""));
+    for (const Polyline& p : panel.inputs) appendPath(out, pathData(m, p), strokeStyle(kInputColour, stroke * 1.6));
     for (std::size_t i = 0; i < panel.results.size(); ++i) {
       const int colour = i < panel.resultColours.size() ? panel.resultColours[i] : 0;
       const std::size_t slot = static_cast<std::size_t>(std::abs(colour)) % (sizeof kPalette / sizeof kPalette[0]);
-      appendPath(out, pathData(m, panel.results[i]), "fill=\"none\" stroke=\"" + std::string(kPalette[slot]) +
-                                                         "\" stroke-width=\"" + num(stroke) + "\" stroke-linejoin=\"round\"");
+      appendPath(out, pathData(m, panel.results[i]), strokeStyle(kPalette[slot], stroke));
     }
-    for (const Polyline& p : panel.boundaries) {
-      appendPath(out, pathData(m, p), "fill=\"none\" stroke=\"" + std::string(kBoundaryColour) + "\" stroke-width=\"" +
-                                          num(stroke) + "\" stroke-linejoin=\"round\"");
-    }
+    for (const Polyline& p : panel.boundaries) appendPath(out, pathData(m, p), strokeStyle(kBoundaryColour, stroke));
     for (const Polyline& p : panel.holes) {
-      appendPath(out, pathData(m, p), "fill=\"none\" stroke=\"" + std::string(kHoleColour) + "\" stroke-width=\"" +
-                                          num(stroke) + "\" stroke-dasharray=\"" + num(stroke * 4) + " " +
-                                          num(stroke * 2.5) + "\" stroke-linejoin=\"round\"");
+      appendPath(out, pathData(m, p),
+                 strokeStyle(kHoleColour, stroke, cat(" stroke-dasharray=\"", num(stroke * 4), " ", num(stroke * 2.5), "\"")));
     }
     out += "  </g>\n";
   }
 
-  const double legendY = height - 10;
+  const std::string y = num(height - 10), lineY = num(height - 14), boxY = num(height - 21);
   out += "  <g font-family=\"sans-serif\" font-size=\"12\" fill=\"#444\">\n";
-  out += "    <line x1=\"10\" y1=\"" + num(legendY - 4) + "\" x2=\"34\" y2=\"" + num(legendY - 4) + "\" stroke=\"" +
-         kInputColour + "\" stroke-width=\"2.5\"/>\n";
-  out += "    <text x=\"40\" y=\"" + num(legendY) + "\">input</text>\n";
-  out += "    <line x1=\"90\" y1=\"" + num(legendY - 4) + "\" x2=\"114\" y2=\"" + num(legendY - 4) + "\" stroke=\"" +
-         kPalette[0] + "\" stroke-width=\"2\"/>\n";
-  out += "    <text x=\"120\" y=\"" + num(legendY) + "\">offsets (colour per distance)</text>\n";
-  out += "    <rect x=\"300\" y=\"" + num(legendY - 11) + "\" width=\"24\" height=\"12\" fill=\"" + kBoundaryColour +
-         "\" fill-opacity=\"0.22\" stroke=\"" + kBoundaryColour + "\"/>\n";
-  out += "    <text x=\"330\" y=\"" + num(legendY) + "\">combined region (boundary)</text>\n";
-  out += "    <line x1=\"505\" y1=\"" + num(legendY - 4) + "\" x2=\"529\" y2=\"" + num(legendY - 4) + "\" stroke=\"" +
-         kHoleColour + "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"/>\n";
-  out += "    <text x=\"535\" y=\"" + num(legendY) + "\">hole</text>\n";
+  out += cat("    <line x1=\"10\" y1=\"", lineY, "\" x2=\"34\" y2=\"", lineY, "\" stroke=\"", kInputColour,
+             "\" stroke-width=\"2.5\"/>\n");
+  out += cat("    <text x=\"40\" y=\"", y, "\">input</text>\n");
+  out += cat("    <line x1=\"90\" y1=\"", lineY, "\" x2=\"114\" y2=\"", lineY, "\" stroke=\"", kPalette[0],
+             "\" stroke-width=\"2\"/>\n");
+  out += cat("    <text x=\"120\" y=\"", y, "\">offsets</text>\n");
+  out += cat("    <rect x=\"180\" y=\"", boxY, "\" width=\"24\" height=\"12\" fill=\"", kBoundaryColour,
+             "\" fill-opacity=\"0.22\" stroke=\"", kBoundaryColour, "\"/>\n");
+  out += cat("    <text x=\"210\" y=\"", y, "\">combined region (boundary)</text>\n");
+  out += cat("    <line x1=\"385\" y1=\"", lineY, "\" x2=\"409\" y2=\"", lineY, "\" stroke=\"", kHoleColour,
+             "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"/>\n");
+  out += cat("    <text x=\"415\" y=\"", y, "\">hole</text>\n");
   out += "  </g>\n";
   out += "</svg>\n";
   return out;
