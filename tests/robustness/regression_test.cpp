@@ -1,0 +1,173 @@
+// Hostile inputs through the C interface, among them every input the fuzz
+// targets found a fault with (minimised): each call must come back with a
+// well-formed result or a clean failure, never a crash, a non-finite value, a
+// half-written result or changed settings. Under `make test-asan` the same
+// rows also prove there is no leak or undefined behaviour on them.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "call_support.h"
+#include "geometry/settings.h"
+
+namespace polyarc {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double denorm = std::numeric_limits<double>::denorm_min();
+
+bool settingsAtDefaults() {
+  const Settings defaults{};
+  const Settings& now = currentSettings;
+  return now.offsetOptions == defaults.offsetOptions &&
+         now.tolerances.zeroTolerance == defaults.tolerances.zeroTolerance &&
+         now.tolerances.pointTolerance == defaults.tolerances.pointTolerance &&
+         now.tolerances.joinTolerance == defaults.tolerances.joinTolerance &&
+         now.tolerances.offsetTolerance == defaults.tolerances.offsetTolerance;
+}
+
+// The same rules the fuzz targets enforce, on a copied result list.
+void expectWellFormed(const ArrayList& list, int minimumWritten, bool closedLoops) {
+  ASSERT_GE(list.polylineCount, 0);
+  ASSERT_EQ(list.counts.size(), static_cast<std::size_t>(list.polylineCount));
+  std::size_t offsetInArray = 0;
+  for (int written : list.counts) {
+    ASSERT_GE(written, minimumWritten);
+    const double* first = list.coordinates.data() + 3 * offsetInArray;
+    const double* last = first + 3 * (static_cast<std::size_t>(written) - 1);
+    if (closedLoops) {
+      EXPECT_TRUE(first[0] == last[0] && first[1] == last[1] && first[2] == last[2])
+          << "loop does not end on a copy of its first vertex";
+    }
+    offsetInArray += static_cast<std::size_t>(written);
+  }
+  for (double v : list.coordinates) ASSERT_TRUE(std::isfinite(v)) << "non-finite value handed out";
+}
+
+// A test name from a row's fault, e.g. "3_huge_bulge".
+template <class Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* c = info.param.fault; *c != 0; ++c) {
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  }
+  return name;
+}
+
+struct OffsetRow {
+  const char* fault;  // what went wrong, or what the row guards against
+  int options;
+  double tolerance;
+  double distance;
+  std::vector<double> vertices;  // x, y, bulge per vertex
+};
+
+class HostileOffset : public ::testing::TestWithParam<OffsetRow> {};
+
+TEST_P(HostileOffset, GivesAWellFormedResultOrACleanFailure) {
+  const OffsetRow& row = GetParam();
+  const OffsetCallResult result = callOffset(row.options, row.tolerance, row.distance, row.vertices);
+  EXPECT_TRUE(settingsAtDefaults());
+  ASSERT_GE(result.returned, -1);
+  if (result.returned <= 0) {
+    EXPECT_EQ(result.list.polylineCount, 0);
+    EXPECT_TRUE(result.list.counts.empty());
+    if (result.returned == -1) {
+      EXPECT_FALSE(result.list.handedOut) << "a failed call handed out arrays";
+    }
+    return;
+  }
+  EXPECT_TRUE(result.list.handedOut);
+  expectWellFormed(result.list, 2, false);
+}
+
+const double squareVertices[] = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
+
+std::vector<double> scaledSquare(double scale) {
+  std::vector<double> v(std::begin(squareVertices), std::end(squareVertices));
+  for (std::size_t i = 0; i < v.size(); i += 3) {
+    v[i] *= scale;
+    v[i + 1] *= scale;
+  }
+  return v;
+}
+
+const OffsetRow offsetRows[] = {
+    {"NaN coordinate", 1, 1e-6, 1.0, {0, 0, 0, nan, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"infinite coordinate", 1, 1e-6, 1.0, {0, 0, 0, inf, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"coordinates near 1e300 overflow inside", 1, 1e-6, -1.0, scaledSquare(1e299)},
+    {"coordinates near 1e300, distance as large", 1, 1e-6, 1e300, scaledSquare(1e299)},
+    {"denormal coordinates", 1, 1e-300, denorm, scaledSquare(denorm)},
+    {"huge bulge", 1, 1e-6, 0.5, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"largest bulge", 1, 1e-6, 0.5, {0, 0, DBL_MAX, 10, 0, -DBL_MAX, 10, 10, 0}},
+    {"NaN bulge", 1, 1e-6, 0.5, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"NaN distance", 1, 1e-6, nan, scaledSquare(1.0)},
+    {"infinite distance", 1, 1e-6, inf, scaledSquare(1.0)},
+    {"NaN tolerance", 1, nan, 1.0, scaledSquare(1.0)},
+    {"infinite tolerance closes everything", 1, inf, 1.0, scaledSquare(1.0)},
+    {"all vertices identical", 1, 1e-6, 1.0, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
+    {"all vertices identical with arcs", 5, 1e-6, 1.0, {1, 1, 1, 1, 1, -1, 1, 1, 1}},
+    {"arc whose ends coincide", 1, 1e-6, 0.5, {0, 0, 1, 0, 0, 0, 5, 0, 0}},
+    {"collinear back and forth", 1, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 2, 0, 0}},
+    {"collinear back and forth, dual slicing", 5, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
+    {"nearly coincident vertices", 1, 0.0, 0.25, {0, 0, 0, 1e-9, 0, 0, 1e-9, 1e-9, 0.5, 2, 0, 0}},
+    {"bulges around the point tolerance", 0, 1e-6, 0.5,
+     {0, 0, 9.999e-6, 3, 0, 1.0001e-5, 3, 3, -9.999e-6, 0, 3, -1.0001e-5, 0, 0, 0}},
+    {"near half circles", 1, 1e-6, 0.5, {0, 0, 0.9999999, 2, 0, 1.0000001, 0, 0, 0}},
+    {"two vertices closing onto one", 1, 1e-6, 1.0, {0, 0, 0, 0, 0, 0}},
+    {"every option bit set", -1, 1e-6, 1.0, scaledSquare(1.0)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows),
+                         rowName<OffsetRow>);
+
+struct CombineRow {
+  const char* fault;
+  int operation;
+  double tolerance;
+  std::vector<double> a;
+  std::vector<double> b;
+};
+
+class HostileCombine : public ::testing::TestWithParam<CombineRow> {};
+
+TEST_P(HostileCombine, GivesWellFormedClosedLoopsOrZeroOutputs) {
+  const CombineRow& row = GetParam();
+  const CombineCallResult result = callCombine(row.operation, row.tolerance, row.a, row.b);
+  EXPECT_TRUE(settingsAtDefaults());
+  EXPECT_EQ(result.first.handedOut, result.second.handedOut) << "one result list handed out without the other";
+  if (!result.first.handedOut) {
+    EXPECT_EQ(result.first.polylineCount, 0);
+    EXPECT_EQ(result.second.polylineCount, 0);
+    return;
+  }
+  expectWellFormed(result.first, 3, true);
+  expectWellFormed(result.second, 3, true);
+}
+
+const CombineRow combineRows[] = {
+    {"NaN coordinate", 3, 1e-6, {0, 0, 0, nan, 0, 0, 2, 2, 0, 0, 0, 0}, scaledSquare(0.2)},
+    {"coordinates near 1e300 overflow inside", 1, 1e-6, scaledSquare(1e299), scaledSquare(5e298)},
+    {"denormal squares", 3, 1e-300, scaledSquare(denorm), scaledSquare(2 * denorm)},
+    {"huge bulge", 2, 1e-6, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
+    {"NaN bulge", 0, 1e-6, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
+    {"loop of identical vertices", 3, 1e-6, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}, scaledSquare(0.5)},
+    {"two-vertex loop of half circles against itself", 1, 1e-6, {0, 0, 1, 2, 0, 1, 0, 0, 0},
+     {0, 0, 1, 2, 0, 1, 0, 0, 0}},
+    {"collinear back and forth", 3, 1e-6, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}, scaledSquare(0.3)},
+    {"infinite tolerance", 3, inf, scaledSquare(1.0), scaledSquare(0.5)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileCombine, ::testing::ValuesIn(combineRows),
+                         rowName<CombineRow>);
+
+}  // namespace
+}  // namespace polyarc
