@@ -311,7 +311,30 @@ std::vector<Pair> corpus() {
   const Polyline wavy = closedPolyline(
       {{0, 0, 0.3}, {2, 0, -0.3}, {4, 0, 0.3}, {4, 2, -0.2}, {4, 4, 0.2}, {2, 4, -0.4}, {0, 4, 0}});
   const Polyline bulgyTriangle = closedPolyline({{1, -1, 0.5}, {5, 1, -0.25}, {1.5, 4.5, 0.1}});
+  // Facing zigzags of lines and arcs that cross about twice per vertex: the
+  // union has many holes and the intersection many small loops.
+  auto zigzag = [](double base, double amplitude, double phase, bool right) {
+    Polyline p;
+    p.closed = true;
+    std::vector<BulgeVertex> side;
+    for (int i = 0; i < 40; ++i) {
+      side.push_back({base + (i % 2 == 0 ? -amplitude : amplitude), i + phase, i % 2 == 0 ? 0.2 : -0.15});
+    }
+    side.back().bulge = 0;
+    if (right) {
+      p.vertices.push_back({0, 0, 0});
+      p.vertices.insert(p.vertices.end(), side.begin(), side.end());
+      p.vertices.push_back({0, 39, 0});
+    } else {
+      p.vertices = {{20, -1, 0}, {20, 41, 0}};
+      p.vertices.insert(p.vertices.end(), side.rbegin(), side.rend());
+      for (std::size_t k = 2; k + 1 < p.vertices.size(); ++k) p.vertices[k].bulge = -p.vertices[k + 1].bulge;
+      p.vertices.back().bulge = 0;
+    }
+    return p;
+  };
   return {
+      {"FacingZigzags", zigzag(10, 0.4, 0, true), zigzag(10.1, 0.3, 0.5, false)},
       {"CircleAndSquare", circle(0, 0, 1.5), rectangle(0.3, -0.7, 3, 0.9)},
       {"RoundedRectangleAndDiamond", rounded, diamond},
       {"WavyAndBulgyTriangle", wavy, bulgyTriangle},
@@ -347,6 +370,15 @@ TEST(AreaIdentities, UnionPlusIntersectionIsAPlusBAndTheRestFollow) {
     EXPECT_NEAR(swapped.x, r.x, 1e-9);
     EXPECT_NEAR(swapped.d, areaB - r.i, 1e-9);
   }
+}
+
+TEST(AreaIdentities, FacingZigzagsMakeManyHolesAndManySmallIntersections) {
+  const Pair zigzags = corpus()[0];
+  const CombineOutput u = combineClosedPolylines(zigzags.a, zigzags.b, CombineMode::Union);
+  const CombineOutput i = combineClosedPolylines(zigzags.a, zigzags.b, CombineMode::Intersection);
+  EXPECT_EQ(u.boundaries.size(), 1u);
+  EXPECT_GT(u.holes.size(), 10u);
+  EXPECT_GT(i.boundaries.size(), 10u);
 }
 
 TEST(AreaIdentities, BoundariesTurnLikeTheirRegionAndHolesAgainstIt) {
