@@ -359,7 +359,10 @@ int runCommandLine(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::cerr << "polyarc: error: out of memory\n";
   } catch (const std::exception& e) {
-    std::cerr << "polyarc: error: " << e.what() << "\n";
+    // The library's own messages already start with its name.
+    std::string message = e.what();
+    if (message.rfind("polyarc: ", 0) == 0) message.erase(0, 9);
+    std::cerr << "polyarc: error: " << message << "\n";
   }
   return 1;
 }
