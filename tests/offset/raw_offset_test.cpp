@@ -167,6 +167,38 @@ TEST(RawOffset, SharpCornerExtendsAnArcPastAHalfTurn) {
   EXPECT_NEAR(arc.radius, 6, 1e-9);
 }
 
+// The closing join of a closed raw offset moves vertex 0 back along the
+// same arc: the 170-degree arc, already extended to 190 degrees at its end,
+// now also starts 8 degrees early and sweeps 198 degrees.
+TEST(RawOffset, ClosingJoinMovesAnArcStartPastAHalfTurn) {
+  test::SettingsScope scope(0);
+  const double deg = kTestPi / 180;
+  Point2 a{5 * std::cos(170 * deg), 5 * std::sin(170 * deg)};
+  Point2 p{6 * std::cos(190 * deg), 6 * std::sin(190 * deg)};
+  Point2 w{p.x - a.x, p.y - a.y};
+  double theta = std::atan2(w.y, w.x) - kTestPi - std::asin(1 / std::hypot(w.x, w.y));
+  Point2 lineEnd{a.x + 10 * std::cos(theta), a.y + 10 * std::sin(theta)};
+  // The closing line arrives at (5, 0) along a line whose offset to the right
+  // by 1 passes through q, 8 degrees before the arc's start on radius 6.
+  Point2 q{6 * std::cos(-8 * deg), 6 * std::sin(-8 * deg)};
+  Point2 wq{q.x - 5, q.y};
+  double phi = std::atan2(wq.y, wq.x) + std::asin(1 / std::hypot(wq.x, wq.y));
+  Point2 x{5 - 10 * std::cos(phi), -10 * std::sin(phi)};
+  Polyline input = makePolyline(
+      true, {{5, 0, std::tan(170 * deg / 4)}, {a.x, a.y, 0}, {lineEnd.x, lineEnd.y, 0}, {x.x, x.y, 0}});
+  Polyline raw = buildRawOffsetPolyline(input, -1);
+  ASSERT_GE(raw.vertices.size(), 3u);
+  EXPECT_NEAR(raw.vertices[0].x, q.x, 1e-9);
+  EXPECT_NEAR(raw.vertices[0].y, q.y, 1e-9);
+  EXPECT_NEAR(raw.vertices[1].x, p.x, 1e-9);
+  EXPECT_NEAR(raw.vertices[1].y, p.y, 1e-9);
+  EXPECT_NEAR(raw.vertices[0].bulge, std::tan(198 * deg / 4), 1e-9);
+  test::TestSegment arc = test::describeSegment(raw.vertices[0], raw.vertices[1]);
+  EXPECT_NEAR(arc.centre.x, 0, 1e-9);
+  EXPECT_NEAR(arc.centre.y, 0, 1e-9);
+  EXPECT_NEAR(arc.radius, 6, 1e-9);
+}
+
 // The ordinary case of the same rule: an arc ended at a point within a half
 // turn keeps the plain folded sweep.
 TEST(RawOffset, TangentArcLineJointKeepsThePlainSweep) {
