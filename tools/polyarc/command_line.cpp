@@ -152,7 +152,7 @@ void runOffset(const OffsetArgs& args) {
       }
     }
     // Once an offset leaves nothing, the larger ones leave nothing either.
-    if (output.polylines.size() == before && k > 0) break;
+    if (output.polylines.size() == before) break;
   }
   if (output.polylines.empty()) std::cerr << "polyarc: note: the offset left nothing\n";
 

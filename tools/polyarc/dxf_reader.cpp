@@ -449,6 +449,19 @@ DxfReadResult parseDxf(const std::string& text, const std::string& source, doubl
   Reader reader{source, joinTolerance, {}, {}, {}};
   for (std::size_t i = 0; i < entities.size(); ++i) {
     const Entity& entity = entities[i];
+    // Paper space holds the sheet (frames, title blocks), not the part.
+    bool paperSpace = false;
+    for (const Group* g = entity.begin; g != entity.end; ++g) paperSpace = paperSpace || (g->code == 67 && trim(g->value) == "1");
+    if (paperSpace) {
+      reader.skip(std::string(entity.kind) + " (paper space)");
+      if (entity.kind == "POLYLINE") {
+        while (i + 1 < entities.size() && (entities[i + 1].kind == "VERTEX" || entities[i + 1].kind == "SEQEND")) {
+          const bool end = entities[++i].kind == "SEQEND";
+          if (end) break;
+        }
+      }
+      continue;
+    }
     if (entity.kind == "LWPOLYLINE") reader.readLwPolyline(entity);
     else if (entity.kind == "POLYLINE") i = reader.readPolyline(entities, i);
     else if (entity.kind == "LINE") reader.readLine(entity);

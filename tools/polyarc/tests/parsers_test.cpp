@@ -92,6 +92,15 @@ TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
   EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (3D or mesh), 2 SPLINE");
 }
 
+TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {67, "1"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
+                                            {0, "POLYLINE"}, {67, "1"}, {0, "VERTEX"}, {10, "0"}, {20, "0"}, {0, "SEQEND"},
+                                            {0, "LINE"}, {67, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}),
+                               "t.dxf", 1e-4);
+  EXPECT_EQ(result.drawing.polylines.size(), 1u);
+  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 LWPOLYLINE (paper space), 1 POLYLINE (paper space)");
+}
+
 TEST(DxfReader, OpenPolylineEndingOnItsStartIsClosed) {
   const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "4"}, {20, "0"},
                                             {10, "4"}, {20, "4"}, {10, "0"}, {20, "0"}}),
