@@ -148,7 +148,8 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
   const double titleHeight = 22.0;
   const double width = columns * cellSize;
   const double height = headingHeight + std::max(rows, 1) * cellSize + legendHeight;
-  const double stroke = std::max(0.6, cellSize / 250.0);
+  // Thin enough for dense drawings, never thinner than a device pixel or so.
+  const double stroke = std::clamp(cellSize / 250.0, 0.6, 1.8);
 
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -208,20 +209,33 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
     out += "  </g>\n";
   }
 
+  // The legend names only what the picture holds, one entry after another.
+  bool anyResults = false, anyRegions = false, anyHoles = false;
+  for (const SvgPanel& panel : panels) {
+    anyResults = anyResults || !panel.results.empty();
+    anyRegions = anyRegions || !panel.boundaries.empty();
+    anyHoles = anyHoles || !panel.holes.empty();
+  }
   const std::string y = num(height - 10), lineY = num(height - 14), boxY = num(height - 21);
+  double x = 10;
+  auto entry = [&](const std::string& mark, const char* label, double labelWidth) {
+    out += mark;
+    out += cat("    <text x=\"", num(x + 30), "\" y=\"", y, "\">", label, "</text>\n");
+    x += 30 + labelWidth;
+  };
+  auto line = [&](const char* colour, const char* extra) {
+    return cat("    <line x1=\"", num(x), "\" y1=\"", lineY, "\" x2=\"", num(x + 24), "\" y2=\"", lineY, "\" stroke=\"",
+               colour, "\" stroke-width=\"2.5\"", extra, "/>\n");
+  };
   out += "  <g font-family=\"sans-serif\" font-size=\"12\" fill=\"#444\">\n";
-  out += cat("    <line x1=\"10\" y1=\"", lineY, "\" x2=\"34\" y2=\"", lineY, "\" stroke=\"", kInputColour,
-             "\" stroke-width=\"2.5\"/>\n");
-  out += cat("    <text x=\"40\" y=\"", y, "\">input</text>\n");
-  out += cat("    <line x1=\"90\" y1=\"", lineY, "\" x2=\"114\" y2=\"", lineY, "\" stroke=\"", kPalette[0],
-             "\" stroke-width=\"2\"/>\n");
-  out += cat("    <text x=\"120\" y=\"", y, "\">offsets</text>\n");
-  out += cat("    <rect x=\"180\" y=\"", boxY, "\" width=\"24\" height=\"12\" fill=\"", kBoundaryColour,
-             "\" fill-opacity=\"0.22\" stroke=\"", kBoundaryColour, "\"/>\n");
-  out += cat("    <text x=\"210\" y=\"", y, "\">combined region (boundary)</text>\n");
-  out += cat("    <line x1=\"385\" y1=\"", lineY, "\" x2=\"409\" y2=\"", lineY, "\" stroke=\"", kHoleColour,
-             "\" stroke-width=\"2\" stroke-dasharray=\"6 3\"/>\n");
-  out += cat("    <text x=\"415\" y=\"", y, "\">hole</text>\n");
+  entry(line(kInputColour, ""), "input", 45);
+  if (anyResults) entry(line(kPalette[0], ""), "offsets", 55);
+  if (anyRegions) {
+    entry(cat("    <rect x=\"", num(x), "\" y=\"", boxY, "\" width=\"24\" height=\"12\" fill=\"", kBoundaryColour,
+              "\" fill-opacity=\"0.22\" stroke=\"", kBoundaryColour, "\"/>\n"),
+          "combined region (boundary)", 165);
+  }
+  if (anyHoles) entry(line(kHoleColour, " stroke-dasharray=\"6 3\""), "hole", 40);
   out += "  </g>\n";
   out += "</svg>\n";
   return out;
