@@ -233,7 +233,7 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
   if (anyRegions) {
     entry(cat("    <rect x=\"", num(x), "\" y=\"", boxY, "\" width=\"24\" height=\"12\" fill=\"", kBoundaryColour,
               "\" fill-opacity=\"0.22\" stroke=\"", kBoundaryColour, "\"/>\n"),
-          "combined region (boundary)", 165);
+          "combined region (boundary)", 180);
   }
   if (anyHoles) entry(line(kHoleColour, " stroke-dasharray=\"6 3\""), "hole", 40);
   out += "  </g>\n";
