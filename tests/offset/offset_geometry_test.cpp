@@ -96,6 +96,9 @@ std::vector<OffsetCase> corpus() {
       {"OpenArc270Inside", openArc270(), 0.5, 1, 1, false, false},
       {"SquareFlaggedSelfIntersecting", square(10), -1, 5, 1, true, true},
       {"SquareFlaggedInward", square(10), 1, 5, 1, false, true},
+      {"DumbbellFlaggedSplitsIntoTwoLoops", dumbbell(), 1.5, 5, 2, false, true},
+      {"PacManFlaggedOutward", pacMan(), -0.3, 5, 1, false, true},
+      {"CircleFlaggedInward", circle(), 0.5, 5, 1, false, true},
       {"BowtieFlagged", bowtie(), 1, 5, -1, false, false},
       {"BowtieFlaggedOtherSide", bowtie(), -1, 5, -1, false, false},
       {"NearCollinearOutward", nearCollinear(), -1, 1, 1, false, true},
@@ -124,7 +127,7 @@ TEST_P(OffsetCorpus, ResultsLieAtTheOffsetDistance) {
     SCOPED_TRACE("result " + std::to_string(r));
     const Polyline& res = results[r];
     ASSERT_GE(res.vertices.size(), 2u);
-    if (c.input.closed && (c.options & 4) == 0) {
+    if (c.input.closed && (c.simpleClosed || (c.options & 4) == 0)) {
       EXPECT_TRUE(res.closed);
     }
     // Vertices, midpoints and points along every segment.
