@@ -101,6 +101,18 @@ TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
   EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 LWPOLYLINE (paper space), 1 POLYLINE (paper space)");
 }
 
+TEST(DxfReader, ReadsCrLfLinesAndRightAlignedGroupCodes) {
+  // The way AutoCAD writes files on Windows.
+  const std::string text =
+      "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLWPOLYLINE\r\n  8\r\nCut \r\n 70\r\n     1\r\n"
+      " 10\r\n0.0\r\n 20\r\n0.0\r\n 42\r\n+1.0\r\n 10\r\n2.0\r\n 20\r\n0.0\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+  const auto result = parseDxf(text, "t.dxf", 1e-4);
+  ASSERT_EQ(result.drawing.polylines.size(), 1u);
+  EXPECT_EQ(result.drawing.polylines[0].layer, "Cut");
+  EXPECT_TRUE(result.drawing.polylines[0].polyline.closed);
+  expectVertex(result.drawing.polylines[0].polyline.vertices.at(0), 0, 0, 1);
+}
+
 TEST(DxfReader, OpenPolylineEndingOnItsStartIsClosed) {
   const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "4"}, {20, "0"},
                                             {10, "4"}, {20, "4"}, {10, "0"}, {20, "0"}}),
