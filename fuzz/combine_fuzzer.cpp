@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double tolerance = takeTolerance(in, true);
   const std::uint8_t outputs = takeByte(in);
   const FuzzPolyline a = takePolyline(in, true);
-  const FuzzPolyline b = takePolyline(in, true);
+  // B is mostly decoded on its own, sometimes made from A.
+  const std::uint8_t derive = takeByte(in);
+  const FuzzPolyline b = derive < 128 ? takePolyline(in, true) : derivePolyline(in, a, static_cast<std::uint8_t>(derive - 128));
   if (printCalls) {
     std::printf("COMBINE(operation %d, tolerance %.17g)\n", operation, tolerance);
     printPolyline("A", a);

@@ -253,6 +253,76 @@ inline FuzzPolyline takePolyline(FuzzBytes& in, bool mostlyClosed) {
   return p;
 }
 
+// A second polyline made from the first, for the cases where two boundaries
+// share vertices, edges or whole loops: moved by a grid step, reversed,
+// started at another vertex, scaled, or nudged vertex by vertex. kind picks
+// the transformation (0..4).
+inline FuzzPolyline derivePolyline(FuzzBytes& in, const FuzzPolyline& from, std::uint8_t kind) {
+  FuzzPolyline p = from;
+  std::vector<double>& c = p.coordinates;
+  const std::size_t n = c.size() / 3;
+  if (n == 0) return p;
+  const bool repeatsFirst = n >= 2 && c[0] == c[3 * (n - 1)] && c[1] == c[3 * (n - 1) + 1];
+  switch (kind % 5) {
+    case 0: {
+      const double dx = static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 8.0;
+      const double dy = static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 8.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        c[3 * i] += dx;
+        c[3 * i + 1] += dy;
+      }
+      break;
+    }
+    case 1: {
+      // Reversed: the segment from vertex i to i + 1 becomes the one from
+      // i + 1 to i, with the opposite bulge.
+      std::vector<double> r;
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = n - 1 - k;
+        r.push_back(c[3 * i]);
+        r.push_back(c[3 * i + 1]);
+        r.push_back(i > 0 ? -c[3 * (i - 1) + 2] : 0.0);
+      }
+      c = r;
+      break;
+    }
+    case 2: {
+      // Started at another vertex; a repeated closing vertex stays repeated.
+      const std::size_t m = repeatsFirst ? n - 1 : n;
+      const std::size_t shift = takeByte(in) % m;
+      std::vector<double> r;
+      for (std::size_t k = 0; k < m; ++k) {
+        const std::size_t i = (k + shift) % m;
+        r.insert(r.end(), c.begin() + static_cast<std::ptrdiff_t>(3 * i), c.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
+      }
+      if (repeatsFirst) {
+        r.push_back(r[0]);
+        r.push_back(r[1]);
+        r.push_back(0.0);
+      }
+      c = r;
+      break;
+    }
+    case 3: {
+      const double scale = static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 16.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        c[3 * i] *= scale;
+        c[3 * i + 1] *= scale;
+      }
+      break;
+    }
+    default: {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t nudge = takeByte(in);
+        c[3 * i] += (nudge & 1) != 0 ? tinyStep(nudge >> 1) : 0.0;
+        c[3 * i + 1] -= (nudge & 2) != 0 ? tinyStep(nudge >> 2) : 0.0;
+      }
+      break;
+    }
+  }
+  return p;
+}
+
 inline const double* arrayOf(const FuzzPolyline& p) {
   if (p.nullArray) return nullptr;
   // An empty vector may have no storage; the host then passes some pointer

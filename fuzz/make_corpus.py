@@ -39,8 +39,18 @@ def offset_case(options, tolerance, distance, vertices):
             polyline(vertices))
 
 
+INDEPENDENT_B = 0    # B decoded on its own
+DERIVED_B = 128      # B made from A: 128 + k, k % 5 = 0 moved, 1 reversed, 2 restarted, 3 scaled, 4 nudged
+
+
 def combine_case(operation, tolerance, a, b):
-    return bytes([operation, RAW_TOLERANCE]) + raw(tolerance) + bytes([0]) + polyline(a) + polyline(b)
+    return (bytes([operation, RAW_TOLERANCE]) + raw(tolerance) + bytes([0]) + polyline(a) + bytes([INDEPENDENT_B]) +
+            polyline(b))
+
+
+def derived_case(operation, tolerance, a, kind, parameter):
+    return (bytes([operation, RAW_TOLERANCE]) + raw(tolerance) + bytes([0]) + polyline(a) + bytes([DERIVED_B + kind]) +
+            bytes(parameter))
 
 
 def closed(vertices):
@@ -88,6 +98,11 @@ COMBINE['nested_squares'] = combine_case(0, 1e-6, square(0, 0, 10), square(2, 2,
 COMBINE['clockwise_b'] = combine_case(3, 1e-6, square(0, 0, 2), list(reversed(square(1, 1, 2))))
 COMBINE['shared_edge'] = combine_case(3, 1e-6, square(0, 0, 2), square(2, 0, 2))
 COMBINE['slot_and_circle'] = combine_case(1, 1e-6, rounded_slot(), circle(4, 1, 1.5))
+COMBINE['slot_moved_along_itself'] = derived_case(3, 1e-6, rounded_slot(), 0, [8, 0])
+COMBINE['slot_reversed'] = derived_case(1, 1e-6, rounded_slot(), 1, [])
+COMBINE['square_restarted'] = derived_case(0, 1e-6, square(0, 0, 2), 2, [2])
+COMBINE['circle_scaled'] = derived_case(2, 1e-6, circle(0, 0, 2), 3, [8])
+COMBINE['square_nudged'] = derived_case(3, 1e-6, square(0, 0, 2), 4, [3, 0, 7, 0, 1])
 
 
 def write(directory, cases):
