@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "combine/combine.h"
-#include "combine/sort_keys.h"
+#include "combine/cut_order.h"
 #include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
@@ -100,15 +100,27 @@ CoincidentSlices buildCoincidentSlices(std::vector<OverlapRecord>& overlaps, con
   if (overlaps.empty()) return std::move(builder.out);
 
   // Orient along A: point1 becomes the end nearer the start of A's segment.
-  for (OverlapRecord& o : overlaps) {
-    const Point2 s = position(a.vertices[o.firstSegment]);
-    if (distanceSquared(s, o.point1) > distanceSquared(s, o.point2)) std::swap(o.point1, o.point2);
+  std::vector<double> along(overlaps.size());
+  for (std::size_t k = 0; k < overlaps.size(); ++k) {
+    OverlapRecord& o = overlaps[k];
+    const BulgeVertex& s = a.vertices[o.firstSegment];
+    const BulgeVertex& e = a.vertices[nextIndex(o.firstSegment, nA)];
+    const double key1 = cutOrderKey(s, e, o.point1);
+    const double key2 = cutOrderKey(s, e, o.point2);
+    if (key1 > key2) std::swap(o.point1, o.point2);
+    along[k] = key1 > key2 ? key2 : key1;
   }
-  std::stable_sort(overlaps.begin(), overlaps.end(), [&](const OverlapRecord& x, const OverlapRecord& y) {
-    if (x.firstSegment != y.firstSegment) return x.firstSegment < y.firstSegment;
-    return lessNanLast(distanceSquared(position(a.vertices[x.firstSegment]), x.point1),
-                       distanceSquared(position(a.vertices[y.firstSegment]), y.point1));
+  // Along A: by segment, then by where point1 lies on it.
+  std::vector<std::size_t> order(overlaps.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    if (overlaps[x].firstSegment != overlaps[y].firstSegment) return overlaps[x].firstSegment < overlaps[y].firstSegment;
+    return lessNanLast(along[x], along[y]);
   });
+  std::vector<OverlapRecord> sorted;
+  sorted.reserve(overlaps.size());
+  for (std::size_t k : order) sorted.push_back(overlaps[k]);
+  overlaps = std::move(sorted);
 
   const double pointTol = builder.pointTol;
   builder.openCoincidentSlice(overlaps[0]);

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "combine/containment.h"
-#include "combine/sort_keys.h"
+#include "combine/cut_order.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -34,7 +34,8 @@ void fileRecord(std::vector<CutMapEntry>& map, const IntersectionRecord& r, CutS
                 const std::vector<BulgeVertex>& v) {
   const std::uint32_t key = side == CutSide::A ? r.firstSegment : r.secondSegment;
   if (key >= v.size()) return;  // names no segment of this input
-  map.push_back(CutMapEntry{key, distanceSquared(r.point, position(v[key])), SlicePoint{r.point, startsCoincident}});
+  const BulgeVertex& e = v[key + 1 == v.size() ? 0 : key + 1];
+  map.push_back(CutMapEntry{key, cutOrderKey(v[key], e, r.point), SlicePoint{r.point, startsCoincident}});
 }
 
 }  // namespace

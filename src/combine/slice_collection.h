@@ -30,8 +30,8 @@ enum class KeepRule : int {
 // under and which records start a shared stretch.
 enum class CutSide : int { A = 0, B = 1 };
 
-// One entry of the cut map: a cut point and the segment it lies on, with its
-// squared distance from the segment's start vertex.
+// One entry of the cut map: a cut point and the segment it lies on, with
+// where it lies along the segment (cutOrderKey).
 struct CutMapEntry {
   std::uint32_t segment = 0;
   double distance = 0.0;
@@ -39,7 +39,7 @@ struct CutMapEntry {
 };
 
 // The cut points of p, filed under their segments: ordered by segment, then
-// by distance from the segment's start vertex, equal points in the order
+// along the segment from its start vertex, equal points in the order
 // they were filed (crossings, then the points where a shared stretch starts
 // along p, then those where one ends).
 std::vector<CutMapEntry> buildCutMap(const Polyline& p, CutSide side, const CombineIntersections& info);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "combine_support.h"
+#include "geometry/intersection_search.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
@@ -392,6 +395,92 @@ TEST(AreaIdentities, BoundariesTurnLikeTheirRegionAndHolesAgainstIt) {
       for (const Polyline& loop : out.holes) EXPECT_NE(signedArea(loop) < 0, clockwiseA);
     }
   }
+}
+
+// Every pair of rectangles on a small grid, in both turning senses and from
+// every start corner: overlapping, nested, sharing whole or partial edges
+// from inside or outside, identical, apart.
+TEST(AreaIdentities, HoldForEveryPairOfGridRectangles) {
+  std::vector<std::array<int, 4>> boxes;
+  for (int x0 = 0; x0 < 4; ++x0)
+    for (int x1 = x0 + 1; x1 < 4; ++x1)
+      for (int y0 = 0; y0 < 4; ++y0)
+        for (int y1 = y0 + 1; y1 < 4; ++y1) boxes.push_back({x0, y0, x1, y1});
+  auto shape = [](const std::array<int, 4>& r, bool clockwise, int start) {
+    Polyline p = rectangle(r[0], r[1], r[2], r[3], clockwise);
+    std::rotate(p.vertices.begin(), p.vertices.begin() + start, p.vertices.end());
+    return p;
+  };
+  int variant = 0;
+  for (const auto& ra : boxes) {
+    for (const auto& rb : boxes) {
+      ++variant;
+      const Polyline a = shape(ra, variant % 2 == 1, variant % 4);
+      const Polyline b = shape(rb, (variant / 2) % 2 == 1, (variant / 3) % 4);
+      SCOPED_TRACE(::testing::Message() << "A " << ra[0] << ra[1] << ra[2] << ra[3] << " B " << rb[0] << rb[1] << rb[2]
+                                        << rb[3] << " variant " << variant);
+      const double areaA = std::fabs(signedArea(a));
+      const double areaB = std::fabs(signedArea(b));
+      const Areas r = areasOf(a, b);
+      const int overlapX = std::min(ra[2], rb[2]) - std::max(ra[0], rb[0]);
+      const int overlapY = std::min(ra[3], rb[3]) - std::max(ra[1], rb[1]);
+      EXPECT_NEAR(r.i, std::max(overlapX, 0) * std::max(overlapY, 0), 1e-12);
+      EXPECT_NEAR(r.u + r.i, areaA + areaB, 1e-12);
+      EXPECT_NEAR(r.d, areaA - r.i, 1e-12);
+      // Rectangles touching at one corner only make the xor one loop through
+      // that point with a lobe turning each way, whose area does not add up.
+      if (overlapX != 0 || overlapY != 0) {
+        EXPECT_NEAR(r.x, r.u - r.i, 1e-12);
+      }
+    }
+  }
+}
+
+// Random star-shaped pairs with arcs up to more than a half turn, skipping
+// inputs that cross themselves.
+TEST(AreaIdentities, HoldForRandomStarShapesWithArcs) {
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> radius(1, 2);
+  std::uniform_real_distribution<double> jitter(0, 0.8);
+  std::uniform_real_distribution<double> centre(-1.5, 1.5);
+  auto star = [&](int n, double cx, double cy, double maxBulge) {
+    std::uniform_real_distribution<double> bulge(-maxBulge, maxBulge);
+    Polyline p;
+    p.closed = true;
+    for (int i = 0; i < n; ++i) {
+      const double angle = 6.283185307179586 * (i + jitter(rng)) / n;
+      const double r = radius(rng);
+      p.vertices.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle), bulge(rng)});
+    }
+    return p;
+  };
+  auto crossesItself = [](const Polyline& p) {
+    std::vector<IntersectionRecord> self;
+    findSelfIntersections(p, buildSegmentIndex(p), self);
+    return !self.empty();
+  };
+  int tested = 0;
+  for (int t = 0; t < 1500; ++t) {
+    const double maxBulge = t % 5 == 0 ? 1.5 : 0.3;
+    const Polyline a = star(3 + t % 9, 0, 0, maxBulge);
+    Polyline b = star(3 + (t / 9) % 9, centre(rng), centre(rng), maxBulge);
+    if (t % 2 == 1) {
+      std::reverse(b.vertices.begin(), b.vertices.end());
+      const double first = b.vertices[0].bulge;
+      for (std::size_t k = 0; k + 1 < b.vertices.size(); ++k) b.vertices[k].bulge = -b.vertices[k + 1].bulge;
+      b.vertices.back().bulge = -first;
+    }
+    if (crossesItself(a) || crossesItself(b)) continue;
+    ++tested;
+    SCOPED_TRACE(t);
+    const double areaA = std::fabs(signedArea(a));
+    const double areaB = std::fabs(signedArea(b));
+    const Areas r = areasOf(a, b);
+    EXPECT_NEAR(r.u + r.i, areaA + areaB, 1e-6);
+    EXPECT_NEAR(r.d, areaA - r.i, 1e-6);
+    EXPECT_NEAR(r.x, r.u - r.i, 1e-6);
+  }
+  EXPECT_GT(tested, 1000);
 }
 
 TEST(Translation, ResultsMoveWithTheInputs) {

@@ -79,6 +79,30 @@ TEST(CutMap, EntriesRunBySegmentThenDistanceWithEqualPointsInFilingOrder) {
   }
 }
 
+TEST(CutMap, PointsOnAnArcOfMoreThanAHalfTurnRunAlongTheArc) {
+  // The counter-clockwise 270-degree unit arc from (1,0) to (0,-1): past the
+  // point opposite its start the distance from the start shrinks again.
+  const Polyline p = closedPolyline({{1, 0, std::tan(3 * 3.141592653589793 / 8)}, {0, -1, 0}});
+  const double h = std::sqrt(0.75);
+  CombineIntersections info;
+  info.crossings = {{0, 0, {-0.5, -h}}, {0, 0, {-1, 0}}, {0, 0, {0, 1}}, {0, 0, {1, 0}}, {0, 0, {0, -1}}};
+  const std::vector<CutMapEntry> map = buildCutMap(p, CutSide::A, info);
+  ASSERT_EQ(map.size(), 5u);
+  const Point2 expected[] = {{1, 0}, {0, 1}, {-1, 0}, {-0.5, -h}, {0, -1}};
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(map[k].point.position.x, expected[k].x, 1e-12) << k;
+    EXPECT_NEAR(map[k].point.position.y, expected[k].y, 1e-12) << k;
+  }
+  // Cut there, the pieces rebuild the whole arc.
+  PolylineList pieces;
+  info.crossings = {{0, 0, {-1, 0}}, {0, 0, {0, 1}}, {0, 0, {-0.5, -h}}};
+  collectSlices(p, CutSide::A, KeepRule::KeepAll, p, nullptr, info, pieces);
+  Polyline loop;
+  loop.closed = true;
+  for (const Polyline& piece : pieces) loop.vertices.insert(loop.vertices.end(), piece.vertices.begin(), piece.vertices.end() - 1);
+  EXPECT_NEAR(signedArea(loop), signedArea(p), 1e-12);
+}
+
 TEST(CollectSlices, TwoCutPointsAtOnePlaceMakeNoZeroLengthPiece) {
   const Polyline p = rectangle(0, 0, 2, 2);
   CombineIntersections info;
