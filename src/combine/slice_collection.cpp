@@ -1,7 +1,7 @@
 // Cutting a closed input into pieces at its cut points and keeping the ones
 // the mode asks for. The cut map is a flat list sorted stably by segment and
-// distance, visited in ascending segment order, so pieces, and through them
-// result loops, come out in the same order everywhere.
+// by position along it, visited in ascending segment order, so pieces, and
+// through them result loops, come out in the same order everywhere.
 #include "combine/slice_collection.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ std::vector<CutMapEntry> buildCutMap(const Polyline& p, CutSide side, const Comb
   }
   std::stable_sort(map.begin(), map.end(), [](const CutMapEntry& x, const CutMapEntry& y) {
     if (x.segment != y.segment) return x.segment < y.segment;
-    return lessNanLast(x.distance, y.distance);
+    return lessNanLast(x.along, y.along);
   });
   return map;
 }

@@ -34,7 +34,7 @@ enum class CutSide : int { A = 0, B = 1 };
 // where it lies along the segment (cutOrderKey).
 struct CutMapEntry {
   std::uint32_t segment = 0;
-  double distance = 0.0;
+  double along = 0.0;
   SlicePoint point;
 };
 
