@@ -147,7 +147,8 @@ CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, Combi
   appendSharedStretches(info, mode, slices);
 
   const double joinTol = joinTolerance();
-  PolylineList loops = procedure.alternating ? stitchLoopsAlternating(slices, joinTol, nB) : stitchLoops(slices, joinTol);
+  PolylineList loops =
+      procedure.alternating ? stitchLoopsAlternating(slices, joinTol, nB) : stitchLoops(slices, joinTol);
   if (mode != CombineMode::Union) {
     out.boundaries = std::move(loops);
     return out;

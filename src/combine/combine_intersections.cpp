@@ -17,9 +17,7 @@ namespace polyarc {
 namespace {
 
 std::uint32_t nextIndex(std::uint32_t i, std::size_t n) { return i + 1 == n ? 0 : i + 1; }
-std::uint32_t prevIndex(std::uint32_t i, std::size_t n) {
-  return i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1;
-}
+std::uint32_t prevIndex(std::uint32_t i, std::size_t n) { return i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1; }
 
 // Builds the slices one overlap at a time; open and close follow the chaining
 // of touching overlaps.
@@ -114,7 +112,8 @@ CoincidentSlices buildCoincidentSlices(std::vector<OverlapRecord>& overlaps, con
   std::vector<std::size_t> order(overlaps.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    if (overlaps[x].firstSegment != overlaps[y].firstSegment) return overlaps[x].firstSegment < overlaps[y].firstSegment;
+    if (overlaps[x].firstSegment != overlaps[y].firstSegment)
+      return overlaps[x].firstSegment < overlaps[y].firstSegment;
     return lessNanLast(along[x], along[y]);
   });
   std::vector<OverlapRecord> sorted;

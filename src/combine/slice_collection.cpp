@@ -24,8 +24,8 @@ struct PieceTest {
 
   bool keeps(Point2 t) {
     if (rule == KeepRule::KeepAll) return true;
-    const int winding = otherIndex != nullptr ? windingNumberThroughIndex(other, *otherIndex, t, scratch)
-                                              : windingNumber(other, t);
+    const int winding =
+        otherIndex != nullptr ? windingNumberThroughIndex(other, *otherIndex, t, scratch) : windingNumber(other, t);
     return rule == KeepRule::KeepOutside ? winding == 0 : winding != 0;
   }
 };

@@ -194,7 +194,8 @@ TEST(Coincide, ATinyTouchWhoseEndsLieWithinPointToleranceIsNotACoincidence) {
   ASSERT_TRUE(nearlyEqual(info.coincidentStarts[0].point, info.coincidentEnds[0].point, pointTolerance()));
   EXPECT_FALSE(boundariesCoincide(info));
   // The same curve traced from another start and the other way still is one.
-  EXPECT_TRUE(boundariesCoincide(intersectionsOf(a, closedPolyline({{100, 100, 0}, {100, 0, 0}, {0, 0, 0}, {0, 100, 0}}))));
+  EXPECT_TRUE(
+      boundariesCoincide(intersectionsOf(a, closedPolyline({{100, 100, 0}, {100, 0, 0}, {0, 0, 0}, {0, 100, 0}}))));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -78,16 +78,26 @@ TEST_P(SpecialCases, ReturnExactCopiesOfTheInputsInTheRightLists) {
 INSTANTIATE_TEST_SUITE_P(
     Combine, SpecialCases,
     ::testing::Values(
-        CopyCase{"IdenticalSquares", rectangle(0, 0, 1, 1), rectangle(0, 0, 1, 1), {"A", "", "A", ""}, {"", "", "", ""}},
-        CopyCase{"IdenticalSquaresBClockwise", rectangle(0, 0, 1, 1), rectangle(0, 0, 1, 1, true),
-                 {"A", "", "A", ""}, {"", "", "", ""}},
-        CopyCase{"IdenticalSquaresBStartsAtAnotherCorner", rectangle(0, 0, 1, 1),
-                 closedPolyline({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}), {"A", "", "A", ""}, {"", "", "", ""}},
+        CopyCase{
+            "IdenticalSquares", rectangle(0, 0, 1, 1), rectangle(0, 0, 1, 1), {"A", "", "A", ""}, {"", "", "", ""}},
+        CopyCase{"IdenticalSquaresBClockwise",
+                 rectangle(0, 0, 1, 1),
+                 rectangle(0, 0, 1, 1, true),
+                 {"A", "", "A", ""},
+                 {"", "", "", ""}},
+        CopyCase{"IdenticalSquaresBStartsAtAnotherCorner",
+                 rectangle(0, 0, 1, 1),
+                 closedPolyline({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}),
+                 {"A", "", "A", ""},
+                 {"", "", "", ""}},
         CopyCase{"IdenticalCircles", circle(0, 0, 1), circle(0, 0, 1, true), {"A", "", "A", ""}, {"", "", "", ""}},
         CopyCase{"Disjoint", rectangle(0, 0, 1, 1), rectangle(2, 0, 3, 1), {"AB", "A", "", "AB"}, {"", "", "", ""}},
         CopyCase{"BInsideA", rectangle(0, 0, 4, 4), rectangle(1, 1, 2, 2), {"A", "A", "B", "A"}, {"", "B", "", "B"}},
-        CopyCase{"BClockwiseInsideAKeepsItsDirection", rectangle(0, 0, 4, 4), rectangle(1, 1, 2, 2, true),
-                 {"A", "A", "B", "A"}, {"", "B", "", "B"}},
+        CopyCase{"BClockwiseInsideAKeepsItsDirection",
+                 rectangle(0, 0, 4, 4),
+                 rectangle(1, 1, 2, 2, true),
+                 {"A", "A", "B", "A"},
+                 {"", "B", "", "B"}},
         CopyCase{"AInsideB", rectangle(1, 1, 2, 2), rectangle(0, 0, 4, 4), {"B", "", "A", "B"}, {"", "", "", "A"}},
         CopyCase{"CircleInsideCircle", circle(0, 0, 3), circle(0.5, 0, 1), {"A", "A", "B", "A"}, {"", "B", "", "B"}}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
@@ -148,7 +158,8 @@ TEST(OverlappingSquares, ClockwiseBGivesTheSameShapesTurningLikeA) {
     EXPECT_EQ(sortedPositions(withCw.boundaries[0]), sortedPositions(withCcw.boundaries[0]));
   }
   // With A clockwise every loop follows A.
-  const CombineOutput u = combineClosedPolylines(rectangle(0, 0, 2, 2, true), rectangle(1, 1, 3, 3), CombineMode::Union);
+  const CombineOutput u =
+      combineClosedPolylines(rectangle(0, 0, 2, 2, true), rectangle(1, 1, 3, 3), CombineMode::Union);
   ASSERT_EQ(u.boundaries.size(), 1u);
   EXPECT_NEAR(signedArea(u.boundaries[0]), -7.0, kAreaTol);
 }
@@ -156,10 +167,10 @@ TEST(OverlappingSquares, ClockwiseBGivesTheSameShapesTurningLikeA) {
 // A U opening upwards and one opening downwards whose arms overlap at their
 // tips: the union encloses an uncovered region.
 TEST(UnionHoles, FacingUShapesEncloseAHoleThatGoesToTheSecondList) {
-  const Polyline up = closedPolyline(
-      {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {3, 3, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}});
-  const Polyline down = closedPolyline({{0.5, 2, 0}, {1.5, 2, 0}, {1.5, 4, 0}, {2.5, 4, 0}, {2.5, 2, 0}, {3.5, 2, 0},
-                                        {3.5, 5, 0}, {0.5, 5, 0}});
+  const Polyline up =
+      closedPolyline({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {3, 3, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}});
+  const Polyline down = closedPolyline(
+      {{0.5, 2, 0}, {1.5, 2, 0}, {1.5, 4, 0}, {2.5, 4, 0}, {2.5, 2, 0}, {3.5, 2, 0}, {3.5, 5, 0}, {0.5, 5, 0}});
   for (bool clockwiseB : {false, true}) {
     SCOPED_TRACE(clockwiseB ? "B clockwise" : "B counter-clockwise");
     Polyline b = down;
@@ -244,29 +255,29 @@ const double kCapAbove = kPi / 3 - std::sqrt(3.0) / 4;
 
 INSTANTIATE_TEST_SUITE_P(
     Combine, KnownAreas,
-    ::testing::Values(
-        AreaCase{"OverlappingCirclesOfTwoSemicircles", closedPolyline({{0, -1, 1}, {0, 1, 1}}),
-                 closedPolyline({{1.2, -1, 1}, {1.2, 1, 1}}), 2 * kPi - kLens, kPi - kLens, kLens},
-        AreaCase{"CirclesWithVerticesOnTheOtherCircle", circle(0, 0, 1), circle(1, 0, 1, true),
-                 2 * kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2), kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2),
-                 2 * kPi / 3 - std::sqrt(3.0) / 2},
-        AreaCase{"SquareWithACircularBite", rectangle(0, 0, 4, 4), circle(4, 2, 1), 16 + kPi / 2, 16 - kPi / 2,
-                 kPi / 2},
-        AreaCase{"BiteFromAClockwiseCircle", rectangle(0, 0, 4, 4), circle(4, 2, 1, true), 16 + kPi / 2, 16 - kPi / 2,
-                 kPi / 2},
-        AreaCase{"SharingPartOfAnEdgeInside", rectangle(0, 0, 2, 2), rectangle(1, 0, 3, 2), 6, 2, 2},
-        AreaCase{"SharingPartOfAnEdgeInsideBClockwise", rectangle(0, 0, 2, 2), rectangle(1, 0, 3, 2, true), 6, 2, 2},
-        AreaCase{"SharingPartOfAnEdgeFromOutside", rectangle(0, 0, 2, 2), rectangle(2, 1, 3, 3), 6, 4, 0},
-        AreaCase{"SharingAWholeEdgeInside", rectangle(0, 0, 2, 2), rectangle(0, 0, 1, 2), 4, 2, 2},
-        AreaCase{"SharingAnArcFromOutside", closedPolyline({{0, 0, 0}, {2, 0, 1}, {2, 2, 0}, {0, 2, 0}}),
-                 closedPolyline({{2, 2, -1}, {2, 0, 0}, {4, 0, 0}, {4, 2, 0}}), 8, 4 + kPi / 2, 0},
-        AreaCase{"ThreeQuarterDiscAgainstABand", kThreeQuarterDisc, rectangle(-2, 0.5, 2, 2),
-                 kThreeQuarterArea + 6 - kCapAbove, kThreeQuarterArea - kCapAbove, kCapAbove},
-        // Below y = -0.5 the disc keeps half a cap (x < 0) and a corner of the
-        // triangle under its chord.
-        AreaCase{"ThreeQuarterDiscAgainstABandBelow", kThreeQuarterDisc, rectangle(-2, -2, 2, -0.5),
-                 kThreeQuarterArea + 6 - (kCapAbove / 2 + 0.125), kThreeQuarterArea - (kCapAbove / 2 + 0.125),
-                 kCapAbove / 2 + 0.125}),
+    ::testing::Values(AreaCase{"OverlappingCirclesOfTwoSemicircles", closedPolyline({{0, -1, 1}, {0, 1, 1}}),
+                               closedPolyline({{1.2, -1, 1}, {1.2, 1, 1}}), 2 * kPi - kLens, kPi - kLens, kLens},
+                      AreaCase{"CirclesWithVerticesOnTheOtherCircle", circle(0, 0, 1), circle(1, 0, 1, true),
+                               2 * kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2), kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2),
+                               2 * kPi / 3 - std::sqrt(3.0) / 2},
+                      AreaCase{"SquareWithACircularBite", rectangle(0, 0, 4, 4), circle(4, 2, 1), 16 + kPi / 2,
+                               16 - kPi / 2, kPi / 2},
+                      AreaCase{"BiteFromAClockwiseCircle", rectangle(0, 0, 4, 4), circle(4, 2, 1, true), 16 + kPi / 2,
+                               16 - kPi / 2, kPi / 2},
+                      AreaCase{"SharingPartOfAnEdgeInside", rectangle(0, 0, 2, 2), rectangle(1, 0, 3, 2), 6, 2, 2},
+                      AreaCase{"SharingPartOfAnEdgeInsideBClockwise", rectangle(0, 0, 2, 2),
+                               rectangle(1, 0, 3, 2, true), 6, 2, 2},
+                      AreaCase{"SharingPartOfAnEdgeFromOutside", rectangle(0, 0, 2, 2), rectangle(2, 1, 3, 3), 6, 4, 0},
+                      AreaCase{"SharingAWholeEdgeInside", rectangle(0, 0, 2, 2), rectangle(0, 0, 1, 2), 4, 2, 2},
+                      AreaCase{"SharingAnArcFromOutside", closedPolyline({{0, 0, 0}, {2, 0, 1}, {2, 2, 0}, {0, 2, 0}}),
+                               closedPolyline({{2, 2, -1}, {2, 0, 0}, {4, 0, 0}, {4, 2, 0}}), 8, 4 + kPi / 2, 0},
+                      AreaCase{"ThreeQuarterDiscAgainstABand", kThreeQuarterDisc, rectangle(-2, 0.5, 2, 2),
+                               kThreeQuarterArea + 6 - kCapAbove, kThreeQuarterArea - kCapAbove, kCapAbove},
+                      // Below y = -0.5 the disc keeps half a cap (x < 0) and a corner of the
+                      // triangle under its chord.
+                      AreaCase{"ThreeQuarterDiscAgainstABandBelow", kThreeQuarterDisc, rectangle(-2, -2, 2, -0.5),
+                               kThreeQuarterArea + 6 - (kCapAbove / 2 + 0.125),
+                               kThreeQuarterArea - (kCapAbove / 2 + 0.125), kCapAbove / 2 + 0.125}),
     [](const ::testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
 
 TEST(ArcResults, OverlappingCirclesIntersectInALensOfTwoArcs) {
@@ -307,12 +318,17 @@ struct Pair {
   Polyline b;
 };
 std::vector<Pair> corpus() {
-  const Polyline rounded = closedPolyline(
-      {{1, 0, 0}, {3, 0, 0.414213562373095}, {4, 1, 0}, {4, 2, 0.414213562373095}, {3, 3, 0}, {1, 3, 0.414213562373095},
-       {0, 2, 0}, {0, 1, 0.414213562373095}});
+  const Polyline rounded = closedPolyline({{1, 0, 0},
+                                           {3, 0, 0.414213562373095},
+                                           {4, 1, 0},
+                                           {4, 2, 0.414213562373095},
+                                           {3, 3, 0},
+                                           {1, 3, 0.414213562373095},
+                                           {0, 2, 0},
+                                           {0, 1, 0.414213562373095}});
   const Polyline diamond = closedPolyline({{2.5, -1, 0}, {5, 1.5, 0}, {2.5, 4, 0}, {0.3, 1.5, 0}});
-  const Polyline wavy = closedPolyline(
-      {{0, 0, 0.3}, {2, 0, -0.3}, {4, 0, 0.3}, {4, 2, -0.2}, {4, 4, 0.2}, {2, 4, -0.4}, {0, 4, 0}});
+  const Polyline wavy =
+      closedPolyline({{0, 0, 0.3}, {2, 0, -0.3}, {4, 0, 0.3}, {4, 2, -0.2}, {4, 4, 0.2}, {2, 4, -0.4}, {0, 4, 0}});
   const Polyline bulgyTriangle = closedPolyline({{1, -1, 0.5}, {5, 1, -0.25}, {1.5, 4.5, 0.1}});
   // Facing zigzags of lines and arcs that cross about twice per vertex: the
   // union has many holes and the intersection many small loops.
@@ -540,7 +556,7 @@ TEST(Robustness, NonFiniteHugeAndDegenerateInputsReturn) {
       closedPolyline({{1, 1, inf}, {3, 1, -inf}}),
       closedPolyline({{-1e308, -1e308, 0}, {1e308, -1e308, 1}, {1e308, 1e308, -0.5}, {-1e308, 1e308, 0}}),
       closedPolyline({{1e-310, 0, 0}, {2e-310, 0, 1}, {2e-310, 1e-310, 0}}),
-      closedPolyline({{1, 1, 0}, {1, 1, 0}}),              // both vertices at one point
+      closedPolyline({{1, 1, 0}, {1, 1, 0}}),             // both vertices at one point
       closedPolyline({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}),  // arcs without chords
       closedPolyline({{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}),  // zero area, folding back
       closedPolyline({{1, 0, 0}, {3, 0, 0}, {3, 0, 0}, {1, 0, 0}}),

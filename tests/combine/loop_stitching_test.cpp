@@ -56,9 +56,8 @@ TEST(StitchLoops, EndsJoinWithinTwiceTheToleranceOnEachAxisAndNoFarther) {
 }
 
 TEST(StitchLoops, LoopsComeInTheOrderOfThePiecesTheyStartFrom) {
-  const PolylineList pieces = {
-      piece({{10, 0, 0}, {11, 0, 0}, {11, 1, 0}}), piece({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
-      piece({{1, 1, 0}, {0, 1, 0}, {0, 0, 0}}), piece({{11, 1, 0}, {10, 1, 0}, {10, 0, 0}})};
+  const PolylineList pieces = {piece({{10, 0, 0}, {11, 0, 0}, {11, 1, 0}}), piece({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
+                               piece({{1, 1, 0}, {0, 1, 0}, {0, 0, 0}}), piece({{11, 1, 0}, {10, 1, 0}, {10, 0, 0}})};
   const PolylineList loops = stitchLoops(pieces, joinTolerance());
   ASSERT_EQ(loops.size(), 2u);
   EXPECT_EQ(loops[0].vertices[0].x, 10.0);

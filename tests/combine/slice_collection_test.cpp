@@ -99,7 +99,8 @@ TEST(CutMap, PointsOnAnArcOfMoreThanAHalfTurnRunAlongTheArc) {
   collectSlices(p, CutSide::A, KeepRule::KeepAll, p, nullptr, info, pieces);
   Polyline loop;
   loop.closed = true;
-  for (const Polyline& piece : pieces) loop.vertices.insert(loop.vertices.end(), piece.vertices.begin(), piece.vertices.end() - 1);
+  for (const Polyline& piece : pieces)
+    loop.vertices.insert(loop.vertices.end(), piece.vertices.begin(), piece.vertices.end() - 1);
   EXPECT_NEAR(signedArea(loop), signedArea(p), 1e-12);
 }
 

@@ -90,8 +90,8 @@ TEST(CombineExport, EveryOperationOnOverlappingSquares) {
 
 TEST(CombineExport, HolesOfAUnionArriveInTheSecondList) {
   const std::vector<double> up = {0, 0, 0, 4, 0, 0, 4, 3, 0, 3, 3, 0, 3, 1, 0, 1, 1, 0, 1, 3, 0, 0, 3, 0, 0, 0, 0};
-  const std::vector<double> down = {0.5, 2, 0, 1.5, 2, 0, 1.5, 4, 0, 2.5, 4, 0, 2.5, 2, 0,
-                                    3.5, 2, 0, 3.5, 5, 0, 0.5, 5, 0, 0.5, 2, 0};
+  const std::vector<double> down = {0.5, 2,   0, 1.5, 2,   0, 1.5, 4,   0, 2.5, 4,   0, 2.5, 2,
+                                    0,   3.5, 2, 0,   3.5, 5, 0,   0.5, 5, 0,   0.5, 2, 0};
   CombineCall call(3, 1e-6, up, down);
   ASSERT_EQ(call.firstCount, 1);
   ASSERT_EQ(call.secondCount, 1);
