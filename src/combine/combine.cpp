@@ -24,42 +24,52 @@ struct ModeProcedure {
   bool alternating;  // stitchLoopsAlternating, else stitchLoops
 };
 
+// Union, difference and intersection; the xor is made of two differences.
 ModeProcedure procedureOf(CombineMode mode) {
   switch (mode) {
     case CombineMode::Union:
       return {KeepRule::KeepOutside, false, KeepRule::KeepOutside, false};
-    case CombineMode::Difference:
-      return {KeepRule::KeepInside, true, KeepRule::KeepOutside, true};
     case CombineMode::Intersection:
       return {KeepRule::KeepInside, false, KeepRule::KeepInside, false};
+    case CombineMode::Difference:
     case CombineMode::Xor:
       break;
   }
-  return {KeepRule::KeepAll, true, KeepRule::KeepAll, true};
+  return {KeepRule::KeepInside, true, KeepRule::KeepOutside, true};
 }
 
 // Copies of the shared stretches that bound the result. An internal stretch
 // bounds the union and the intersection once; an external one (A and B
-// touching from outside) bounds the difference once, as part of A, and the
-// xor twice, once closing A's loop and once closing B's reversed loop.
+// touching from outside) bounds the difference once, as part of A.
 void appendSharedStretches(const CombineIntersections& info, CombineMode mode, PolylineList& slices) {
   for (std::size_t k = 0; k < info.sharedStretches.size(); ++k) {
     const bool internal = k < info.internalStretches.size() ? info.internalStretches[k] : true;
-    int copies = 0;
-    switch (mode) {
-      case CombineMode::Union:
-      case CombineMode::Intersection:
-        copies = internal ? 1 : 0;
-        break;
-      case CombineMode::Difference:
-        copies = internal ? 0 : 1;
-        break;
-      case CombineMode::Xor:
-        copies = internal ? 0 : 2;
-        break;
-    }
-    for (int c = 0; c < copies; ++c) slices.push_back(info.sharedStretches[k]);
+    if (internal == (mode != CombineMode::Difference)) slices.push_back(info.sharedStretches[k]);
   }
+}
+
+// The loops of the general procedure of the union, the difference or the
+// intersection: B's pieces, reversed where the mode needs it, then A's
+// pieces, then the shared stretches that bound the result, stitched together.
+PolylineList generalLoops(const Polyline& a, const Polyline& b, CombineMode mode, const CombineIntersections& info,
+                          const SpatialIndex& indexOfA, const SpatialIndex& indexOfB) {
+  const ModeProcedure procedure = procedureOf(mode);
+  // B's pieces are tested against A and A's against B, each through the
+  // other's segment index, which bounds every segment only when all its
+  // coordinates are finite.
+  const SpatialIndex* testIndexOfA = hasFiniteCoordinates(a) ? &indexOfA : nullptr;
+  const SpatialIndex* testIndexOfB = hasFiniteCoordinates(b) ? &indexOfB : nullptr;
+  PolylineList slices;
+  collectSlices(b, CutSide::B, procedure.ruleForB, a, testIndexOfA, info, slices);
+  const bool sameSense = info.clockwiseA == info.clockwiseB;
+  if (procedure.reverseBWhenSameSense == sameSense) {
+    for (Polyline& piece : slices) reverseDirection(piece);
+  }
+  const std::size_t nB = slices.size();
+  collectSlices(a, CutSide::A, procedure.ruleForA, b, testIndexOfB, info, slices);
+  appendSharedStretches(info, mode, slices);
+  const double joinTol = joinTolerance();
+  return procedure.alternating ? stitchLoopsAlternating(slices, joinTol, nB) : stitchLoops(slices, joinTol);
 }
 
 // The result made of copies of the inputs when the boundaries coincide or
@@ -121,34 +131,23 @@ CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, Combi
   const CombineIntersections info = findCombineIntersections(a, b, indexOfA);
   if (specialCase(a, b, mode, info, out)) return out;
 
-  const ModeProcedure procedure = procedureOf(mode);
-  // B's pieces are tested against A and A's against B, each through the
-  // other's segment index, which bounds every segment only when all its
-  // coordinates are finite.
-  const SpatialIndex* testIndexOfA =
-      procedure.ruleForB != KeepRule::KeepAll && hasFiniteCoordinates(a) ? &indexOfA : nullptr;
-  SpatialIndex indexOfB;
-  const SpatialIndex* testIndexOfB = nullptr;
-  if (procedure.ruleForA != KeepRule::KeepAll && hasFiniteCoordinates(b)) {
-    indexOfB = buildSegmentIndex(b);
-    testIndexOfB = &indexOfB;
+  const SpatialIndex indexOfB = buildSegmentIndex(b);
+  if (mode == CombineMode::Xor) {
+    // The parts of A outside B, then the parts of B outside A turned against
+    // A. Made as two differences, a point where A and B only touch from
+    // outside closes each part's loop there instead of joining the two parts
+    // into one loop with a lobe turning each way, as a single alternating
+    // stitch over all pieces does; everywhere else the loops are the same.
+    out.boundaries = generalLoops(a, b, CombineMode::Difference, info, indexOfA, indexOfB);
+    const CombineIntersections swapped = findCombineIntersections(b, a, indexOfB);
+    PolylineList partsOfB = generalLoops(b, a, CombineMode::Difference, swapped, indexOfB, indexOfA);
+    for (Polyline& loop : partsOfB) {
+      if (info.clockwiseA == info.clockwiseB) reverseDirection(loop);
+      out.boundaries.push_back(std::move(loop));
+    }
+    return out;
   }
-
-  // Pieces of B first, then pieces of A, then the shared stretches that bound
-  // the result.
-  PolylineList slices;
-  collectSlices(b, CutSide::B, procedure.ruleForB, a, testIndexOfA, info, slices);
-  const bool sameSense = info.clockwiseA == info.clockwiseB;
-  if (procedure.reverseBWhenSameSense == sameSense) {
-    for (Polyline& piece : slices) reverseDirection(piece);
-  }
-  const std::size_t nB = slices.size();
-  collectSlices(a, CutSide::A, procedure.ruleForA, b, testIndexOfB, info, slices);
-  appendSharedStretches(info, mode, slices);
-
-  const double joinTol = joinTolerance();
-  PolylineList loops =
-      procedure.alternating ? stitchLoopsAlternating(slices, joinTol, nB) : stitchLoops(slices, joinTol);
+  PolylineList loops = generalLoops(a, b, mode, info, indexOfA, indexOfB);
   if (mode != CombineMode::Union) {
     out.boundaries = std::move(loops);
     return out;

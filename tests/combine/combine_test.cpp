@@ -255,29 +255,40 @@ const double kCapAbove = kPi / 3 - std::sqrt(3.0) / 4;
 
 INSTANTIATE_TEST_SUITE_P(
     Combine, KnownAreas,
-    ::testing::Values(AreaCase{"OverlappingCirclesOfTwoSemicircles", closedPolyline({{0, -1, 1}, {0, 1, 1}}),
-                               closedPolyline({{1.2, -1, 1}, {1.2, 1, 1}}), 2 * kPi - kLens, kPi - kLens, kLens},
-                      AreaCase{"CirclesWithVerticesOnTheOtherCircle", circle(0, 0, 1), circle(1, 0, 1, true),
-                               2 * kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2), kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2),
-                               2 * kPi / 3 - std::sqrt(3.0) / 2},
-                      AreaCase{"SquareWithACircularBite", rectangle(0, 0, 4, 4), circle(4, 2, 1), 16 + kPi / 2,
-                               16 - kPi / 2, kPi / 2},
-                      AreaCase{"BiteFromAClockwiseCircle", rectangle(0, 0, 4, 4), circle(4, 2, 1, true), 16 + kPi / 2,
-                               16 - kPi / 2, kPi / 2},
-                      AreaCase{"SharingPartOfAnEdgeInside", rectangle(0, 0, 2, 2), rectangle(1, 0, 3, 2), 6, 2, 2},
-                      AreaCase{"SharingPartOfAnEdgeInsideBClockwise", rectangle(0, 0, 2, 2),
-                               rectangle(1, 0, 3, 2, true), 6, 2, 2},
-                      AreaCase{"SharingPartOfAnEdgeFromOutside", rectangle(0, 0, 2, 2), rectangle(2, 1, 3, 3), 6, 4, 0},
-                      AreaCase{"SharingAWholeEdgeInside", rectangle(0, 0, 2, 2), rectangle(0, 0, 1, 2), 4, 2, 2},
-                      AreaCase{"SharingAnArcFromOutside", closedPolyline({{0, 0, 0}, {2, 0, 1}, {2, 2, 0}, {0, 2, 0}}),
-                               closedPolyline({{2, 2, -1}, {2, 0, 0}, {4, 0, 0}, {4, 2, 0}}), 8, 4 + kPi / 2, 0},
-                      AreaCase{"ThreeQuarterDiscAgainstABand", kThreeQuarterDisc, rectangle(-2, 0.5, 2, 2),
-                               kThreeQuarterArea + 6 - kCapAbove, kThreeQuarterArea - kCapAbove, kCapAbove},
-                      // Below y = -0.5 the disc keeps half a cap (x < 0) and a corner of the
-                      // triangle under its chord.
-                      AreaCase{"ThreeQuarterDiscAgainstABandBelow", kThreeQuarterDisc, rectangle(-2, -2, 2, -0.5),
-                               kThreeQuarterArea + 6 - (kCapAbove / 2 + 0.125),
-                               kThreeQuarterArea - (kCapAbove / 2 + 0.125), kCapAbove / 2 + 0.125}),
+    ::testing::Values(
+        AreaCase{"OverlappingCirclesOfTwoSemicircles", closedPolyline({{0, -1, 1}, {0, 1, 1}}),
+                 closedPolyline({{1.2, -1, 1}, {1.2, 1, 1}}), 2 * kPi - kLens, kPi - kLens, kLens},
+        AreaCase{"CirclesWithVerticesOnTheOtherCircle", circle(0, 0, 1), circle(1, 0, 1, true),
+                 2 * kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2), kPi - (2 * kPi / 3 - std::sqrt(3.0) / 2),
+                 2 * kPi / 3 - std::sqrt(3.0) / 2},
+        AreaCase{"SquareWithACircularBite", rectangle(0, 0, 4, 4), circle(4, 2, 1), 16 + kPi / 2, 16 - kPi / 2,
+                 kPi / 2},
+        AreaCase{"BiteFromAClockwiseCircle", rectangle(0, 0, 4, 4), circle(4, 2, 1, true), 16 + kPi / 2, 16 - kPi / 2,
+                 kPi / 2},
+        AreaCase{"SharingPartOfAnEdgeInside", rectangle(0, 0, 2, 2), rectangle(1, 0, 3, 2), 6, 2, 2},
+        AreaCase{"SharingPartOfAnEdgeInsideBClockwise", rectangle(0, 0, 2, 2), rectangle(1, 0, 3, 2, true), 6, 2, 2},
+        AreaCase{"SharingPartOfAnEdgeFromOutside", rectangle(0, 0, 2, 2), rectangle(2, 1, 3, 3), 6, 4, 0},
+        AreaCase{"SharingAWholeEdgeInside", rectangle(0, 0, 2, 2), rectangle(0, 0, 1, 2), 4, 2, 2},
+        AreaCase{"SharingAnArcFromOutside", closedPolyline({{0, 0, 0}, {2, 0, 1}, {2, 2, 0}, {0, 2, 0}}),
+                 closedPolyline({{2, 2, -1}, {2, 0, 0}, {4, 0, 0}, {4, 2, 0}}), 8, 4 + kPi / 2, 0},
+        AreaCase{"ThreeQuarterDiscAgainstABand", kThreeQuarterDisc, rectangle(-2, 0.5, 2, 2),
+                 kThreeQuarterArea + 6 - kCapAbove, kThreeQuarterArea - kCapAbove, kCapAbove},
+        // Touching at single points, from outside and from inside: the xor
+        // keeps the part of A and the part of B as separate loops.
+        AreaCase{"CornersTouching", rectangle(0, 0, 1, 1), rectangle(1, 1, 2, 2, true), 2, 1, 0},
+        AreaCase{"ApexTouchingAnEdgeFromOutside", rectangle(0, 0, 2, 2),
+                 closedPolyline({{1, 2, 0}, {2, 3, 0}, {0, 3, 0}}), 5, 4, 0},
+        AreaCase{"ApexTouchingAnEdgeFromInside", rectangle(0, 0, 2, 2),
+                 closedPolyline({{1, 0, 0}, {1.5, 1, 0}, {0.5, 1, 0}}), 4, 3.5, 0.5},
+        AreaCase{"TriangleInACornerTouchingItsVertex", rectangle(0, 0, 2, 2),
+                 closedPolyline({{0, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}}), 4, 3.625, 0.375},
+        AreaCase{"CircleTouchingAllFourSidesFromInside", rectangle(0, 0, 2, 2), circle(1, 1, 1), 4, 4 - kPi, kPi},
+        AreaCase{"CircleTouchingASideFromOutside", rectangle(0, 0, 2, 2), circle(3, 1, 1, true), 4 + kPi, 4, 0},
+        // Below y = -0.5 the disc keeps half a cap (x < 0) and a corner of the
+        // triangle under its chord.
+        AreaCase{"ThreeQuarterDiscAgainstABandBelow", kThreeQuarterDisc, rectangle(-2, -2, 2, -0.5),
+                 kThreeQuarterArea + 6 - (kCapAbove / 2 + 0.125), kThreeQuarterArea - (kCapAbove / 2 + 0.125),
+                 kCapAbove / 2 + 0.125}),
     [](const ::testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
 
 TEST(ArcResults, OverlappingCirclesIntersectInALensOfTwoArcs) {
@@ -443,11 +454,7 @@ TEST(AreaIdentities, HoldForEveryPairOfGridRectangles) {
       EXPECT_NEAR(r.i, std::max(overlapX, 0) * std::max(overlapY, 0), 1e-12);
       EXPECT_NEAR(r.u + r.i, areaA + areaB, 1e-12);
       EXPECT_NEAR(r.d, areaA - r.i, 1e-12);
-      // Rectangles touching at one corner only make the xor one loop through
-      // that point with a lobe turning each way, whose area does not add up.
-      if (overlapX != 0 || overlapY != 0) {
-        EXPECT_NEAR(r.x, r.u - r.i, 1e-12);
-      }
+      EXPECT_NEAR(r.x, r.u - r.i, 1e-12);
     }
   }
 }
@@ -544,6 +551,9 @@ TEST(TinyTouch, AShortSharedStretchDoesNotMakeTheBoundariesCoincide) {
   ASSERT_EQ(d.boundaries.size(), 1u);
   EXPECT_NEAR(regionArea(d), areaA, 1e-6);
   EXPECT_NEAR(regionArea(combineClosedPolylines(a, b, CombineMode::Intersection)), 0.0, 1e-6);
+  const CombineOutput x = combineClosedPolylines(a, b, CombineMode::Xor);
+  EXPECT_EQ(x.boundaries.size(), 2u);
+  EXPECT_NEAR(regionArea(x), areaA + areaB, 1e-6);
 }
 
 TEST(Robustness, NonFiniteHugeAndDegenerateInputsReturn) {
