@@ -1,7 +1,9 @@
 // Seeded property tests over random shapes: random star-shaped closed
 // polylines with arcs of bounded bulge (checked simple by brute force before
-// use), random open paths and random overlapping pairs. Offsets must keep
-// every sampled result point at the offset distance from the input; combines
+// use), random open paths, and random pairs (overlapping stars, grid
+// rectangles sharing edges, a star and a restarted or reversed copy of
+// itself). Offsets with round corners must keep every sampled result point at
+// the offset distance from the input, sharp corners never closer; combines
 // must add up in area (union + intersection = A + B, difference = A minus
 // the intersection, xor = union minus intersection), give the same union,
 // intersection and xor areas when A and B swap, and move with their inputs.
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "call_support.h"
@@ -382,6 +386,46 @@ TEST(OffsetProperty, OpenOffsetPointsStayAtTheDistanceFromTheInput) {
   EXPECT_GT(nonEmpty, openOffsetCases / 2) << "most offsets of open paths have a result";
 }
 
+// Sharp corners reach farther out than the distance, but on straight
+// segments no point may come closer to the input than the distance. (Where
+// arcs meet, a sharp corner is the meeting point of a line and a circle, or
+// of two circles, which may lie off the arcs and inside the distance without
+// the raw offset crossing itself; such an offset is kept whole.)
+Polyline straightened(const Polyline& p) {
+  Polyline s = p;
+  for (BulgeVertex& v : s.vertices) v.bulge = 0.0;
+  return s;
+}
+
+TEST(OffsetProperty, SharpCornerOffsetsOfStraightSegmentsNeverComeCloserThanTheDistance) {
+  Random rng{std::mt19937_64{4242}};
+  int failing = 0;
+  for (int c = 0; c < 100 && failing < reportedCases; ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    Polyline input = straightened(randomStar(rng, 0, 0, 1.0, 3.0));  // still star-shaped, so simple
+    if (c % 2 == 1) {
+      do input = straightened(randomPath(rng));
+      while (!isSimpleWithClearance(input, 0.05));
+    }
+    const double d = rng.uniform(0.05, 1.5) * (rng.chance(0.5) ? 1.0 : -1.0);
+    OffsetOptions sharp;
+    sharp.roundCorners = false;
+    const PolylineList result = parallelOffset(input, d, sharp);
+    double closest = std::numeric_limits<double>::infinity();
+    for (const Polyline& p : result) {
+      for (std::size_t i = 0; i < segmentTotal(p); ++i) {
+        for (double t : {0.0, 0.2, 0.5, 0.8}) {
+          closest = std::min(closest, distanceToPolyline(pointOnSegment(p.vertices[i], segmentEnd(p, i), t), input));
+        }
+      }
+    }
+    if (closest < std::fabs(d) - distanceAllowance) {
+      ++failing;
+      ADD_FAILURE() << "distance " << d << ": a result point lies " << closest << " from the input";
+    }
+  }
+}
+
 TEST(OffsetProperty, TranslatingTheInputTranslatesTheOffset) {
   Random rng{std::mt19937_64{99}};
   int failing = 0;
@@ -436,30 +480,83 @@ Pair randomOverlappingPair(Random& rng) {
 
 bool nearlySame(double x, double y, double scale) { return std::fabs(x - y) <= areaAllowance * scale; }
 
+// Empty when the areas of every mode, both ways round, add up; otherwise
+// what they were.
+std::string areaIdentityFailure(const Pair& pair) {
+  const double areaA = std::fabs(enclosedArea(pair.a));
+  const double areaB = std::fabs(enclosedArea(pair.b));
+  const double scale = areaA + areaB;
+  const CombineAreas ab = combineAreas(pair.a, pair.b);
+  const CombineAreas ba = combineAreas(pair.b, pair.a);
+  const bool ok = nearlySame(ab.unionArea + ab.intersectionArea, areaA + areaB, scale) &&
+                  nearlySame(ab.differenceArea, areaA - ab.intersectionArea, scale) &&
+                  nearlySame(ab.xorArea, ab.unionArea - ab.intersectionArea, scale) &&
+                  nearlySame(ab.unionArea, ba.unionArea, scale) &&
+                  nearlySame(ab.intersectionArea, ba.intersectionArea, scale) &&
+                  nearlySame(ab.xorArea, ba.xorArea, scale) &&
+                  nearlySame(ba.differenceArea, areaB - ab.intersectionArea, scale);
+  if (ok) return {};
+  std::ostringstream out;
+  out << "areas A " << areaA << ", B " << areaB << "; union " << ab.unionArea << " / " << ba.unionArea
+      << ", intersection " << ab.intersectionArea << " / " << ba.intersectionArea << ", A-B " << ab.differenceArea
+      << ", B-A " << ba.differenceArea << ", xor " << ab.xorArea << " / " << ba.xorArea;
+  return out.str();
+}
+
+Polyline startedAt(const Polyline& p, std::size_t k) {
+  Polyline r = p;
+  std::rotate(r.vertices.begin(), r.vertices.begin() + static_cast<std::ptrdiff_t>(k % p.vertices.size()),
+              r.vertices.end());
+  return r;
+}
+
+Polyline rectangle(double x0, double y0, double x1, double y1) {
+  return makePolyline(true, {BulgeVertex{x0, y0, 0}, BulgeVertex{x1, y0, 0}, BulgeVertex{x1, y1, 0},
+                             BulgeVertex{x0, y1, 0}});
+}
+
+// Rectangles on a small integer grid: edges that lie on each other, corners
+// on edges, identical rectangles; any start vertex, either direction.
+Pair randomGridRectangles(Random& rng) {
+  auto one = [&rng] {
+    const int x0 = rng.integer(0, 4);
+    const int y0 = rng.integer(0, 4);
+    const Polyline r = rectangle(x0, y0, rng.integer(x0 + 1, 5), rng.integer(y0 + 1, 5));
+    const Polyline started = startedAt(r, static_cast<std::size_t>(rng.integer(0, 3)));
+    return rng.chance(0.5) ? reversed(started) : started;
+  };
+  Pair pair{one(), one()};
+  return pair;
+}
+
+// A star and the same loop started elsewhere, maybe reversed: the two
+// boundaries coincide all the way round.
+Pair randomStarAndItself(Random& rng) {
+  const Polyline a = randomStar(rng, rng.uniform(-5, 5), rng.uniform(-5, 5), 1.0, 3.0);
+  const Polyline b = startedAt(a, static_cast<std::size_t>(rng.integer(0, 9)));
+  return Pair{a, rng.chance(0.5) ? reversed(b) : b};
+}
+
+struct PairKind {
+  const char* name;
+  Pair (*generate)(Random&);
+  int cases;
+};
+
 TEST(CombineProperty, AreasAddUpAndDoNotDependOnTheOrderOfTheInputs) {
+  const PairKind kinds[] = {{"overlapping stars", randomOverlappingPair, combineCases},
+                            {"grid rectangles sharing edges", randomGridRectangles, 150},
+                            {"a star and itself", randomStarAndItself, 40}};
   Random rng{std::mt19937_64{314159}};
-  int failing = 0;
-  for (int c = 0; c < combineCases && failing < reportedCases; ++c) {
-    SCOPED_TRACE("case " + std::to_string(c));
-    const Pair pair = randomOverlappingPair(rng);
-    const double areaA = std::fabs(enclosedArea(pair.a));
-    const double areaB = std::fabs(enclosedArea(pair.b));
-    const double scale = areaA + areaB;
-    const CombineAreas ab = combineAreas(pair.a, pair.b);
-    const CombineAreas ba = combineAreas(pair.b, pair.a);
-    const bool ok = nearlySame(ab.unionArea + ab.intersectionArea, areaA + areaB, scale) &&
-                    nearlySame(ab.differenceArea, areaA - ab.intersectionArea, scale) &&
-                    nearlySame(ab.xorArea, ab.unionArea - ab.intersectionArea, scale) &&
-                    nearlySame(ab.unionArea, ba.unionArea, scale) &&
-                    nearlySame(ab.intersectionArea, ba.intersectionArea, scale) &&
-                    nearlySame(ab.xorArea, ba.xorArea, scale) &&
-                    nearlySame(ba.differenceArea, areaB - ab.intersectionArea, scale);
-    if (!ok) {
-      ++failing;
-      ADD_FAILURE() << "areas A " << areaA << ", B " << areaB << "; union " << ab.unionArea << " / " << ba.unionArea
-                    << ", intersection " << ab.intersectionArea << " / " << ba.intersectionArea << ", A-B "
-                    << ab.differenceArea << ", B-A " << ba.differenceArea << ", xor " << ab.xorArea << " / "
-                    << ba.xorArea;
+  for (const PairKind& kind : kinds) {
+    int failing = 0;
+    for (int c = 0; c < kind.cases && failing < reportedCases; ++c) {
+      SCOPED_TRACE(std::string(kind.name) + ", case " + std::to_string(c));
+      const std::string failure = areaIdentityFailure(kind.generate(rng));
+      if (!failure.empty()) {
+        ++failing;
+        ADD_FAILURE() << failure;
+      }
     }
   }
 }
