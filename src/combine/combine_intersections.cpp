@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "combine/combine.h"
-#include "combine/cut_order.h"
+#include "geometry/cut_order.h"
 #include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "combine/containment.h"
-#include "combine/cut_order.h"
+#include "geometry/cut_order.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 

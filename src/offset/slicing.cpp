@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/cut_order.h"
 #include "geometry/intersect.h"
 #include "geometry/intersection_search.h"
 #include "geometry/measures.h"
@@ -18,13 +19,6 @@ namespace {
 // The vertex that ends segment i of p (vertex 0 after the last one).
 const BulgeVertex& segmentEnd(const Polyline& p, std::size_t i) {
   return p.vertices[i + 1 == p.vertices.size() ? 0 : i + 1];
-}
-
-// NaN-safe ascending order of distance keys: NaN sorts last.
-bool distanceLess(double a, double b) {
-  if (std::isnan(a)) return false;
-  if (std::isnan(b)) return true;
-  return a < b;
 }
 
 // Reads the distance tests of one slicing call.
@@ -147,13 +141,13 @@ bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& sourc
 }
 
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
-  cuts.push_back(CutPoint{segment, distanceSquared(position(raw.vertices[segment]), p), p});
+  cuts.push_back(CutPoint{segment, cutOrderKey(raw.vertices[segment], segmentEnd(raw, segment), p), p});
 }
 
 void sortCutPoints(std::vector<CutPoint>& cuts) {
   std::stable_sort(cuts.begin(), cuts.end(), [](const CutPoint& a, const CutPoint& b) {
     if (a.segment != b.segment) return a.segment < b.segment;
-    return distanceLess(a.distance, b.distance);
+    return lessNanLast(a.along, b.along);
   });
 }
 

@@ -36,18 +36,19 @@ bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& sourc
 // The kept pieces of a closed input's raw offset, cut at its self-crossings.
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance);
 
-// A cut point on a raw offset segment, keyed by its squared straight-line
-// distance from the segment's start vertex.
+// A cut point on a raw offset segment, keyed by where it lies along it.
 struct CutPoint {
   std::uint32_t segment = 0;
-  double distance = 0.0;
+  double along = 0.0;
   Point2 point;
 };
 
-// Appends the cut p on segment of raw (the distance key is computed here).
+// Appends the cut p on segment of raw. The key orders cuts along the segment:
+// the squared distance from its start vertex, or for an arc of more than a
+// half turn the angle swept from its start (see cutOrderKey).
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p);
 
-// Stable sort by segment, then by distance with NaN keys last.
+// Stable sort by segment, then along it, NaN keys last.
 void sortCutPoints(std::vector<CutPoint>& cuts);
 
 // The first cut of segment in sorted cuts, or cuts.size() when it has none.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/segment.h"
 #include "geometry/spatial_index.h"
 #include "offset_check.h"
 
@@ -127,6 +128,23 @@ TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
   EXPECT_EQ(firstCutOf(cuts, 1), 1u);
   EXPECT_EQ(firstCutOf(cuts, 2), 4u);
   EXPECT_EQ(firstCutOf(cuts, 3), cuts.size());
+}
+
+// Past the point opposite its start, the chord distance along an arc of more
+// than a half turn shrinks again: cuts at 60, 200 and 280 degrees on a
+// 300-degree arc would come out as 60, 280, 200 by chord distance.
+TEST(CutPoints, FollowAnArcOfMoreThanAHalfTurnInItsTurningDirection) {
+  test::SettingsScope scope(1);
+  const double deg = kPi / 180.0;
+  Polyline raw = makePolyline(false, {{1, 0, std::tan(75 * deg)}, {std::cos(300 * deg), std::sin(300 * deg), 0}});
+  std::vector<CutPoint> cuts;
+  for (double a : {280.0, 60.0, 200.0}) addCutPoint(cuts, raw, 0, Point2{std::cos(a * deg), std::sin(a * deg)});
+  sortCutPoints(cuts);
+  const double expected[] = {60, 200, 280};
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    EXPECT_NEAR(cuts[i].point.x, std::cos(expected[i] * deg), 1e-12) << i;
+    EXPECT_NEAR(cuts[i].point.y, std::sin(expected[i] * deg), 1e-12) << i;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Where a cut point lies along its segment, for sorting cut points.
-#include "combine/cut_order.h"
+#include "geometry/cut_order.h"
 
 #include "geometry/segment.h"
 #include "geometry/settings.h"
