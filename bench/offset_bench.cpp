@@ -72,14 +72,14 @@ Polyline wavyPath(std::int64_t n) {
   return p;
 }
 
-// range(0): vertex count; range(1): distance in hundredths (positive inwards).
-void BM_OffsetClosedRing(benchmark::State& state) {
-  Polyline ring = wavyRing(state.range(0));
+// Offsets input at range(1) hundredths (positive inwards) each iteration and
+// reports the size of the result.
+void runOffset(benchmark::State& state, const Polyline& input, bool selfIntersecting) {
   const double distance = static_cast<double>(state.range(1)) / 100.0;
   std::size_t results = 0;
   std::size_t vertices = 0;
   for (auto _ : state) {
-    PolylineList out = offsetPolyline(ring, distance, false);
+    PolylineList out = offsetPolyline(input, distance, selfIntersecting);
     results = out.size();
     vertices = 0;
     for (const Polyline& r : out) vertices += r.vertices.size();
@@ -90,42 +90,12 @@ void BM_OffsetClosedRing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_OffsetOpenSerpentine(benchmark::State& state) {
-  Polyline path = serpentine(state.range(0));
-  const double distance = static_cast<double>(state.range(1)) / 100.0;
-  std::size_t results = 0;
-  for (auto _ : state) {
-    PolylineList out = offsetPolyline(path, distance, false);
-    results = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["results"] = static_cast<double>(results);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_OffsetOpenThinPath(benchmark::State& state) {
-  Polyline path = wavyPath(state.range(0));
-  const double distance = static_cast<double>(state.range(1)) / 100.0;
-  std::size_t results = 0;
-  for (auto _ : state) {
-    PolylineList out = offsetPolyline(path, distance, false);
-    results = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["results"] = static_cast<double>(results);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
+// range(0): vertex count; range(1): distance in hundredths.
+void BM_OffsetClosedRing(benchmark::State& state) { runOffset(state, wavyRing(state.range(0)), false); }
+void BM_OffsetOpenSerpentine(benchmark::State& state) { runOffset(state, serpentine(state.range(0)), false); }
+void BM_OffsetOpenThinPath(benchmark::State& state) { runOffset(state, wavyPath(state.range(0)), false); }
 // Closed ring flagged self-intersecting: the same offset by dual slicing.
-void BM_OffsetClosedRingDual(benchmark::State& state) {
-  Polyline ring = wavyRing(state.range(0));
-  const double distance = static_cast<double>(state.range(1)) / 100.0;
-  for (auto _ : state) {
-    PolylineList out = offsetPolyline(ring, distance, true);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_OffsetClosedRingDual(benchmark::State& state) { runOffset(state, wavyRing(state.range(0)), true); }
 
 void ringArgs(benchmark::internal::Benchmark* b) {
   for (std::int64_t n : {1000, 10000, 100000}) {
