@@ -52,6 +52,8 @@ struct Tolerances {
   double pointTolerance = 1e-5;   // straight-segment test, coincidence of positions
   double joinTolerance = 1e-4;    // gap allowed when stitching pieces end to start
   double offsetTolerance = 1e-4;  // slack of the offset distance test
+
+  friend bool operator==(const Tolerances&, const Tolerances&) = default;
 };
 
 }  // namespace polyarc

@@ -12,6 +12,8 @@ namespace polyarc {
 struct Settings {
   Tolerances tolerances;
   int offsetOptions = 1;  // bit 0: round corners
+
+  friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 extern constinit thread_local Settings currentSettings;

@@ -19,13 +19,7 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-bool sameSettings(const Settings& a, const Settings& b) {
-  return a.tolerances.zeroTolerance == b.tolerances.zeroTolerance &&
-         a.tolerances.pointTolerance == b.tolerances.pointTolerance &&
-         a.tolerances.joinTolerance == b.tolerances.joinTolerance &&
-         a.tolerances.offsetTolerance == b.tolerances.offsetTolerance && a.offsetOptions == b.offsetOptions;
-}
-bool atDefaults() { return sameSettings(currentSettings, Settings{}); }
+bool atDefaults() { return currentSettings == Settings{}; }
 
 thread_local Settings settingsDuringRun;
 thread_local bool selfIntersectingSeen = false;
@@ -82,7 +76,7 @@ TEST_F(CppApi, ParallelOffsetRunsUnderGivenTolerancesAndCornerOptionsThenRestore
   for (const Case c : {Case{true, false, 1}, Case{false, false, 0}, Case{false, true, 4}, Case{true, true, 5}}) {
     SCOPED_TRACE(c.options);
     parallelOffset(squareLoop(), 1.0, OffsetOptions{c.round, c.self, custom});
-    EXPECT_TRUE(sameSettings(settingsDuringRun, Settings{custom, c.options}));
+    EXPECT_TRUE((settingsDuringRun == Settings{custom, c.options}));
     EXPECT_EQ(selfIntersectingSeen, c.self);
     EXPECT_TRUE(atDefaults());
   }
@@ -91,13 +85,13 @@ TEST_F(CppApi, ParallelOffsetRunsUnderGivenTolerancesAndCornerOptionsThenRestore
 TEST_F(CppApi, ParallelOffsetRestoresDefaultsWhenEngineThrowsAndLetsItPropagate) {
   engineSubstitute.offsetEngine = throwingOffset;
   EXPECT_THROW(parallelOffset(squareLoop(), 1.0, OffsetOptions{true, false, custom}), std::bad_alloc);
-  EXPECT_TRUE(sameSettings(settingsDuringRun, Settings{custom, 1}));
+  EXPECT_TRUE((settingsDuringRun == Settings{custom, 1}));
   EXPECT_TRUE(atDefaults());
 }
 
 TEST_F(CppApi, CombineRunsUnderGivenTolerancesKeepsOptionsAndRestoresOnThrow) {
   combine(squareLoop(), squareLoop(), CombineMode::Xor, custom);
-  EXPECT_TRUE(sameSettings(settingsDuringRun, Settings{custom, 1}));
+  EXPECT_TRUE((settingsDuringRun == Settings{custom, 1}));
   EXPECT_EQ(modeSeen, CombineMode::Xor);
   EXPECT_TRUE(atDefaults());
 

@@ -18,14 +18,7 @@ namespace {
 const std::vector<double> square = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
 const std::vector<double> shiftedSquare = {5, 5, 0, 15, 5, 0, 15, 15, 0, 5, 15, 0, 5, 5, 0};
 
-bool atDefaults() {
-  const Settings d{};
-  const Settings& s = currentSettings;
-  return s.offsetOptions == d.offsetOptions && s.tolerances.zeroTolerance == d.tolerances.zeroTolerance &&
-         s.tolerances.pointTolerance == d.tolerances.pointTolerance &&
-         s.tolerances.joinTolerance == d.tolerances.joinTolerance &&
-         s.tolerances.offsetTolerance == d.tolerances.offsetTolerance;
-}
+bool atDefaults() { return currentSettings == Settings{}; }
 
 // The result of one offset call, released when it goes.
 struct OffsetCall {

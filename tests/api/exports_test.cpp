@@ -30,13 +30,7 @@ const std::vector<double> openPath = {0, 0, 0, 10, 0, 0, 10, 10, 0};
 // Values no call would store, to see whether a call touched the settings.
 const Settings marker{Tolerances{0.5, 0.25, 0.125, 0.0625}, 77};
 
-bool sameSettings(const Settings& a, const Settings& b) {
-  return a.tolerances.zeroTolerance == b.tolerances.zeroTolerance &&
-         a.tolerances.pointTolerance == b.tolerances.pointTolerance &&
-         a.tolerances.joinTolerance == b.tolerances.joinTolerance &&
-         a.tolerances.offsetTolerance == b.tolerances.offsetTolerance && a.offsetOptions == b.offsetOptions;
-}
-bool atDefaults() { return sameSettings(currentSettings, Settings{}); }
+bool atDefaults() { return currentSettings == Settings{}; }
 
 // What the substitute engine saw, and what it hands back.
 struct EngineRecord {
@@ -135,7 +129,7 @@ class CallProtocol : public testing::Test {
 TEST_F(CallProtocol, OffsetRunsEngineUnderCallToleranceAndOptionsThenRestoresDefaults) {
   EXPECT_EQ(callOffset(5, 1e-6, square, 5), 0);
   ASSERT_EQ(seen.runs, 1);
-  EXPECT_TRUE(sameSettings(seen.settings, Settings{Tolerances{1e-6, 1e-6, 1e-6, 1e-6}, 5}));
+  EXPECT_TRUE((seen.settings == Settings{Tolerances{1e-6, 1e-6, 1e-6, 1e-6}, 5}));
   EXPECT_TRUE(seen.input.closed);
   EXPECT_EQ(seen.input.vertices.size(), 4u);
   EXPECT_EQ(seen.distance, -1.0);
@@ -152,7 +146,7 @@ TEST_F(CallProtocol, OffsetToleranceZeroOrLessKeepsDefaultTolerancesAndOpenInput
     ASSERT_EQ(seen.runs, 1);
     Settings expected;
     expected.offsetOptions = 3;
-    EXPECT_TRUE(sameSettings(seen.settings, expected));
+    EXPECT_TRUE((seen.settings == expected));
     EXPECT_FALSE(seen.input.closed);
     EXPECT_EQ(seen.input.vertices.size(), 5u);
     EXPECT_TRUE(atDefaults());
@@ -198,7 +192,7 @@ TEST_F(CallProtocol, OffsetRejectedInputReturnsZeroWithoutTouchingSettings) {
     EXPECT_EQ(counts, nullptr);
     EXPECT_EQ(coordinates, nullptr);
     EXPECT_EQ(seen.runs, 0);
-    EXPECT_TRUE(sameSettings(currentSettings, marker));
+    EXPECT_TRUE((currentSettings == marker));
   }
 }
 
@@ -242,7 +236,7 @@ TEST_F(CallProtocol, OffsetEngineFailureReturnsMinusOneWithDefaultsRestored) {
   seen = EngineRecord{};
   offsetResult = {openResult};
   EXPECT_EQ(callOffset(0, 0.0, square, 5), 1);
-  EXPECT_TRUE(sameSettings(seen.settings, Settings{Tolerances{}, 0}));
+  EXPECT_TRUE((seen.settings == Settings{Tolerances{}, 0}));
   release();
 }
 
@@ -301,8 +295,8 @@ TEST(ConcurrentCalls, SettingsOfOneThreadNeverReachAnother) {
   a.join();
   b.join();
   bothInsideEngine = nullptr;
-  EXPECT_TRUE(sameSettings(duringA, Settings{Tolerances{1e-3, 1e-3, 1e-3, 1e-3}, 0}));
-  EXPECT_TRUE(sameSettings(duringB, Settings{Tolerances{1e-7, 1e-7, 1e-7, 1e-7}, 5}));
+  EXPECT_TRUE((duringA == Settings{Tolerances{1e-3, 1e-3, 1e-3, 1e-3}, 0}));
+  EXPECT_TRUE((duringB == Settings{Tolerances{1e-7, 1e-7, 1e-7, 1e-7}, 5}));
   EXPECT_TRUE(restoredA);
   EXPECT_TRUE(restoredB);
 }
@@ -359,7 +353,7 @@ TEST_F(CombineProtocol, CombineSetsToleranceButNotOptionsThenRestoresDefaults) {
   currentSettings.offsetOptions = 6;
   callCombine(0, 1e-6);
   ASSERT_EQ(seen.runs, 1);
-  EXPECT_TRUE(sameSettings(seen.settings, Settings{Tolerances{1e-6, 1e-6, 1e-6, 1e-6}, 6}));
+  EXPECT_TRUE((seen.settings == Settings{Tolerances{1e-6, 1e-6, 1e-6, 1e-6}, 6}));
   EXPECT_TRUE(seen.input.closed);
   EXPECT_EQ(seen.input.vertices.size(), 4u);
   EXPECT_EQ(seen.inputB.vertices.size(), 4u);
@@ -396,7 +390,7 @@ TEST_F(CombineProtocol, RejectedInputLeavesOutputsZeroAndSettingsUntouched) {
     callCombine(3, c.tolerance, c.a, c.na, c.b, c.nb);
     EXPECT_TRUE(allZero());
     EXPECT_EQ(seen.runs, 0);
-    EXPECT_TRUE(sameSettings(currentSettings, marker));
+    EXPECT_TRUE((currentSettings == marker));
   }
 }
 
