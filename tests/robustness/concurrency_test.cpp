@@ -122,15 +122,7 @@ CombineMode modeOf(int operation) {
                           : CombineMode::Union;
 }
 
-bool settingsAtDefaults() {
-  const Settings defaults{};
-  const Settings& now = currentSettings;
-  return now.offsetOptions == defaults.offsetOptions &&
-         now.tolerances.zeroTolerance == defaults.tolerances.zeroTolerance &&
-         now.tolerances.pointTolerance == defaults.tolerances.pointTolerance &&
-         now.tolerances.joinTolerance == defaults.tolerances.joinTolerance &&
-         now.tolerances.offsetTolerance == defaults.tolerances.offsetTolerance;
-}
+bool settingsAtDefaults() { return currentSettings == Settings{}; }
 
 // The serial results every threaded call is compared with.
 struct Expected {

@@ -24,15 +24,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double denorm = std::numeric_limits<double>::denorm_min();
 
-bool settingsAtDefaults() {
-  const Settings defaults{};
-  const Settings& now = currentSettings;
-  return now.offsetOptions == defaults.offsetOptions &&
-         now.tolerances.zeroTolerance == defaults.tolerances.zeroTolerance &&
-         now.tolerances.pointTolerance == defaults.tolerances.pointTolerance &&
-         now.tolerances.joinTolerance == defaults.tolerances.joinTolerance &&
-         now.tolerances.offsetTolerance == defaults.tolerances.offsetTolerance;
-}
+bool settingsAtDefaults() { return currentSettings == Settings{}; }
 
 // The same rules the fuzz targets enforce, on a copied result list.
 void expectWellFormed(const ArrayList& list, int minimumWritten, bool closedLoops) {
