@@ -66,11 +66,47 @@ double connectingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
   return negativeDistance ? b : -b;
 }
 
+double sweepingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
+  double d = vectorAngle(c, q) - vectorAngle(c, p);
+  if (d < 0 || d > kTwoPi) d = d - std::floor(d / kTwoPi) * kTwoPi;
+  // d is the counter-clockwise sweep from p to q, in [0, 2 pi]; points at one
+  // angle (d 0 or 2 pi) need no arc.
+  if (d > 0 && d < kTwoPi) {
+    if (negativeDistance && d > kPi) return std::tan(d * 0.25);
+    if (!negativeDistance && d < kPi) return -std::tan((kTwoPi - d) * 0.25);
+  }
+  return connectingArcBulge(c, p, q, negativeDistance);
+}
+
+bool sourcesCrossBesideTheirVertex(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2) {
+  Point2 v = seg1.sourceVertex;
+  SegmentIntersection r =
+      intersectSegments(seg1.sourceStart, makeVertex(v, 0.0), seg2.sourceStart, makeVertex(seg2.sourceVertex, 0.0));
+  const double pointTol = pointTolerance();
+  switch (r.kind) {
+    case SegmentIntersectKind::OnePoint:
+      return !nearlyEqual(r.point1, v, pointTol);
+    case SegmentIntersectKind::TwoPoints:
+      return !nearlyEqual(r.point1, v, pointTol) || !nearlyEqual(r.point2, v, pointTol);
+    default:
+      return false;
+  }
+}
+
 void connectWithArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
                     Polyline& polyline, bool seg2StartStraight) {
-  emit(polyline, position(seg1.end),
-       connectingArcBulge(seg1.sourceVertex, position(seg1.end), position(seg2.start), negativeDistance));
-  emit(polyline, position(seg2.start), seg2StartStraight ? 0.0 : seg2.start.bulge);
+  Point2 p = position(seg1.end);
+  Point2 q = position(seg2.start);
+  // Where the two source segments cross just before their shared vertex, the
+  // corner's sides are swapped: the gap really lies the long way round in the
+  // direction the distance sign fixes. Elsewhere a sweep past a half turn
+  // marks an overlap, whose bridge slicing drops; the shorter way keeps it
+  // near the vertex instead of putting an arc on the other side.
+  double bulge = sourcesCrossBesideTheirVertex(seg1, seg2)
+                     ? sweepingArcBulge(seg1.sourceVertex, p, q, negativeDistance)
+                     : connectingArcBulge(seg1.sourceVertex, p, q, negativeDistance);
+  emit(polyline, p, bulge);
+  emit(polyline, q, seg2StartStraight ? 0.0 : seg2.start.bulge);
 }
 
 void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,

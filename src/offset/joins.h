@@ -31,6 +31,15 @@ void connectWithArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, 
 // distance, counter-clockwise for a negative one.
 double connectingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance);
 
+// Bulge of the arc around c from p to q that sweeps the whole way in the
+// direction the distance sign fixes, past a half turn where it must
+// (|bulge| > 1); within a half turn it equals connectingArcBulge.
+double sweepingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance);
+
+// Whether the source segments of seg1 and seg2 cross somewhere besides the
+// vertex they share, which swaps the sides of the corner there.
+bool sourcesCrossBesideTheirVertex(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2);
+
 // Bulge of an arc whose start or end has been moved, given the new sweep
 // folded into (-pi, pi]. keepOld is the caller's sign rule saying the folded
 // sweep runs against the old bulge; then the unfolded sweep (folded plus a

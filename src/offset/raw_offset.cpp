@@ -48,6 +48,7 @@ RawOffsetSegment offsetLineSegment(const BulgeVertex& s, const BulgeVertex& e, d
   seg.start = BulgeVertex{s.x + distance * n.x, s.y + distance * n.y, s.bulge};
   seg.end = BulgeVertex{e.x + distance * n.x, e.y + distance * n.y, e.bulge};
   seg.sourceVertex = position(e);
+  seg.sourceStart = s;
   seg.arcCollapsed = false;
   return seg;
 }
@@ -63,6 +64,7 @@ RawOffsetSegment offsetArcSegment(const BulgeVertex& s, const BulgeVertex& e, do
   seg.start = BulgeVertex{s.x + shift * u1.x, s.y + shift * u1.y, s.bulge};
   seg.end = BulgeVertex{e.x + shift * u2.x, e.y + shift * u2.y, e.bulge};
   seg.sourceVertex = position(e);
+  seg.sourceStart = s;
   if (zeroTolerance() > offsetRadius) {
     // Past the centre the moved points still bound a straight record.
     seg.arcCollapsed = true;

@@ -11,9 +11,10 @@ namespace polyarc {
 
 // One input segment moved by the offset distance, before joining.
 struct RawOffsetSegment {
-  BulgeVertex start;     // moved start; bulge = the source bulge, or 0 when the arc collapsed
-  BulgeVertex end;       // moved end; bulge copied from the source end vertex
-  Point2 sourceVertex;   // the input vertex the source segment ends at (shared with the next one)
+  BulgeVertex start;          // moved start; bulge = the source bulge, or 0 when the arc collapsed
+  BulgeVertex end;            // moved end; bulge copied from the source end vertex
+  Point2 sourceVertex;        // the input vertex the source segment ends at (shared with the next one)
+  BulgeVertex sourceStart;    // the input vertex the source segment starts at, with the source bulge
   bool arcCollapsed = false;  // an arc whose offset radius fell below zeroTolerance, now straight
 };
 

@@ -134,6 +134,69 @@ TEST(Joins, ConnectingArcTakesTheShorterWay) {
   EXPECT_NEAR(connectingArcBulge(Point2{0, 0}, Point2{1, 0}, Point2{0, -1}, false), -b, 0.0);
 }
 
+TEST(Joins, SweepingArcTakesTheWholeTurnInTheDistanceDirection) {
+  const double deg = kTestPi / 180;
+  Point2 c{0, 0};
+  Point2 p{1, 0};
+  // Counter-clockwise from 0 to 200 degrees for a negative distance; the
+  // shorter way would be 160 degrees, on another circle.
+  Point2 q{std::cos(200 * deg), std::sin(200 * deg)};
+  EXPECT_NEAR(sweepingArcBulge(c, p, q, true), std::tan(50 * deg), 1e-12);
+  EXPECT_NEAR(connectingArcBulge(c, p, q, true), std::tan(40 * deg), 1e-12);
+  // Clockwise from 0 to 160 degrees (200 degrees of sweep) for a positive one.
+  Point2 r{std::cos(160 * deg), std::sin(160 * deg)};
+  EXPECT_NEAR(sweepingArcBulge(c, p, r, false), -std::tan(50 * deg), 1e-12);
+  // Within a half turn, and for points at one angle, it is the shorter way.
+  for (Point2 s : {Point2{0, 1}, Point2{-1, 0}, Point2{2, 0}}) {
+    EXPECT_EQ(sweepingArcBulge(c, p, s, true), connectingArcBulge(c, p, s, true));
+  }
+  EXPECT_EQ(sweepingArcBulge(c, p, Point2{0, -1}, false), connectingArcBulge(c, p, Point2{0, -1}, false));
+}
+
+// Two arcs that cross 0.14 before the spike they end in: at the tip the
+// sides are swapped, so the right offset's gap spans 182.6 degrees
+// counter-clockwise. The bridge must be that arc, on the circle of radius
+// |d| around the tip, not the 177.4-degree arc of the same bulge sign on
+// another circle.
+TEST(Joins, BridgeAroundASpikeOfCrossingArcsTakesTheLongWay) {
+  test::SettingsScope scope(1);
+  const BulgeVertex a{1.9143342292531573, -2.3178689991236117, -0.39497069148346781};
+  const BulgeVertex tip{4.8277643339922642, -2.9997796355263757, -0.27882986040785906};
+  const BulgeVertex b{4.3269747658552191, 2.5000792866649748, 0};
+  const double d = -0.060751514509320259;
+  RawOffsetSegment seg1 = offsetArcSegment(a, tip, d);
+  RawOffsetSegment seg2 = offsetArcSegment(tip, b, d);
+  ASSERT_TRUE(sourcesCrossBesideTheirVertex(seg1, seg2));
+  Polyline p = joined(seg1, seg2, d);
+  ASSERT_EQ(p.vertices.size(), 3u);
+  EXPECT_GT(p.vertices[1].bulge, 1.0);
+  test::TestSegment bridge = test::describeSegment(p.vertices[1], p.vertices[2]);
+  EXPECT_NEAR(bridge.centre.x, tip.x, 1e-9);
+  EXPECT_NEAR(bridge.centre.y, tip.y, 1e-9);
+  EXPECT_NEAR(bridge.radius, -d, 1e-9);
+  EXPECT_NEAR(bridge.sweep, 182.64 * kTestPi / 180, 1e-3);
+}
+
+// At a spike whose arcs do not cross, the inward offsets overlap and the
+// bridge between them is dropped by slicing; the long way round would put an
+// arc on the outer side of the spike, which survives as a spurious piece.
+// The bridge keeps the shorter way there.
+TEST(Joins, BridgeOverAnOverlapKeepsTheShorterWay) {
+  test::SettingsScope scope(1);
+  const BulgeVertex a{3.3993313401918064, -1.8062277841337195, -0.54653775030747054};
+  const BulgeVertex tip{6.7595909256940461, 1.2253358615501948, 0.41043707197532064};
+  const BulgeVertex b{2.6082425350220095, 2.8579506325776851, 0};
+  const double d = 2.4984592390246689;
+  RawOffsetSegment seg1 = offsetArcSegment(a, tip, d);
+  RawOffsetSegment seg2 = offsetArcSegment(tip, b, d);
+  ASSERT_FALSE(sourcesCrossBesideTheirVertex(seg1, seg2));
+  Polyline p = joined(seg1, seg2, d);
+  ASSERT_EQ(p.vertices.size(), 3u);
+  EXPECT_EQ(p.vertices[1].bulge,
+            connectingArcBulge(position(tip), position(p.vertices[1]), position(p.vertices[2]), false));
+  EXPECT_GT(p.vertices[1].bulge, -1.0);
+}
+
 TEST(Joins, TwoArcsOfOneCircleContinueWithTheSecondBulge) {
   test::SettingsScope scope(1);
   RawOffsetSegment seg1 = offsetArcSegment(BulgeVertex{-1, 0, 1}, BulgeVertex{1, 0, 1}, -1);

@@ -253,34 +253,15 @@ TEST(OffsetGeometry, HostileInputReturns) {
 namespace polyarc {
 namespace {
 
-// The largest turn of direction at any vertex of a closed polyline, in
-// radians, from the tangents of the segments that meet there.
-double largestTurn(const Polyline& p) {
-  std::vector<test::TestSegment> segs = test::segmentsOf(p);
-  auto tangent = [](const test::TestSegment& s, bool atEnd) {
-    if (!s.arc) return std::atan2(s.b.y - s.a.y, s.b.x - s.a.x);
-    double radial = s.startAngle + (atEnd ? s.sweep : 0.0);
-    return radial + (s.sweep > 0 ? kTestPi / 2 : -kTestPi / 2);
-  };
-  double largest = 0;
-  for (std::size_t i = 0; i < segs.size(); ++i) {
-    double turn = tangent(segs[(i + 1) % segs.size()], false) - tangent(segs[i], true);
-    turn = std::remainder(turn, 2 * kTestPi);
-    largest = std::max(largest, std::abs(turn));
-  }
-  return largest;
-}
-
 // Seeded random star-shaped polygons with arcs of both signs, offset both
 // ways with round corners: every sampled point of every result lies at the
 // distance from the input, and closed results do not cross themselves.
 // Inputs whose arcs make them cross themselves take the self-intersecting
-// road. Corners that turn by more than 170 degrees are left out: the
-// bridging arc takes at most a half turn (see the disabled test below).
+// road; the crossing test samples finely enough to see two arcs that cross
+// just before the spike they end in.
 TEST(OffsetGeometry, RandomArcPolygonsStayAtTheDistance) {
   std::mt19937 rng(777);
   auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (rng() / 4294967296.0); };
-  int checked = 0;
   for (int trial = 0; trial < 400; ++trial) {
     Polyline p;
     p.closed = true;
@@ -292,12 +273,10 @@ TEST(OffsetGeometry, RandomArcPolygonsStayAtTheDistance) {
       p.vertices.push_back(BulgeVertex{r * std::cos(a), r * std::sin(a), bulge});
     }
     double d = uniform(-3, 3);
-    bool simple = !test::crossesItself(p, 16);
+    bool simple = !test::crossesItself(p, 64);
     bool dual = !simple || rng() % 4 == 0;
-    if (largestTurn(p) > 170 * kTestPi / 180) continue;
-    ++checked;
-    SCOPED_TRACE("trial " + std::to_string(trial) + (simple ? " simple" : " crossing") + " d " +
-                 std::to_string(d) + (dual ? " dual" : ""));
+    SCOPED_TRACE("trial " + std::to_string(trial) + (simple ? " simple" : " crossing") + " d " + std::to_string(d) +
+                 (dual ? " dual" : ""));
     test::SettingsScope scope(dual ? 5 : 1);
     PolylineList results = offsetPolyline(p, d, dual);
     const std::vector<test::TestSegment> source = test::segmentsOf(p);
@@ -316,15 +295,13 @@ TEST(OffsetGeometry, RandomArcPolygonsStayAtTheDistance) {
       }
     }
   }
-  EXPECT_GT(checked, 300);
 }
 
-// Known fault of the bridging arc, left as it is: the arc always takes the
-// shorter way round with its direction fixed by the sign of the distance, so
-// where the gap at a corner spans more than a half turn in that direction
-// (a notch 2.7 degrees wide, offset outwards) its bulge describes an arc on
-// another circle, which dips 0.003 inside the offset distance.
-TEST(OffsetGeometry, DISABLED_BridgingArcOverAHalfTurnStaysOnTheOffsetCircle) {
+// The two arcs that end in the spike at (4.83, -3.00) cross 0.14 before its
+// tip, so the outward gap there spans 182.6 degrees: a bridge that takes the
+// shorter way round, 177.4 degrees on another circle, dips 0.003 inside the
+// offset distance.
+TEST(OffsetGeometry, BridgeAroundASpikeOfCrossingArcsStaysOnTheOffsetCircle) {
   test::SettingsScope scope(1);
   Polyline p = makePolyline(true, {{4.3269747658552191, 2.5000792866649748, 0},
                                    {2.4213498604335348, 5.3751987358643856, 0.3363514641299844},
@@ -337,6 +314,7 @@ TEST(OffsetGeometry, DISABLED_BridgingArcOverAHalfTurnStaysOnTheOffsetCircle) {
                                    {4.8277643339922642, -2.9997796355263757, -0.27882986040785906}});
   const double d = -0.060751514509320259;
   PolylineList results = offsetPolyline(p, d, false);
+  ASSERT_EQ(results.size(), 1u);
   const std::vector<test::TestSegment> source = test::segmentsOf(p);
   for (const Polyline& res : results) {
     for (Point2 q : test::samplePoints(res, 8)) {
