@@ -1,8 +1,9 @@
 // libFuzzer target for the `COMBINE` export, called through the C interface
 // exactly as a host calls it. Each input decodes into the operation,
 // tolerance and the two vertex arrays of one call; both result lists must be
-// well formed closed loops, the settings must be back at their defaults, and
-// everything is released. With POLYARC_FUZZ_PRINT set, each decoded call is
+// well formed closed loops (and the same when the call is repeated, on a share
+// of the inputs), the settings must be back at their defaults, and everything
+// is released. With POLYARC_FUZZ_PRINT set, each decoded call is
 // printed (for turning a finding into a test row).
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkResultList(firstCount, firstCounts, firstCoordinates, true);
   checkResultList(secondCount, secondCounts, secondCoordinates, true);
+  if (repeatCheckWanted(size)) {
+    int againFirst = 0;
+    int againSecond = 0;
+    int* againFirstCounts = nullptr;
+    double* againFirstCoordinates = nullptr;
+    int* againSecondCounts = nullptr;
+    double* againSecondCoordinates = nullptr;
+    COMBINE(operation, tolerance, arrayOf(a), a.passedCount, arrayOf(b), b.passedCount, &againFirst, &againSecond,
+            &againFirstCounts, &againFirstCoordinates, &againSecondCounts, &againSecondCoordinates);
+    fuzzCheck(againFirstCounts != nullptr && againSecondCounts != nullptr, "a repeated call failed");
+    checkSameList(firstCount, firstCounts, firstCoordinates, againFirst, againFirstCounts, againFirstCoordinates);
+    checkSameList(secondCount, secondCounts, secondCoordinates, againSecond, againSecondCounts,
+                  againSecondCoordinates);
+    releaseAndCheck(&againFirstCounts);
+    releaseAndCheck(&againFirstCoordinates);
+    releaseAndCheck(&againSecondCounts);
+    releaseAndCheck(&againSecondCoordinates);
+  }
   releaseAndCheck(&firstCounts);
   releaseAndCheck(&firstCoordinates);
   releaseAndCheck(&secondCounts);

@@ -1,7 +1,8 @@
 // libFuzzer target for the `offset` export, called through the C interface
 // exactly as a host calls it. Each input decodes into the options, tolerance,
-// distance and vertex array of one call; the result must be well formed, the
-// settings must be back at their defaults, and everything is released.
+// distance and vertex array of one call; the result must be well formed (and
+// the same when the call is repeated, on a share of the inputs), the settings
+// must be back at their defaults, and everything is released.
 // With POLYARC_FUZZ_PRINT set, each decoded call is printed (for turning a
 // finding into a test row).
 #include <cstddef>
@@ -74,6 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   checkResultList(result, counts, coordinates, false);
+  if (repeatCheckWanted(size)) {
+    int* againCounts = nullptr;
+    double* againCoordinates = nullptr;
+    const int again = offset(options, tolerance, distance, arrayOf(input), input.passedCount, &againCounts,
+                             &againCoordinates);
+    fuzzCheck(againCounts != nullptr && againCoordinates != nullptr, "a repeated call failed");
+    checkSameList(result, counts, coordinates, again, againCounts, againCoordinates);
+    releaseAndCheck(&againCounts);
+    releaseAndCheck(&againCoordinates);
+  }
   releaseAndCheck(&counts);
   releaseAndCheck(&coordinates);
   FREE_offset_data(nullptr);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <polyarc/polyarc.h>
 
@@ -83,6 +84,22 @@ inline void checkResultList(int polylineCount, const int* counts, const double* 
       loop += 3 * n;
     }
   }
+}
+
+// Every call is deterministic: the same call again must give the same list,
+// bit for bit. Checked on a share of the inputs (it doubles their cost).
+inline bool repeatCheckWanted(std::size_t inputSize) { return inputSize % 8 == 3; }
+
+inline void checkSameList(int polylineCount, const int* counts, const double* coordinates, int againCount,
+                          const int* againCounts, const double* againCoordinates) {
+  fuzzCheck(againCount == polylineCount, "a repeated call gave another polyline count");
+  std::size_t total = 0;
+  for (int i = 0; i < polylineCount; ++i) {
+    fuzzCheck(againCounts[i] == counts[i], "a repeated call gave another vertex count");
+    total += static_cast<std::size_t>(counts[i]);
+  }
+  fuzzCheck(std::memcmp(coordinates, againCoordinates, 3 * total * sizeof(double)) == 0,
+            "a repeated call gave other coordinates");
 }
 
 // Releases an array variable and checks that the release cleared it.
