@@ -46,6 +46,53 @@ Point2 pointOnLine(const RawOffsetSegment& seg, double t) {
   return pointAtParameter(position(seg.start), position(seg.end), t);
 }
 
+// Whether an arc of the given bulge, moved so that its folded sweep is sw
+// against the bulge's sign, would run back along its circle: its moved end
+// passed the other one (not a sweep past a half turn, not rounding).
+bool arcFoldsBack(double bulge, double sw) {
+  if (std::abs(sw) < zeroTolerance()) return false;
+  double unfolded = sw + (bulge > 0 ? kTwoPi : -kTwoPi);
+  double previous = 4.0 * std::atan(bulge);
+  return !(std::abs(unfolded - previous) < std::abs(sw - previous));
+}
+
+// Whether cutting seg2's arc to start at p puts p past the arc's end.
+bool arcStartPassesEnd(const RawOffsetSegment& seg2, const ArcCircle& circle2, Point2 p) {
+  double sw = angleDifference(vectorAngle(circle2.center, p), vectorAngle(circle2.center, position(seg2.end)));
+  double b = seg2.start.bulge;
+  bool agree = (sw > 0 && b > 0) || (!(sw > 0) && !(b > 0));
+  return !agree && arcFoldsBack(b, sw);
+}
+
+// Whether ending seg1's arc, which starts at the polyline's last vertex, at p
+// puts p before that start.
+bool arcEndPassesStart(const RawOffsetSegment& seg1, const ArcCircle& circle1, Point2 p, const Polyline& polyline) {
+  const BulgeVertex& last = polyline.vertices.back();
+  if (isLineSegment(last, pointTolerance())) return false;
+  Point2 c = circleOfArc(last, seg1.end).center;
+  double sw = angleDifference(vectorAngle(c, position(last)), vectorAngle(circle1.center, p));
+  return (sw > 0) != (last.bulge > 0) && arcFoldsBack(last.bulge, sw);
+}
+
+// Whether ending the straight seg1, which starts at the polyline's last
+// vertex, at p puts p before that start.
+bool lineEndPassesStart(const RawOffsetSegment& seg1, Point2 p, const Polyline& polyline) {
+  Point2 from = position(polyline.vertices.back());
+  if (nearlyEqual(from, p, pointTolerance())) return false;
+  Point2 dir = position(seg1.end) - position(seg1.start);
+  Point2 step = p - from;
+  return dir.x * step.x + dir.y * step.y < 0;
+}
+
+// Whether starting the straight seg2 at p puts p beyond its end.
+bool lineStartPassesEnd(const RawOffsetSegment& seg2, Point2 p) {
+  Point2 end = position(seg2.end);
+  if (nearlyEqual(end, p, pointTolerance())) return false;
+  Point2 dir = end - position(seg2.start);
+  Point2 step = end - p;
+  return dir.x * step.x + dir.y * step.y < 0;
+}
+
 }  // namespace
 
 double movedArcBulge(double oldBulge, double foldedSweep, bool keepOld) {
@@ -161,7 +208,12 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   }
   bool onSegment = 0 <= t && t <= 1;
   bool onArc = pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
-  if (!roundCorners() || (onSegment && onArc)) {
+  // A collapsed arc is no side of a corner to extend, and a sharp corner that
+  // would fold a segment back along itself leaves no crossing for slicing to
+  // cut at: both are joined as with round corners.
+  bool sharp = !roundCorners() && !seg1.arcCollapsed && !lineEndPassesStart(seg1, p, polyline) &&
+               !arcStartPassesEnd(seg2, c2, p);
+  if (sharp || (onSegment && onArc)) {
     emit(polyline, p, bulgeStartingAt(seg2, c2, p));
   } else if ((t > 1 && !onArc) || seg1.arcCollapsed) {
     connectWithArc(seg1, seg2, negativeDistance, polyline, false);
@@ -191,7 +243,9 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   }
   bool onSegment = 0 <= t && t <= 1;
   bool onArc = pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
-  if (!roundCorners() || (onSegment && onArc)) {
+  bool sharp = !roundCorners() && !seg2.arcCollapsed && !arcEndPassesStart(seg1, c1, p, polyline) &&
+               !lineStartPassesEnd(seg2, p);
+  if (sharp || (onSegment && onArc)) {
     endArcAt(seg1, c1, p, polyline);
     emit(polyline, p, 0.0);
   } else {
@@ -219,7 +273,8 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
       p = firstIsNearer(r.point1, r.point2, seg1.sourceVertex) ? r.point1 : r.point2;
       break;
   }
-  if (!roundCorners() ||
+  bool sharp = !roundCorners() && !arcEndPassesStart(seg1, c1, p, polyline) && !arcStartPassesEnd(seg2, c2, p);
+  if (sharp ||
       (pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p))) {
     endArcAt(seg1, c1, p, polyline);
     emit(polyline, p, bulgeStartingAt(seg2, c2, p));

@@ -126,6 +126,35 @@ TEST(Joins, CollapsedArcNextToALineIsBridgedInBothStyles) {
   }
 }
 
+// A collapsed arc is no side of a corner: a line or an arc next to one is
+// joined as with round corners in both styles, where the sharp rule would
+// extend the collapsed record to the neighbour's circle.
+TEST(Joins, CollapsedArcNextToAnArcJoinsAsWithRoundCorners) {
+  RawOffsetSegment collapsed = offsetArcSegment(BulgeVertex{0, 0, -1}, BulgeVertex{2, 0, 0}, -1.5);
+  ASSERT_TRUE(collapsed.arcCollapsed);
+  RawOffsetSegment arc = offsetArcSegment(BulgeVertex{2, 0, 0.3}, BulgeVertex{6, -1, 0}, -1.5);
+  ASSERT_FALSE(arc.arcCollapsed);
+  RawOffsetSegment before = offsetArcSegment(BulgeVertex{-4, 1, 0.3}, BulgeVertex{0, 0, 0}, -1.5);
+  RawOffsetSegment after = offsetArcSegment(BulgeVertex{2, 0, -1}, BulgeVertex{4, 0, 0}, -1.5);
+  ASSERT_TRUE(after.arcCollapsed);
+  Polyline round[2];
+  Polyline sharp[2];
+  for (int options : {1, 0}) {
+    test::SettingsScope scope(options);
+    (options == 1 ? round : sharp)[0] = joined(collapsed, arc, -1.5);
+    (options == 1 ? round : sharp)[1] = joined(before, after, -1.5);
+  }
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(sharp[k].vertices.size(), round[k].vertices.size());
+    for (std::size_t i = 0; i < sharp[k].vertices.size(); ++i) {
+      EXPECT_EQ(sharp[k].vertices[i].x, round[k].vertices[i].x);
+      EXPECT_EQ(sharp[k].vertices[i].y, round[k].vertices[i].y);
+      EXPECT_EQ(sharp[k].vertices[i].bulge, round[k].vertices[i].bulge);
+    }
+  }
+}
+
 TEST(Joins, ConnectingArcTakesTheShorterWay) {
   // From angle 0 to angle 3 pi / 2 around the origin: the shorter way is a
   // quarter turn.

@@ -323,5 +323,71 @@ TEST(OffsetGeometry, BridgeAroundASpikeOfCrossingArcsStaysOnTheOffsetCircle) {
   }
 }
 
+// Sharp corners next to arcs, each a shape where the corner rule alone put
+// points of the result inside the offset distance or lost the result:
+// - an arc that collapses (outward offset larger than its radius) was
+//   extended to meet its neighbour's circle, a straight stretch with no
+//   crossing for slicing to cut at;
+// - a line whose start the previous corner had already moved past the point
+//   where the next corner ends it, so the line ran back along itself;
+// - an arc whose start was cut past its end and kept its bulge on the
+//   reversed chord, an arc on another circle (the offset vanished).
+// Each has one closed result that nowhere comes closer than the distance.
+struct SharpCornerCase {
+  const char* name;
+  Polyline input;
+  double distance;
+};
+
+TEST(OffsetGeometry, SharpCornersNextToArcsStayOutsideTheDistance) {
+  const SharpCornerCase cases[] = {
+      {"collapsed arc extended to its neighbour",
+       makePolyline(true, {{2.8640750955054139, 0.95089789017676007, 0},
+                           {-1.6346652449148631, 7.2642219381458224, 0},
+                           {-5.917182762893006, -2.3787726625328047, -0.55207493612542746},
+                           {-3.0829395667090318, -5.5372343690673276, 0.28246798859909172},
+                           {4.6989555789099997, -5.3172113608579492, 0}}),
+       -2.680516601074487},
+      {"line folded back between two corners",
+       makePolyline(true, {{3.2259938816951452, 1.1429832565352045, 0},
+                           {4.4933987472448695, 7.7994317109774718, 0},
+                           {-0.65804456505840969, 3.0628973345049477, 0},
+                           {-6.8062261475878127, 3.5889624999694849, 0.38758278759196396},
+                           {-3.2744459745968046, -0.95890589437353668, 0},
+                           {-2.030423550259691, -3.4696317962812042, -0.019479373935610056},
+                           {2.1124323702212111, -3.0064227626371038, 0},
+                           {6.1456109052547916, -5.0179101410931795, -0.33100601546466352}}),
+       1.190132824704051},
+      {"arc start cut past its end",
+       makePolyline(true, {{3.5931605442876564, 1.9027158366492314, 0},
+                           {2.2035096871823168, 3.9930143562038025, 0},
+                           {-2.2607327236224775, 8.8583448094448869, -0.093728802166879177},
+                           {-1.1749226994231092, 2.7932166729207517, 0},
+                           {-8.468624400413443, 1.9279496767475122, 0.034061638265848182},
+                           {-4.4953850802903768, -1.4709234877880397, 0.35146551635116341},
+                           {-2.6742289482148109, -4.0248242481363716, 0},
+                           {-1.9036788724217264, -7.4205082625031658, 0},
+                           {6.7978377623106763, -7.2707218714318067, 0},
+                           {3.5780211556181492, -0.85910039581654429, 0}}),
+       2.931402447167784},
+  };
+  test::SettingsScope scope(0);
+  for (const SharpCornerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolylineList results = offsetPolyline(c.input, c.distance, false);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].closed);
+    EXPECT_FALSE(test::crossesItself(results[0], 8));
+    const std::vector<test::TestSegment> source = test::segmentsOf(c.input);
+    int bad = 0;
+    for (Point2 q : test::samplePoints(results[0], 16)) {
+      double dist = test::distanceToPolyline(source, q);
+      if (dist < std::abs(c.distance) - 1e-9 && bad++ < 3) {
+        ADD_FAILURE() << "at (" << q.x << ", " << q.y << ") distance " << dist;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace polyarc
