@@ -386,27 +386,16 @@ TEST(OffsetProperty, OpenOffsetPointsStayAtTheDistanceFromTheInput) {
   EXPECT_GT(nonEmpty, openOffsetCases / 2) << "most offsets of open paths have a result";
 }
 
-// Sharp corners reach farther out than the distance, but on straight
-// segments no point may come closer to the input than the distance. (Where
-// arcs meet, a sharp corner is the meeting point of a line and a circle, or
-// of two circles, which may lie off the arcs and inside the distance without
-// the raw offset crossing itself; such an offset is kept whole.)
-Polyline straightened(const Polyline& p) {
-  Polyline s = p;
-  for (BulgeVertex& v : s.vertices) v.bulge = 0.0;
-  return s;
-}
-
-TEST(OffsetProperty, SharpCornerOffsetsOfStraightSegmentsNeverComeCloserThanTheDistance) {
+// Sharp corners reach farther out than the distance, but no point may come
+// closer to the input than the distance: not where lines meet, nor where a
+// line or an arc meets an arc (their meeting point may lie off the arcs), nor
+// next to an arc that collapses.
+TEST(OffsetProperty, SharpCornerOffsetsNeverComeCloserThanTheDistance) {
   Random rng{std::mt19937_64{4242}};
   int failing = 0;
-  for (int c = 0; c < 100 && failing < reportedCases; ++c) {
+  for (int c = 0; c < 150 && failing < reportedCases; ++c) {
     SCOPED_TRACE("case " + std::to_string(c));
-    Polyline input = straightened(randomStar(rng, 0, 0, 1.0, 3.0));  // still star-shaped, so simple
-    if (c % 2 == 1) {
-      do input = straightened(randomPath(rng));
-      while (!isSimpleWithClearance(input, 0.05));
-    }
+    const Polyline input = c % 2 == 0 ? randomStar(rng, 0, 0, 1.0, 3.0) : randomPath(rng);
     const double d = rng.uniform(0.05, 1.5) * (rng.chance(0.5) ? 1.0 : -1.0);
     OffsetOptions sharp;
     sharp.roundCorners = false;
