@@ -21,9 +21,7 @@ bool printCalls = false;
 
 void printPolyline(const char* name, const polyarc::FuzzPolyline& p) {
   std::printf("  %s: count %d%s\n", name, p.passedCount, p.nullArray ? ", null array" : "");
-  for (std::size_t i = 0; i + 2 < p.coordinates.size(); i += 3) {
-    std::printf("  {%.17g, %.17g, %.17g},\n", p.coordinates[i], p.coordinates[i + 1], p.coordinates[i + 2]);
-  }
+  printVertices(p);
 }
 
 }  // namespace

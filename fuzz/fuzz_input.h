@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -239,6 +240,13 @@ struct FuzzPolyline {
   int passedCount = 0;
   bool nullArray = false;
 };
+
+// Prints the vertices as C initialisers, ready to paste into a regression row.
+inline void printVertices(const FuzzPolyline& p) {
+  for (std::size_t i = 0; i + 2 < p.coordinates.size(); i += 3) {
+    std::printf("  {%.17g, %.17g, %.17g},\n", p.coordinates[i], p.coordinates[i + 1], p.coordinates[i + 2]);
+  }
+}
 
 inline FuzzPolyline takePolyline(FuzzBytes& in, bool mostlyClosed) {
   FuzzPolyline p;

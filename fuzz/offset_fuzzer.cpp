@@ -22,9 +22,7 @@ bool printCalls = false;
 void printCall(int options, double tolerance, double distance, const polyarc::FuzzPolyline& p) {
   std::printf("offset(options %d, tolerance %.17g, distance %.17g, count %d%s)\n", options, tolerance, distance,
               p.passedCount, p.nullArray ? ", null array" : "");
-  for (std::size_t i = 0; i + 2 < p.coordinates.size(); i += 3) {
-    std::printf("  {%.17g, %.17g, %.17g},\n", p.coordinates[i], p.coordinates[i + 1], p.coordinates[i + 2]);
-  }
+  printVertices(p);
 }
 
 }  // namespace
