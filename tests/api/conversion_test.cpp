@@ -1,6 +1,7 @@
 // Input and output conversion at the C boundary and the size arithmetic
 // behind the output arrays.
 #include "api/conversion.h"
+#include "../support/polylines.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,6 @@ struct Arrays {
     FREE_offset_data(&coordinates);
   }
 };
-
-Polyline makePolyline(bool closed, std::vector<BulgeVertex> vertices) {
-  Polyline p;
-  p.closed = closed;
-  p.vertices = std::move(vertices);
-  return p;
-}
 
 TEST(PolylineListToArrays, ClosedRepeatsFirstVertexAndCountsItOpenDoesNot) {
   const PolylineList list = {makePolyline(true, {{0, 0, 0.25}, {4, 0, 0}, {4, 3, -0.5}}),

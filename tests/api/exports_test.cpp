@@ -16,6 +16,7 @@
 
 #include "api/call_settings.h"
 #include "api/engine_run.h"
+#include "../support/polylines.h"
 
 namespace polyarc {
 namespace {
@@ -88,13 +89,6 @@ CombineOutput failingCombine(const Polyline&, const Polyline&, CombineMode) {
 PolylineList throwingIntOffset(const Polyline&, double, bool) {
   ++seen.runs;
   throw 42;  // not even a std::exception
-}
-
-Polyline makePolyline(bool closed, std::vector<BulgeVertex> vertices) {
-  Polyline p;
-  p.closed = closed;
-  p.vertices = std::move(vertices);
-  return p;
 }
 
 const Polyline closedResult = makePolyline(true, {{-1, 0, 0}, {11, 0, 0.4}, {11, 10, 0}, {-1, 10, -0.4}});

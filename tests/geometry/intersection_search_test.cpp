@@ -16,18 +16,12 @@
 #include "geometry/intersect.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
+#include "../support/polylines.h"
 
 namespace polyarc {
 namespace {
 
 const double kBulge270 = std::tan(3.0 * kPi / 8.0);  // a 270 degree arc
-
-Polyline makePolyline(bool closed, std::vector<BulgeVertex> vertices) {
-  Polyline p;
-  p.closed = closed;
-  p.vertices = std::move(vertices);
-  return p;
-}
 
 struct Rec {
   std::uint32_t first;

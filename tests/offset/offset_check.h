@@ -11,6 +11,7 @@
 #include <polyarc/types.hpp>
 
 #include "geometry/settings.h"
+#include "../support/polylines.h"
 
 namespace polyarc::test {
 
@@ -153,11 +154,6 @@ inline bool crossesItself(const Polyline& p, int perSegment) {
   return false;
 }
 
-inline Polyline makePolyline(bool closed, std::vector<BulgeVertex> v) {
-  Polyline p;
-  p.closed = closed;
-  p.vertices = std::move(v);
-  return p;
-}
+using ::polyarc::makePolyline;
 
 }  // namespace polyarc::test

@@ -10,6 +10,8 @@
 #include <polyarc/polyarc.h>
 #include <polyarc/polyarc.hpp>
 
+#include "../support/polylines.h"
+
 namespace polyarc {
 
 // One result list as the C interface hands it out, copied into vectors.
@@ -95,13 +97,6 @@ inline std::vector<double> toVertexArray(const Polyline& p) {
     out.push_back(0.0);
   }
   return out;
-}
-
-inline Polyline makePolyline(bool closed, std::vector<BulgeVertex> vertices) {
-  Polyline p;
-  p.closed = closed;
-  p.vertices = std::move(vertices);
-  return p;
 }
 
 inline bool samePolylines(const PolylineList& a, const PolylineList& b) {
