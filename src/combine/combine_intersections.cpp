@@ -16,9 +16,6 @@ namespace polyarc {
 
 namespace {
 
-std::uint32_t nextIndex(std::uint32_t i, std::size_t n) { return i + 1 == n ? 0 : i + 1; }
-std::uint32_t prevIndex(std::uint32_t i, std::size_t n) { return i == 0 ? static_cast<std::uint32_t>(n - 1) : i - 1; }
-
 // Builds the slices one overlap at a time; open and close follow the chaining
 // of touching overlaps.
 struct SliceBuilder {

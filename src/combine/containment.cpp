@@ -32,7 +32,7 @@ int windingNumberThroughIndex(const Polyline& polyline, const SpatialIndex& inde
   int winding = 0;
   for (std::uint32_t i : scratch.hits) {
     if (i >= n) continue;
-    winding += segmentWindingContribution(v[i], v[i + 1 == n ? 0 : i + 1], p);
+    winding += segmentWindingContribution(v[i], v[nextIndex(i, n)], p);
   }
   return winding;
 }

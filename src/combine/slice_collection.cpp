@@ -34,7 +34,7 @@ void fileRecord(std::vector<CutMapEntry>& map, const IntersectionRecord& r, CutS
                 const std::vector<BulgeVertex>& v) {
   const std::uint32_t key = side == CutSide::A ? r.firstSegment : r.secondSegment;
   if (key >= v.size()) return;  // names no segment of this input
-  const BulgeVertex& e = v[key + 1 == v.size() ? 0 : key + 1];
+  const BulgeVertex& e = v[nextIndex(std::size_t{key}, v.size())];
   map.push_back(CutMapEntry{key, cutOrderKey(v[key], e, r.point), SlicePoint{r.point, startsCoincident}});
 }
 
@@ -72,7 +72,7 @@ void collectSlices(const Polyline& p, CutSide side, KeepRule rule, const Polylin
   if (map.empty()) return;
   const double pointTol = pointTolerance();
   PieceTest test{rule, other, otherIndex, {}};
-  auto next = [n](std::size_t i) { return i + 1 == n ? std::size_t{0} : i + 1; };
+  auto next = [n](std::size_t i) { return nextIndex(i, n); };
 
   // Groups of entries with one segment, in ascending segment order.
   std::vector<std::size_t> groupStarts;

@@ -168,8 +168,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   if (n < 3 || index.numNodes == 0) return;
   const double eps = zeroTolerance();
   const std::uint32_t numItems = index.numItems;
-  const std::uint32_t last = static_cast<std::uint32_t>(n - 1);
-  auto next = [last](std::uint32_t i) { return i == last ? 0u : i + 1; };
+  auto next = [n](std::uint32_t i) { return nextIndex(i, n); };
 
   // Visited pairs. Items are processed in the index's item order, and item i's
   // query inserts (i, j) for every non-adjacent hit j. So (j, i) is in the
@@ -241,11 +240,10 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   const std::size_t n = b.size();
   if (n < 2 || m == 0) return;
   const double eps = zeroTolerance();
-  const std::uint32_t lastA = static_cast<std::uint32_t>(m - 1);
   const std::uint32_t lastB = static_cast<std::uint32_t>(n - 1);
-  auto nextA = [lastA](std::uint32_t j) { return j == lastA ? 0u : j + 1; };
-  auto prevA = [lastA](std::uint32_t j) { return j == 0 ? lastA : j - 1; };
-  auto prevB = [lastB](std::uint32_t k) { return k == 0 ? lastB : k - 1; };
+  auto nextA = [m](std::uint32_t j) { return nextIndex(j, m); };
+  auto prevA = [m](std::uint32_t j) { return prevIndex(j, m); };
+  auto prevB = [n](std::uint32_t k) { return prevIndex(k, n); };
 
   // Skip pairs only answer membership at the end, so they are collected in a
   // flat list and sorted once.
@@ -310,7 +308,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
       return false;
     }
     const std::uint32_t endA = nextA(r.firstSegment);
-    const std::uint32_t endB = r.secondSegment == lastB ? 0u : r.secondSegment + 1;
+    const std::uint32_t endB = nextIndex(r.secondSegment, n);
     return nearlyEqual(r.point, a[endA], eps) || nearlyEqual(r.point, b[endB], eps);
   };
   recs.erase(std::remove_if(recs.begin() + static_cast<std::ptrdiff_t>(firstNew), recs.end(), removed), recs.end());

@@ -46,6 +46,23 @@ inline double distanceSquared(Point2 a, Point2 b) {
   return dx * dx + dy * dy;
 }
 
+// Wrap-around vertex indices of a closed polyline of n vertices: the vertex
+// after the last one is vertex 0, the one before vertex 0 the last.
+template <typename Index>
+inline Index nextIndex(Index i, std::size_t n) {
+  return static_cast<std::size_t>(i) + 1 == n ? Index{0} : static_cast<Index>(i + 1);
+}
+template <typename Index>
+inline Index prevIndex(Index i, std::size_t n) {
+  return i == Index{0} ? static_cast<Index>(n - 1) : static_cast<Index>(i - 1);
+}
+
+// The vertex that ends segment i of p: vertex i + 1, or vertex 0 after the
+// last one (the closing segment).
+inline const BulgeVertex& segmentEnd(const Polyline& p, std::size_t i) {
+  return p.vertices[nextIndex(i, p.vertices.size())];
+}
+
 inline std::size_t segmentCount(const Polyline& p) {
   std::size_t n = p.vertices.size();
   if (n == 0) return 0;

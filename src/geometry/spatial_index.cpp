@@ -250,7 +250,7 @@ SpatialIndex buildSegmentIndex(const Polyline& polyline) {
   SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(count));
   const std::vector<BulgeVertex>& v = polyline.vertices;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t next = i + 1 == v.size() ? 0 : i + 1;
+    const std::size_t next = nextIndex(i, v.size());
     BoundingBox b = segmentBounds(v[i], v[next]);
     addBox(index, b.minX, b.minY, b.maxX, b.maxY);
   }

@@ -13,10 +13,6 @@ namespace polyarc {
 
 namespace {
 
-const BulgeVertex& segmentEnd(const Polyline& p, std::size_t i) {
-  return p.vertices[i + 1 == p.vertices.size() ? 0 : i + 1];
-}
-
 // The piece at the start of an open raw offset: from its vertex 0 up to the
 // first cut, appended as the slice with startIndex 0 when it stays clear.
 void appendStartPiece(const Polyline& source, const SpatialIndex& sourceIndex, const Polyline& a,

@@ -16,11 +16,6 @@ namespace polyarc {
 
 namespace {
 
-// The vertex that ends segment i of p (vertex 0 after the last one).
-const BulgeVertex& segmentEnd(const Polyline& p, std::size_t i) {
-  return p.vertices[i + 1 == p.vertices.size() ? 0 : i + 1];
-}
-
 // Reads the distance tests of one slicing call.
 struct ClearanceTest {
   const SpatialIndex& index;
@@ -71,15 +66,14 @@ void appendPiecesBetweenCuts(const ClearanceTest& test, const Polyline& raw, std
 // The piece from the last cut of segment k forward along raw to the next cut
 // (or, for an open raw offset, to its last vertex).
 void appendWalkedPiece(const ClearanceTest& test, const Polyline& raw, std::uint32_t k, Point2 lastCut,
-                       const std::vector<CutPoint>& cuts, const CutWalkRules& rules,
-                       std::vector<OffsetSlice>& slices) {
+                       const std::vector<CutPoint>& cuts, const CutWalkRules& rules, std::vector<OffsetSlice>& slices) {
   if (!test.clear(lastCut)) return;
   const double pointTol = pointTolerance();
   const std::vector<BulgeVertex>& v = raw.vertices;
   const std::size_t n = v.size();
   Polyline c;
   c.vertices.push_back(splitSegment(v[k], segmentEnd(raw, k), lastCut).secondPieceStart);
-  std::size_t j = k + 1 == n ? 0 : k + 1;
+  std::size_t j = nextIndex(std::size_t{k}, n);
   for (std::size_t step = 1;; ++step) {
     if (!test.clear(v[j])) return;
     if (test.crosses(c.vertices.back(), v[j])) return;
@@ -97,7 +91,7 @@ void appendWalkedPiece(const ClearanceTest& test, const Polyline& raw, std::uint
       break;
     }
     if (step > n) break;
-    j = j + 1 == n ? 0 : j + 1;
+    j = nextIndex(j, n);
   }
   if (!keepWalkedPiece(c, rules)) return;
   OffsetSlice slice;
@@ -185,8 +179,7 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
 
   if (records.empty()) {
     // Only vertex 0 decides whether the uncut raw offset is kept.
-    if (pointClearOfSource(sourceIndex, source, position(rawOffset.vertices[0]), distance, offsetTolerance(),
-                           stack)) {
+    if (pointClearOfSource(sourceIndex, source, position(rawOffset.vertices[0]), distance, offsetTolerance(), stack)) {
       OffsetSlice slice;
       slice.startIndex = -1;
       slice.polyline.vertices.reserve(rawOffset.vertices.size() + 1);
