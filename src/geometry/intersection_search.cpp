@@ -197,7 +197,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
     const std::uint32_t ni = next(i);
     const BulgeVertex& si = v[i];
     const BulgeVertex& ei = v[ni];
-    visitBox(index, box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps, stack, [&](std::uint32_t j) {
+    visitBox(index, BoundingBox{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps}, stack, [&](std::uint32_t j) {
       if (j >= n) return true;
       const std::uint32_t nj = next(j);
       if (j == i || j == ni || nj == i || nj == ni) return true;  // the same or an adjacent segment
@@ -259,7 +259,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     const BulgeVertex& k1 = b[kEnd];
     const BoundingBox bounds = segmentBounds(k0, k1);
     results.clear();
-    queryBox(indexOfFirst, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, results, stack);
+    queryBox(indexOfFirst, bounds, results, stack);
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
       const BulgeVertex& j0 = a[j];

@@ -38,6 +38,17 @@ inline bool isLineSegment(const BulgeVertex& v, double eps) {
   return eps > b;
 }
 
+// An axis-aligned box; one with a NaN coordinate overlaps nothing.
+struct BoundingBox {
+  double minX = 0.0;
+  double minY = 0.0;
+  double maxX = 0.0;
+  double maxY = 0.0;
+};
+
+// The box of the points within r of p on both axes.
+inline BoundingBox boxAround(Point2 p, double r) { return BoundingBox{p.x - r, p.y - r, p.x + r, p.y + r}; }
+
 inline BulgeVertex makeVertex(Point2 p, double bulge) { return BulgeVertex{p.x, p.y, bulge}; }
 
 inline double distanceSquared(Point2 a, Point2 b) {

@@ -16,13 +16,6 @@ struct ArcCircle {
   Point2 center;
 };
 
-struct BoundingBox {
-  double minX = 0.0;
-  double minY = 0.0;
-  double maxX = 0.0;
-  double maxY = 0.0;
-};
-
 struct SegmentSplit {
   BulgeVertex firstPieceStart;   // takes the place of the segment's start vertex
   BulgeVertex secondPieceStart;  // the new vertex at the split point
