@@ -23,9 +23,7 @@ void requireValidTolerances(const Tolerances& t) {
 }
 
 void requireFiniteVertices(const Polyline& p, const char* message) {
-  for (const BulgeVertex& v : p.vertices) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) throw std::invalid_argument(message);
-  }
+  if (!allFinite(p)) throw std::invalid_argument(message);
 }
 
 void requireClosedLoop(const Polyline& p, const char* message) {

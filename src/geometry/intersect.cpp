@@ -17,13 +17,10 @@ namespace {
 // Straight for the intersection tests: a small bulge, or an arc whose chord is
 // exactly zero, which stands for its start point and meets others only there.
 bool actsAsLine(const BulgeVertex& s, const BulgeVertex& e) {
-  if (isLineSegment(s, pointTolerance())) return true;
-  double dx = e.x - s.x;
-  double dy = e.y - s.y;
-  return dx * dx + dy * dy == 0.0;
+  return isLineSegment(s, pointTolerance()) || hasZeroChord(s, e);
 }
 
-bool allFinite(Point2 a, Point2 b) {
+bool finitePoints(Point2 a, Point2 b) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
 }
 
@@ -156,7 +153,7 @@ SegmentIntersection intersectArcs(const BulgeVertex& s1, const BulgeVertex& e1, 
 LineLineIntersect intersectLineLine(Point2 p0, Point2 p1, Point2 q0, Point2 q1) {
   const double tol = zeroTolerance();
   LineLineIntersect result;
-  if (!allFinite(p0, p1) || !allFinite(q0, q1)) return result;
+  if (!finitePoints(p0, p1) || !finitePoints(q0, q1)) return result;
   const Point2 u = p1 - p0;
   const Point2 v = q1 - q0;
   const double lengthP = std::hypot(u.x, u.y);

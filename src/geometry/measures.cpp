@@ -51,10 +51,8 @@ int windingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p, do
 
 int segmentWinding(const BulgeVertex& s, const BulgeVertex& e, Point2 p, double pointTol) {
   if (!isLineSegment(s, pointTol)) {
-    const double dx = e.x - s.x;
-    const double dy = e.y - s.y;
-    if (dx * dx + dy * dy == 0.0) return 0;  // an arc without a chord is a point
-    if (std::fabs(s.bulge) > 1.0) {
+    if (hasZeroChord(s, e)) return 0;  // an arc without a chord is a point
+    if (isBigArc(s)) {
       // The table holds for arcs up to a half turn: take a bigger arc as its
       // two halves.
       SegmentSplit h = halveArc(s, e);

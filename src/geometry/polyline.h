@@ -3,6 +3,7 @@
 // into the previous one. Also the small vector helpers the engines share.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include <polyarc/types.hpp>
@@ -48,6 +49,17 @@ struct BoundingBox {
 
 // The box of the points within r of p on both axes.
 inline BoundingBox boxAround(Point2 p, double r) { return BoundingBox{p.x - r, p.y - r, p.x + r, p.y + r}; }
+
+// Every coordinate and bulge is finite (no NaN, no infinity).
+inline bool isFinite(const BulgeVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.bulge);
+}
+inline bool allFinite(const Polyline& p) {
+  for (const BulgeVertex& v : p.vertices) {
+    if (!isFinite(v)) return false;
+  }
+  return true;
+}
 
 inline BulgeVertex makeVertex(Point2 p, double bulge) { return BulgeVertex{p.x, p.y, bulge}; }
 
