@@ -31,8 +31,10 @@ Halving halvingFor(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVert
   const bool big1 = std::fabs(s1.bulge) >= 1.0;
   const bool big2 = std::fabs(s2.bulge) >= 1.0;
   if (!big1 && !big2) return {};
-  const double eps = zeroTolerance();
-  if (!(std::fabs(4.0 * std::atan(s1.bulge)) + std::fabs(4.0 * std::atan(s2.bulge)) > kTwoPi - eps)) return {};
+  // Sweeps are angles: the slack spares only rounding (halving is exact
+  // either way).
+  constexpr double kSweepSlack = 1e-12;
+  if (!(std::fabs(4.0 * std::atan(s1.bulge)) + std::fabs(4.0 * std::atan(s2.bulge)) > kTwoPi - kSweepSlack)) return {};
   const ArcCircle c1 = circleOfArc(s1, e1);
   const ArcCircle c2 = circleOfArc(s2, e2);
   if (!(c1.radius > 0.0) || !(c2.radius > 0.0)) return {};
@@ -114,12 +116,12 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (n < 2) return;
-  const double zeroTol = zeroTolerance();
   const double pointTol = pointTolerance();
 
   if (n == 2) {
     // Two segments traversed there and back.
-    if (polyline.closed && std::fabs(v[0].bulge + v[1].bulge) < zeroTol) {
+    // Bulges are pure numbers: they cancel up to rounding.
+    if (polyline.closed && std::fabs(v[0].bulge + v[1].bulge) <= 1e-12 * (1.0 + std::fabs(v[0].bulge))) {
       out.push_back(IntersectionRecord{0, 1, position(v[1])});
       out.push_back(IntersectionRecord{1, 0, position(v[0])});
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "geometry/predicates.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -16,7 +17,9 @@ namespace {
 // region between chord and arc; the last two rows count an arc that bends
 // across the point's height although its chord does not.
 int windingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p, double pointTol) {
-  const double det = (e.x - s.x) * (p.y - s.y) - (p.x - s.x) * (e.y - s.y);
+  // Which side of the chord p lies on, with the exact sign: near a boundary
+  // a rounded cross product puts test points on the wrong side.
+  const double det = orient2d(position(s), position(e), p);
   if (isLineSegment(s, pointTol)) {
     if (s.y <= p.y) return (e.y > p.y && det > 0.0) ? 1 : 0;
     return (e.y <= p.y && det <= 0.0) ? -1 : 0;  // a point on a falling edge counts
