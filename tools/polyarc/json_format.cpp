@@ -44,14 +44,15 @@ Polyline readPolyline(const json& item, const std::string& where) {
   return polyline;
 }
 
-void readList(const json& root, const char* key, Drawing& drawing, const std::string& source,
-              double closeTolerance, bool layerFromKey) {
+void readList(const json& root, const char* key, Drawing& drawing, const std::string& source, double closeTolerance,
+              bool layerFromKey) {
   const json& list = root.at(key);
   const std::string where = source + ": " + key;
   if (!list.is_array()) throw ToolError(where + ": expected an array");
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string at = where + "[" + std::to_string(i) + "]";
     DrawingPolyline entry;
+    entry.origin = std::string(key) + "[" + std::to_string(i) + "]";
     entry.polyline = readPolyline(list[i], at);
     normalizeInputPolyline(entry.polyline, closeTolerance, at);
     if (auto layer = list[i].find("layer"); layer != list[i].end() && layer->is_string()) {
@@ -125,13 +126,18 @@ Drawing parseJsonDrawing(const std::string& text, const std::string& source, dou
     if (open != std::string::npos && close > open + 1) {
       const auto at = text.find(message.substr(open + 1, close - open - 1));
       if (at != std::string::npos) {
-        where = " at line " + std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        where = " at line " +
+                std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
       }
     }
     throw ToolError(source + where + ": non-finite number (" + plainMessage(e.what()) + ")");
   }
   if (!root.is_object()) throw ToolError(source + ": expected a JSON object with \"polylines\"");
   Drawing drawing;
+  if (auto units = root.find("units"); units != root.end()) {
+    if (!units->is_number_integer()) throw ToolError(source + ": units: expected a DXF unit code (4 is mm)");
+    drawing.units = units->get<int>();
+  }
   if (root.contains("polylines")) {
     readList(root, "polylines", drawing, source, closeTolerance, false);
   } else if (root.contains("boundaries") || root.contains("holes")) {
@@ -145,6 +151,7 @@ Drawing parseJsonDrawing(const std::string& text, const std::string& source, dou
 
 std::string writeJsonDrawing(const Drawing& drawing) {
   std::string out = "{\n";
+  if (drawing.units) out += "  \"units\": " + std::to_string(*drawing.units) + ",\n";
   appendList(out, "polylines", drawing.polylines);
   out += "\n}\n";
   return out;

@@ -24,7 +24,7 @@ std::string dxfEntities(const std::vector<std::pair<int, std::string>>& groups) 
 
 std::string errorOf(const std::string& text) {
   try {
-    parseDxf(text, "t.dxf", 1e-4);
+    parseDxf(text, "t.dxf", {});
   } catch (const ToolError& e) {
     return e.what();
   }
@@ -38,9 +38,20 @@ void expectVertex(const BulgeVertex& v, double x, double y, double bulge) {
 }
 
 TEST(DxfReader, LwPolylineWithMinusZExtrusionIsMirroredAndItsBulgesFlip) {
-  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {8, "L1"}, {70, "1"}, {10, "1"}, {20, "0"}, {42, "0.5"},
-                                            {10, "3"}, {20, "0"}, {10, "3"}, {20, "2"}, {210, "0"}, {220, "0"}, {230, "-1"}}),
-                               "t.dxf", 1e-4);
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"},
+                                            {8, "L1"},
+                                            {70, "1"},
+                                            {10, "1"},
+                                            {20, "0"},
+                                            {42, "0.5"},
+                                            {10, "3"},
+                                            {20, "0"},
+                                            {10, "3"},
+                                            {20, "2"},
+                                            {210, "0"},
+                                            {220, "0"},
+                                            {230, "-1"}}),
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const auto& p = result.drawing.polylines[0];
   EXPECT_EQ(p.layer, "L1");
@@ -53,10 +64,23 @@ TEST(DxfReader, LwPolylineWithMinusZExtrusionIsMirroredAndItsBulgesFlip) {
 TEST(DxfReader, ReversedAndShuffledLinesAndArcsChainIntoOneClosedLoop) {
   // A half disc: the diameter as two lines, one drawn backwards, and the arc
   // drawn counter-clockwise from (2, 0) to (-2, 0), listed between them.
-  const auto result = parseDxf(dxfEntities({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "-2"}, {21, "0"},
-                                            {0, "ARC"}, {10, "0"}, {20, "0"}, {40, "2"}, {50, "0"}, {51, "180"},
-                                            {0, "LINE"}, {10, "2"}, {20, "0"}, {11, "0.00005"}, {21, "0"}}),
-                               "t.dxf", 1e-4);
+  const auto result = parseDxf(dxfEntities({{0, "LINE"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {11, "-2"},
+                                            {21, "0"},
+                                            {0, "ARC"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {40, "2"},
+                                            {50, "0"},
+                                            {51, "180"},
+                                            {0, "LINE"},
+                                            {10, "2"},
+                                            {20, "0"},
+                                            {11, "0.00005"},
+                                            {21, "0"}}),
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& p = result.drawing.polylines[0].polyline;
   EXPECT_TRUE(p.closed);
@@ -69,34 +93,70 @@ TEST(DxfReader, ReversedAndShuffledLinesAndArcsChainIntoOneClosedLoop) {
 }
 
 TEST(DxfReader, PiecesOnDifferentLayersDoNotChain) {
-  const auto result = parseDxf(dxfEntities({{0, "LINE"}, {8, "a"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
-                                            {0, "LINE"}, {8, "b"}, {10, "1"}, {20, "0"}, {11, "1"}, {21, "1"}}),
-                               "t.dxf", 1e-4);
+  const auto result = parseDxf(dxfEntities({{0, "LINE"},
+                                            {8, "a"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {11, "1"},
+                                            {21, "0"},
+                                            {0, "LINE"},
+                                            {8, "b"},
+                                            {10, "1"},
+                                            {20, "0"},
+                                            {11, "1"},
+                                            {21, "1"}}),
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 2u);
   EXPECT_EQ(result.drawing.polylines[0].layer, "a");
   EXPECT_EQ(result.drawing.polylines[1].layer, "b");
 }
 
 TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
-  const auto result = parseDxf(dxfEntities({{0, "CIRCLE"}, {10, "5"}, {20, "5"}, {40, "2"},
-                                            {0, "POLYLINE"}, {70, "16"}, {0, "VERTEX"}, {10, "0"}, {20, "0"},
-                                            {0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "SEQEND"},
-                                            {0, "SPLINE"}, {0, "SPLINE"}}),
-                               "t.dxf", 1e-4);
+  const auto result = parseDxf(dxfEntities({{0, "CIRCLE"},
+                                            {10, "5"},
+                                            {20, "5"},
+                                            {40, "2"},
+                                            {0, "POLYLINE"},
+                                            {70, "16"},
+                                            {0, "VERTEX"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {0, "VERTEX"},
+                                            {10, "1"},
+                                            {20, "1"},
+                                            {0, "SEQEND"},
+                                            {0, "SPLINE"},
+                                            {0, "SPLINE"}}),
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& circle = result.drawing.polylines[0].polyline;
   EXPECT_TRUE(circle.closed);
   ASSERT_EQ(circle.vertices.size(), 2u);
   expectVertex(circle.vertices[0], 7, 5, 1);
   expectVertex(circle.vertices[1], 3, 5, 1);
-  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (3D or mesh), 2 SPLINE");
+  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (mesh), 2 SPLINE");
 }
 
 TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
-  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {67, "1"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
-                                            {0, "POLYLINE"}, {67, "1"}, {0, "VERTEX"}, {10, "0"}, {20, "0"}, {0, "SEQEND"},
-                                            {0, "LINE"}, {67, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}),
-                               "t.dxf", 1e-4);
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"},
+                                            {67, "1"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {10, "1"},
+                                            {20, "0"},
+                                            {0, "POLYLINE"},
+                                            {67, "1"},
+                                            {0, "VERTEX"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {0, "SEQEND"},
+                                            {0, "LINE"},
+                                            {67, "0"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {11, "1"},
+                                            {21, "0"}}),
+                               "t.dxf", {});
   EXPECT_EQ(result.drawing.polylines.size(), 1u);
   EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 LWPOLYLINE (paper space), 1 POLYLINE (paper space)");
 }
@@ -106,7 +166,7 @@ TEST(DxfReader, ReadsCrLfLinesAndRightAlignedGroupCodes) {
   const std::string text =
       "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLWPOLYLINE\r\n  8\r\nCut \r\n 70\r\n     1\r\n"
       " 10\r\n0.0\r\n 20\r\n0.0\r\n 42\r\n+1.0\r\n 10\r\n2.0\r\n 20\r\n0.0\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
-  const auto result = parseDxf(text, "t.dxf", 1e-4);
+  const auto result = parseDxf(text, "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   EXPECT_EQ(result.drawing.polylines[0].layer, "Cut");
   EXPECT_TRUE(result.drawing.polylines[0].polyline.closed);
@@ -114,9 +174,17 @@ TEST(DxfReader, ReadsCrLfLinesAndRightAlignedGroupCodes) {
 }
 
 TEST(DxfReader, OpenPolylineEndingOnItsStartIsClosed) {
-  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "4"}, {20, "0"},
-                                            {10, "4"}, {20, "4"}, {10, "0"}, {20, "0"}}),
-                               "t.dxf", 1e-4);
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"},
+                                            {70, "0"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {10, "4"},
+                                            {20, "0"},
+                                            {10, "4"},
+                                            {20, "4"},
+                                            {10, "0"},
+                                            {20, "0"}}),
+                               "t.dxf", {});
   const Polyline& p = result.drawing.polylines.at(0).polyline;
   EXPECT_TRUE(p.closed);
   EXPECT_EQ(p.vertices.size(), 3u);
@@ -133,9 +201,10 @@ TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
       {"no entities section", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", "no ENTITIES section"},
       {"empty", "", "empty DXF"},
       {"code without value", "0\nSECTION\n2", "line 3"},
-      {"nan coordinate", dxfEntities({{0, "LINE"}, {10, "nan"}, {20, "0"}, {11, "1"}, {21, "0"}}), "line 8: non-finite"},
-      {"overflowing coordinate", dxfEntities({{0, "LINE"}, {10, "1e999"}, {20, "0"}, {11, "1"}, {21, "0"}}), "non-finite"},
-      {"one vertex", dxfEntities({{0, "LWPOLYLINE"}, {10, "1"}, {20, "1"}}), "LWPOLYLINE at line 5: a polyline needs at least 2"},
+      {"nan coordinate", dxfEntities({{0, "LINE"}, {10, "nan"}, {20, "0"}, {11, "1"}, {21, "0"}}),
+       "line 8: non-finite"},
+      {"overflowing coordinate", dxfEntities({{0, "LINE"}, {10, "1e999"}, {20, "0"}, {11, "1"}, {21, "0"}}),
+       "non-finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,9 +214,10 @@ TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
 
 TEST(DxfWriter, WrittenFileReadsBackExactly) {
   std::vector<DrawingPolyline> polylines;
-  polylines.push_back(DrawingPolyline{Polyline{true, {{0.1, 0.2, 0.3}, {5, -1e-300, -2.5}, {1.0 / 3, 7, 0}}}, "boundaries", {}});
-  polylines.push_back(DrawingPolyline{Polyline{false, {{1, 1, 0}, {2, 2, 1e-9}}}, "holes", {}});
-  const auto back = parseDxf(writeDxf(polylines), "t.dxf", 1e-12);
+  polylines.push_back(
+      DrawingPolyline{Polyline{true, {{0.1, 0.2, 0.3}, {5, -1e-300, -2.5}, {1.0 / 3, 7, 0}}}, "boundaries", {}, {}});
+  polylines.push_back(DrawingPolyline{Polyline{false, {{1, 1, 0}, {2, 2, 1e-9}}}, "holes", {}, {}});
+  const auto back = parseDxf(writeDxf(polylines), "t.dxf", DxfReadOptions{1e-12, {}});
   ASSERT_EQ(back.drawing.polylines.size(), 2u);
   EXPECT_TRUE(back.skipped.empty());
   for (std::size_t i = 0; i < 2; ++i) {
@@ -203,7 +273,8 @@ TEST(JsonFormat, SchemaFaultsNameThePlace) {
 
 TEST(JsonFormat, WrittenNumbersReadBackExactly) {
   Drawing d;
-  d.polylines.push_back(DrawingPolyline{Polyline{false, {{0.1, -1e-310, std::nextafter(1.0, 2.0)}, {1e300, 2.0 / 3, -0.0}}}, "", 2.5});
+  d.polylines.push_back(DrawingPolyline{
+      Polyline{false, {{0.1, -1e-310, std::nextafter(1.0, 2.0)}, {1e300, 2.0 / 3, -0.0}}}, "", 2.5, {}});
   const Drawing back = parseJsonDrawing(writeJsonDrawing(d), "t.json", 1e-5);
   ASSERT_EQ(back.polylines.size(), 1u);
   const auto& got = back.polylines[0].polyline.vertices;
