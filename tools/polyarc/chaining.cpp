@@ -218,15 +218,15 @@ std::vector<Duplicate> dropDuplicates(std::vector<Shape>& shapes, double gap) {
     }
   }
   std::vector<Duplicate> duplicates;
-  std::vector<Shape> kept;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
-    if (keeper[i] == shapes.size()) {
-      kept.push_back(std::move(shapes[i]));
-      continue;
-    }
+    if (keeper[i] == shapes.size()) continue;
     std::size_t root = keeper[i];
     while (keeper[root] != shapes.size()) root = keeper[root];
     duplicates.push_back(Duplicate{shapes[root].entry.origin, shapes[i].entry.origin});
+  }
+  std::vector<Shape> kept;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (keeper[i] == shapes.size()) kept.push_back(std::move(shapes[i]));
   }
   shapes = std::move(kept);
   return duplicates;

@@ -231,7 +231,9 @@ std::string describeOpen(const std::vector<DrawingPolyline>& polylines, std::siz
   const double size = std::hypot(maxX - minX, maxY - minY);
   const NearestEnd nearest = nearestEnd(polylines, index);
   std::string line = "  " + p.origin + " on layer " + (p.layer.empty() ? "0" : p.layer) + ": ";
-  line += "the nearest end is " + formatNumber(cleanDistance(nearest.distance)) + " away (" +
+  char distance[40];
+  std::snprintf(distance, sizeof distance, "%.6g", nearest.distance);
+  line += "the nearest end is " + std::string(distance) + " away (" +
           (nearest.own ? std::string("its own other end") : "an end of " + nearest.origin) + ")";
   if (nearest.distance > 0.0 && nearest.distance <= 0.05 * size) {
     line += nearest.own ? ": --gap " + gapAbove(nearest.distance) + " would close it"

@@ -1,9 +1,13 @@
 // Unit tests of the tool's readers and writers on in-memory text: the DXF
 // entity kinds and their corner cases, and the JSON schema checks.
+#include "chaining.h"
+#include "code_pages.h"
 #include "drawing.h"
 #include "dxf_reader.h"
 #include "dxf_writer.h"
 #include "json_format.h"
+
+#include <polyarc/polyarc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +237,82 @@ TEST(DxfWriter, WrittenFileReadsBackExactly) {
       EXPECT_EQ(got[k].bulge, want[k].bulge);
     }
   }
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string raw;
+  const char* codePage;
+  std::string utf8;
+  bool encodesBack;  // the bytes come back from the UTF-8 (not for UTF-8 input, escapes, bytes that mean nothing)
+};
+
+class CodePages : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(CodePages, DecodeToUtf8AndEncodeBack) {
+  const DecodeCase& c = GetParam();
+  const CodePage* page = findCodePage(c.codePage);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(decodeDxfString(c.raw, page), c.utf8);
+  if (c.encodesBack) {
+    EXPECT_EQ(encodeInCodePage(c.utf8, *page), c.raw);
+  }
+}
+
+// "\xDF" "en" keeps the hex escape from swallowing the letters after it.
+const DecodeCase kDecodeCases[] = {
+    {"Cp1252EszettAndEuroSign",
+     "Au\xDF"
+     "en \x80",
+     "ansi_1252",
+     "Au\u00DF"
+     "en \u20AC",
+     true},
+    {"Cp1251Cyrillic", "\xCA\xEE\xED\xF2\xF3\xF0", "ANSI_1251", "\u041A\u043E\u043D\u0442\u0443\u0440", true},
+    {"Utf8BytesWhateverTheHeaderSays",
+     "Au\u00DF"
+     "en",
+     "ANSI_1252",
+     "Au\u00DF"
+     "en",
+     false},
+    {"UnicodeEscape", "\\U+5916\\U+5F62 x", "ANSI_1252", "\u5916\u5F62 x", false},
+    {"Cp1252UndefinedByteIsReplaced", "a\x81", "ANSI_1252", "a\uFFFD", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Strings, CodePages, testing::ValuesIn(kDecodeCases),
+                         [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+TEST(CodePages, CharacterOutsideThePageCannotBeEncodedAndUnknownPagesAreNull) {
+  EXPECT_FALSE(encodeInCodePage("\u5916", *findCodePage("ANSI_1252")));
+  EXPECT_EQ(findCodePage("ANSI_936"), nullptr);
+}
+
+TEST(Chaining, ReversingTwiceGivesThePolylineBackAndTurnsTheAreaOver) {
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed);
+    const Polyline p{closed, {{0, 0, 0.3}, {4, 0, -0.2}, {4, 3, 0.5}, {0, 3, 0}}};
+    const Polyline back = reversedPolyline(p);
+    const Polyline again = reversedPolyline(back);
+    ASSERT_EQ(again.vertices.size(), p.vertices.size());
+    for (std::size_t i = 0; i < p.vertices.size(); ++i) {
+      expectVertex(again.vertices[i], p.vertices[i].x, p.vertices[i].y,
+                   closed || i + 1 < p.vertices.size() ? p.vertices[i].bulge : 0);
+    }
+    if (closed) {
+      EXPECT_NEAR(signedArea(back), -signedArea(p), 1e-12);
+    }
+  }
+}
+
+TEST(DxfReader, RecognisesDxfTextByItsFirstGroup) {
+  EXPECT_TRUE(looksLikeDxf("  0\r\nSECTION\r\n  2\r\nHEADER\r\n"));
+  EXPECT_TRUE(
+      looksLikeDxf("\xEF\xBB\xBF"
+                   "0\nSECTION\n"));
+  EXPECT_TRUE(looksLikeDxf("999\ncomment\n0\nSECTION\n"));
+  EXPECT_FALSE(looksLikeDxf("{\"polylines\": []}"));
+  EXPECT_FALSE(looksLikeDxf("0 SECTION\n"));
 }
 
 TEST(JsonFormat, CombineOutputReadsAsBoundariesThenHoles) {
