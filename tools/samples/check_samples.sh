@@ -17,7 +17,9 @@ cache=$(cd "$cache" && pwd)
 for package in $packages; do
   if [ ! -d "$cache/$package" ]; then
     # apt-get download writes into the current folder.
-    (cd "$cache" && rm -f "$package"_*.deb && apt-get download "$package" >/dev/null)
+    # As root, apt warns that its sandbox user cannot write here; that is harmless.
+    (cd "$cache" && rm -f "$package"_*.deb && apt-get download "$package" 2>&1 >/dev/null |
+      { grep -v "^W: Download is performed unsandboxed" >&2 || true; })
     mkdir -p "$cache/$package.tmp"
     dpkg-deb -x "$cache/$package"_*.deb "$cache/$package.tmp"
     mv "$cache/$package.tmp" "$cache/$package"
@@ -44,7 +46,8 @@ while IFS= read -r file; do
   case $status in
     0) read_ok=$((read_ok + 1)) ;;
     1) refused=$((refused + 1))
-       echo "refused: ${file#"$cache"/}: $(grep -m1 'error:' "$notes.one" | sed 's/^polyarc: error: //' | cut -c1-160)" ;;
+       reason=$(grep -m1 'error:' "$notes.one" | sed 's/^polyarc: error: //' || true)
+       echo "refused: ${file#"$cache"/}: ${reason#"$file": }" | cut -c1-200 ;;
     *) crashed=$((crashed + 1))
        echo "CRASH (status $status): ${file#"$cache"/}" ;;
   esac
