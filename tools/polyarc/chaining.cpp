@@ -1,5 +1,6 @@
-// Chaining open pieces into polylines and finding repeated entities. Both use
-// an index of points sorted by x, so that each search stays local.
+// Chaining open pieces into polylines and finding repeated entities. Both
+// look points up in a grid of cells as wide as the gap, so that each search
+// stays local however the points line up.
 #include "chaining.h"
 
 #include "code_pages.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace polyarc {
@@ -16,6 +18,38 @@ namespace {
 
 bool near(double ax, double ay, double bx, double by, double gap) {
   return std::abs(ax - bx) <= gap && std::abs(ay - by) <= gap;
+}
+
+// Ids of points in square cells at least as wide as the gap: every point
+// within the gap of (x, y) is in its cell or one of the eight around it.
+struct PointGrid {
+  double cell = 1.0;
+  std::map<std::pair<double, double>, std::vector<std::size_t>> cells;
+
+  std::pair<double, double> key(double x, double y) const { return {std::floor(x / cell), std::floor(y / cell)}; }
+};
+
+PointGrid makeGrid(double gap) {
+  PointGrid grid;
+  // Huge coordinates over a tiny gap share a cell (the key saturates), which
+  // costs comparisons but never misses a point.
+  if (gap > 0.0) grid.cell = gap;
+  return grid;
+}
+
+void addPoint(PointGrid& grid, double x, double y, std::size_t id) { grid.cells[grid.key(x, y)].push_back(id); }
+
+// Calls visit(id) for every point in the cells around (x, y).
+template <typename Visit>
+void visitNear(const PointGrid& grid, double x, double y, Visit visit) {
+  const auto [cx, cy] = grid.key(x, y);
+  for (const double dx : {-1.0, 0.0, 1.0}) {
+    for (const double dy : {-1.0, 0.0, 1.0}) {
+      const auto it = grid.cells.find({cx + dx, cy + dy});
+      if (it == grid.cells.end()) continue;
+      for (const std::size_t id : it->second) visit(id);
+    }
+  }
 }
 
 double distanceBetween(const BulgeVertex& a, const BulgeVertex& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -32,32 +66,25 @@ std::string chainOrigin(const std::vector<std::string>& origins) {
 
 // The shapes of one layer, chained.
 void chainLayer(const std::vector<const Shape*>& pieces, double gap, std::vector<Shape>& out) {
-  struct End {
-    double x, y;
-    std::size_t piece;
-    bool atStart;
+  // End 2i is the start of piece i, end 2i + 1 its end.
+  const auto endOf = [&](std::size_t end) -> const BulgeVertex& {
+    const auto& vs = pieces[end / 2]->entry.polyline.vertices;
+    return end % 2 == 0 ? vs.front() : vs.back();
   };
-  std::vector<End> ends;
-  ends.reserve(pieces.size() * 2);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const auto& vs = pieces[i]->entry.polyline.vertices;
-    ends.push_back(End{vs.front().x, vs.front().y, i, true});
-    ends.push_back(End{vs.back().x, vs.back().y, i, false});
-  }
-  std::stable_sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.x < b.x; });
+  PointGrid grid = makeGrid(gap);
+  for (std::size_t end = 0; end < 2 * pieces.size(); ++end) addPoint(grid, endOf(end).x, endOf(end).y, end);
   std::vector<bool> used(pieces.size(), false);
 
   // The first unused piece (in file order) with an end at (x, y).
   auto findTouching = [&](const BulgeVertex& at, bool& atStart) -> std::size_t {
-    auto it =
-        std::lower_bound(ends.begin(), ends.end(), at.x - gap, [](const End& e, double value) { return e.x < value; });
     std::size_t best = pieces.size();
-    for (; it != ends.end() && it->x <= at.x + gap; ++it) {
-      if (!used[it->piece] && it->piece < best && near(it->x, it->y, at.x, at.y, gap)) {
-        best = it->piece;
-        atStart = it->atStart;
+    visitNear(grid, at.x, at.y, [&](std::size_t end) {
+      const std::size_t piece = end / 2;
+      if (!used[piece] && piece < best && near(endOf(end).x, endOf(end).y, at.x, at.y, gap)) {
+        best = piece;
+        atStart = end % 2 == 0;
       }
-    }
+    });
     return best;
   };
 
@@ -67,7 +94,7 @@ void chainLayer(const std::vector<const Shape*>& pieces, double gap, std::vector
     const auto& vs = pieces[l.first]->entry.polyline.vertices;
     return l.second ? vs.back() : vs.front();
   };
-  const auto endOf = [&](const Link& l) -> const BulgeVertex& {
+  const auto finishOf = [&](const Link& l) -> const BulgeVertex& {
     const auto& vs = pieces[l.first]->entry.polyline.vertices;
     return l.second ? vs.front() : vs.back();
   };
@@ -81,7 +108,7 @@ void chainLayer(const std::vector<const Shape*>& pieces, double gap, std::vector
     for (int direction = 0; direction < 2 && !closed; ++direction) {
       while (true) {
         const BulgeVertex& head = startOf(chain.front());
-        const BulgeVertex& tail = endOf(chain.back());
+        const BulgeVertex& tail = finishOf(chain.back());
         if (vertexCount > 2 && near(tail.x, tail.y, head.x, head.y, gap)) {
           closed = true;
           break;
@@ -197,25 +224,21 @@ std::vector<Shape> chainOpenShapes(const std::vector<Shape>& open, double gap) {
 }
 
 std::vector<Duplicate> dropDuplicates(std::vector<Shape>& shapes, double gap) {
+  // Shapes are looked up by the lower left corner of their box.
+  PointGrid grid = makeGrid(gap);
   std::vector<Box> boxes;
-  std::vector<std::size_t> byX(shapes.size());
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    boxes.push_back(boxOf(shapes[i].entry.polyline));
-    byX[i] = i;
-  }
-  std::stable_sort(byX.begin(), byX.end(), [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
-  std::vector<std::size_t> keeper(shapes.size(), shapes.size());  // the shape each one repeats
-  for (std::size_t p = 0; p < byX.size(); ++p) {
-    const std::size_t i = byX[p];
-    for (std::size_t q = p + 1; q < byX.size() && boxes[byX[q]].minX <= boxes[i].minX + gap; ++q) {
-      const std::size_t j = byX[q];
-      const Box &a = boxes[i], &b = boxes[j];
-      if (!near(a.minX, a.minY, b.minX, b.minY, gap) || !near(a.maxX, a.maxY, b.maxX, b.maxY, gap)) continue;
-      if (!sameGeometry(shapes[i].entry.polyline, shapes[j].entry.polyline, gap)) continue;
-      // The later one in the file goes; it may repeat one that itself repeats another.
-      const std::size_t early = std::min(i, j), late = std::max(i, j);
-      if (keeper[late] == shapes.size() || keeper[late] > early) keeper[late] = early;
-    }
+  std::vector<std::size_t> keeper(shapes.size(), shapes.size());  // the earlier shape each one repeats
+  for (std::size_t j = 0; j < shapes.size(); ++j) {
+    const Box b = boxOf(shapes[j].entry.polyline);
+    visitNear(grid, b.minX, b.minY, [&](std::size_t i) {
+      const Box& a = boxes[i];
+      if (i >= keeper[j] || !near(a.minX, a.minY, b.minX, b.minY, gap) || !near(a.maxX, a.maxY, b.maxX, b.maxY, gap)) {
+        return;
+      }
+      if (sameGeometry(shapes[i].entry.polyline, shapes[j].entry.polyline, gap)) keeper[j] = i;
+    });
+    boxes.push_back(b);
+    addPoint(grid, b.minX, b.minY, j);
   }
   std::vector<Duplicate> duplicates;
   for (std::size_t i = 0; i < shapes.size(); ++i) {

@@ -64,7 +64,8 @@ std::string expandEscapes(const std::string& text) {
       unsigned value = 0;
       const char* first = text.data() + i + 3;
       const auto parsed = std::from_chars(first, first + 4, value, 16);
-      if (parsed.ec == std::errc() && parsed.ptr == first + 4) {
+      // A lone surrogate has no UTF-8 form; such an escape stays as written.
+      if (parsed.ec == std::errc() && parsed.ptr == first + 4 && (value < 0xD800 || value > 0xDFFF)) {
         appendUtf8(out, static_cast<char32_t>(value));
         i += 6;
         continue;
