@@ -202,6 +202,13 @@ class Chaining(DrawingTestCase):
                 self.assertAlmostEqual(abs(area(polylines[0])), 60 + 9 * math.pi, places=9)
                 self.assert_same_curves(polylines, list(msp))
 
+    def test_library_tolerance_does_not_touch_what_is_read(self):
+        # A 0.8-long edge survives --tolerance 1: the tolerance goes to the library only.
+        doc = ezdxf.new("R2000")
+        doc.modelspace().add_lwpolyline([(0, 0), (0.8, 0), (10, 0), (10, 10), (0, 10)], close=True)
+        result = self.ok("offset", self.save(doc), "-d", "2", "--inward", "--tolerance", "1", "--keep-input")
+        self.assertEqual(polylines_of(result)[0]["vertices"][:2], [[0, 0, 0], [0.8, 0, 0]])
+
     def test_gap_decides_which_ends_meet(self):
         doc = ezdxf.new("R2000")
         msp = doc.modelspace()
@@ -474,6 +481,13 @@ class Conventions(DrawingTestCase):
         a = json.loads(self.ok("combine", "--op", "Union", data("bar.json"), data("arch.json")).stdout)
         b = json.loads(self.ok("combine", "--op", "union", data("bar.json"), data("arch.json")).stdout)
         self.assertEqual(a, b)
+
+    def test_make_without_a_target_lists_the_targets(self):
+        repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+        result = subprocess.run(["make", "-s"], cwd=repo, capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for target in ("make demo", "make test", "make check-samples"):
+            self.assertIn(target, result.stdout)
 
     def test_help_states_the_gap_default_and_every_option(self):
         text = self.ok("offset", "--help").stdout

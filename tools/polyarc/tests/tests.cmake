@@ -27,3 +27,9 @@ foreach(group Selection Chaining Entities Encoding Safety Conventions Progress)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/drawings_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
   set_tests_properties(tools_polyarc_drawings_${group} PROPERTIES TIMEOUT 300)
 endforeach()
+
+if(POLYARC_INSTALL)
+  add_test(NAME tools_polyarc_installs
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
+                   -P ${CMAKE_CURRENT_LIST_DIR}/install_check.cmake)
+endif()
