@@ -231,9 +231,12 @@ std::string describeOpen(const std::vector<DrawingPolyline>& polylines, std::siz
   const double size = std::hypot(maxX - minX, maxY - minY);
   const NearestEnd nearest = nearestEnd(polylines, index);
   std::string line = "  " + p.origin + " on layer " + (p.layer.empty() ? "0" : p.layer) + ": ";
-  char distance[40];
-  std::snprintf(distance, sizeof distance, "%.6g", nearest.distance);
-  line += "the nearest end is " + std::string(distance) + " away (" +
+  const BulgeVertex &first = p.polyline.vertices.front(), &last = p.polyline.vertices.back();
+  char text[160];
+  std::snprintf(text, sizeof text, "ends at (%.6g, %.6g) and (%.6g, %.6g); ", first.x, first.y, last.x, last.y);
+  line += text;
+  std::snprintf(text, sizeof text, "%.6g", nearest.distance);
+  line += "the nearest end is " + std::string(text) + " away (" +
           (nearest.own ? std::string("its own other end") : "an end of " + nearest.origin) + ")";
   if (nearest.distance > 0.0 && nearest.distance <= 0.05 * size) {
     line += nearest.own ? ": --gap " + gapAbove(nearest.distance) + " would close it"
@@ -515,7 +518,8 @@ void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
                               : "Put every polyline on this layer; {layer} stands for its own layer");
   if (results) {
     command->add_flag("--keep-input", out.keepInput,
-                      "Write the input polylines too (on their layers), before the results (JSON and DXF)");
+                      "Write the input polylines too (on their layers), before the results (offset: JSON and DXF; "
+                      "combine: DXF)");
   }
 }
 

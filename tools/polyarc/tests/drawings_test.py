@@ -136,7 +136,8 @@ class Selection(DrawingTestCase):
         self.assertIn("layer CENTER", centre_line)
         self.assertIn("construction line", centre_line)
         riser_line = [l for l in result.stderr.splitlines() if f"LWPOLYLINE {riser}" in l][0]
-        self.assertIn("0.00041 away (its own other end)", riser_line)
+        self.assertIn("ends at (20, 0) and (20, 0.00041); the nearest end is 0.00041 away (its own other end)",
+                      riser_line)
         self.assertIn("--gap 0.00044 would close it", riser_line)
         self.assertEqual([abs(area(p)) for p in polylines_of(result)], [64.0])
         # The suggested gap does close it, and the centre line is all that is left out.
