@@ -311,6 +311,51 @@ void writeDrawing(const OutputOptions& out, Format format, const Drawing& drawin
   writeOutputFile(out.path, text);
 }
 
+// The offsets of every polyline at every distance, appended to `output` with
+// the --repeat step of each in `colours`; returns how many there are.
+struct OffsetJob {
+  const Drawing& input;
+  const std::vector<double>& side;  // +1 keeps the distance's sign, -1 flips it
+  const OffsetArgs& args;
+  const OffsetOptions& options;
+};
+
+std::size_t offsetEvery(const OffsetJob& job, Drawing& output, std::vector<int>& colours) {
+  const OffsetArgs& args = job.args;
+  const std::vector<DrawingPolyline>& polylines = job.input.polylines;
+  Progress progress = startProgress(polylines.size() * static_cast<std::size_t>(args.repeat),
+                                    args.repeat > 1 ? "rings" : "polylines", args.out.quiet);
+  std::size_t made = 0;
+  try {
+    for (int k = 0; k < args.repeat; ++k) {
+      const double distance = cleanDistance(args.distance + k * args.step.value_or(0.0));
+      const std::size_t before = made;
+      for (std::size_t i = 0; i < polylines.size(); ++i) {
+        const DrawingPolyline& source = polylines[i];
+        showProgress(progress, "d " + formatNumber(distance) + ", " + source.origin + " (" +
+                                   std::to_string(source.polyline.vertices.size()) + " vertices)");
+        for (Polyline& p : parallelOffset(source.polyline, job.side[i] * distance, job.options)) {
+          DrawingPolyline result;
+          result.polyline = std::move(p);
+          result.layer = resultLayer(args.out.layerOut, source.layer, distance);
+          result.distance = distance;
+          output.polylines.push_back(std::move(result));
+          colours.push_back(k);
+          ++made;
+        }
+        advanceProgress(progress);
+      }
+      // Once an offset leaves nothing, the larger ones leave nothing either.
+      if (made == before) break;
+    }
+  } catch (...) {
+    finishProgress(progress);  // so that the error starts on a clean line
+    throw;
+  }
+  finishProgress(progress);
+  return made;
+}
+
 void runOffset(const OffsetArgs& args) {
   checkOffsetArgs(args);
   OffsetOptions options;
@@ -336,31 +381,7 @@ void runOffset(const OffsetArgs& args) {
   output.units = input.units;
   if (args.out.keepInput) output.polylines = input.polylines;
   std::vector<int> colours;
-  Progress progress = startProgress(input.polylines.size() * static_cast<std::size_t>(args.repeat),
-                                    args.repeat > 1 ? "rings" : "polylines", args.out.quiet);
-  std::size_t made = 0;
-  for (int k = 0; k < args.repeat; ++k) {
-    const double distance = cleanDistance(args.distance + k * args.step.value_or(0.0));
-    std::size_t before = made;
-    for (std::size_t i = 0; i < input.polylines.size(); ++i) {
-      const DrawingPolyline& source = input.polylines[i];
-      showProgress(progress, "d " + formatNumber(distance) + ", " + source.origin + " (" +
-                                 std::to_string(source.polyline.vertices.size()) + " vertices)");
-      for (Polyline& p : parallelOffset(source.polyline, side[i] * distance, options)) {
-        DrawingPolyline result;
-        result.polyline = std::move(p);
-        result.layer = resultLayer(args.out.layerOut, source.layer, distance);
-        result.distance = distance;
-        output.polylines.push_back(std::move(result));
-        colours.push_back(k);
-        ++made;
-      }
-      advanceProgress(progress);
-    }
-    // Once an offset leaves nothing, the larger ones leave nothing either.
-    if (made == before) break;
-  }
-  finishProgress(progress);
+  const std::size_t made = offsetEvery(OffsetJob{input, side, args, options}, output, colours);
   if (made == 0) std::cerr << "polyarc: note: the offset left nothing\n";
 
   if (format == Format::Svg) {
