@@ -216,6 +216,57 @@ TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
   }
 }
 
+// A file with a BLOCKS section (each block: name, then its groups) and entities.
+std::string dxfWithBlocks(const std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>>& blocks,
+                          const std::vector<std::pair<int, std::string>>& entities) {
+  std::string text = "0\nSECTION\n2\nBLOCKS\n";
+  for (const auto& [name, groups] : blocks) {
+    text += "0\nBLOCK\n2\n" + name + "\n10\n0\n20\n0\n";
+    for (const auto& [code, value] : groups) text += std::to_string(code) + "\n" + value + "\n";
+    text += "0\nENDBLK\n";
+  }
+  text += "0\nENDSEC\n";
+  const std::string rest = dxfEntities(entities);
+  return text + rest;
+}
+
+struct SkipCase {
+  const char* name;
+  std::string text;
+  const char* skipped;  // describeSkipped of the result
+};
+
+class SkippedEntities : public testing::TestWithParam<SkipCase> {};
+
+TEST_P(SkippedEntities, AreCountedByKindAndReason) {
+  const auto result = parseDxf(GetParam().text, "t.dxf", {});
+  EXPECT_EQ(describeSkipped(result.skipped), GetParam().skipped);
+}
+
+const std::vector<std::pair<int, std::string>> kUnitLine = {{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}};
+
+const SkipCase kSkipCases[] = {
+    {"TiltedLwPolyline",
+     dxfEntities({{0, "LWPOLYLINE"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"}, {210, "0"}, {220, "1"}, {230, "1"}}),
+     "skipped 1 LWPOLYLINE (tilted out of the XY plane)"},
+    {"BlockThatInsertsItself", dxfWithBlocks({{"LOOP", {{0, "INSERT"}, {2, "loop"}}}}, {{0, "INSERT"}, {2, "LOOP"}}),
+     "skipped 1 INSERT (of a block that holds itself)"},
+    {"MissingBlock", dxfEntities({{0, "INSERT"}, {2, "NOWHERE"}}),
+     "skipped 1 INSERT (of a block the file does not hold)"},
+    {"InsertWithAttributes",
+     dxfWithBlocks({{"B", kUnitLine}}, {{0, "INSERT"}, {2, "B"}, {66, "1"}, {0, "ATTRIB"}, {0, "SEQEND"}}),
+     "skipped 1 ATTRIB"},
+    {"ZeroLengthLineAndRadius",
+     dxfEntities({{0, "LINE"}, {10, "1"}, {20, "1"}, {11, "1"}, {21, "1"}, {0, "ARC"}, {40, "0"}}),
+     "skipped 1 ARC (zero radius), 1 LINE (no length)"},
+    {"HatchWithSplineEdge",
+     dxfEntities({{0, "HATCH"}, {100, "AcDbHatch"}, {91, "1"}, {92, "1"}, {93, "1"}, {72, "4"}, {94, "3"}, {75, "0"}}),
+     "skipped 1 HATCH boundary (ellipse or spline edges)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SkippedEntities, testing::ValuesIn(kSkipCases),
+                         [](const testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
+
 TEST(DxfWriter, WrittenFileReadsBackExactly) {
   std::vector<DrawingPolyline> polylines;
   polylines.push_back(
