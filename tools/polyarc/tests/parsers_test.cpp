@@ -265,7 +265,7 @@ const SkipCase kSkipCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SkippedEntities, testing::ValuesIn(kSkipCases),
-                         [](const testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SkipCase>& row) { return row.param.name; });
 
 TEST(DxfWriter, WrittenFileReadsBackExactly) {
   std::vector<DrawingPolyline> polylines;
@@ -332,7 +332,7 @@ const DecodeCase kDecodeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Strings, CodePages, testing::ValuesIn(kDecodeCases),
-                         [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DecodeCase>& row) { return row.param.name; });
 
 TEST(CodePages, CharacterOutsideThePageCannotBeEncodedAndUnknownPagesAreNull) {
   EXPECT_FALSE(encodeInCodePage("\u5916", *findCodePage("ANSI_1252")));
