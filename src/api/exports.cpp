@@ -18,9 +18,6 @@ namespace {
 static_assert(sizeof(void*) == sizeof(int*) && sizeof(void*) == sizeof(double*),
               "FREE_offset_data handles both kinds of array variable alike");
 
-// Bit 2 of the offset options asks for the self-intersecting path.
-constexpr int selfIntersectingBit = 4;
-
 template <class T>
 void releaseOutput(T** variable) noexcept {
   releaseArray(*variable);
@@ -54,7 +51,7 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
         PolylineList result;
         {
           SettingsScope settings(options, tolerance);
-          result = runOffsetEngine(input, distance, (options & selfIntersectingBit) != 0);
+          result = runOffsetEngine(input, distance, (options & POLYARC_SELF_INTERSECTING) != 0);
         }
         if (!allFinite(result)) return false;
         polylineCount = polylineListToArrays(result, vertexCounts, coordinates);
