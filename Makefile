@@ -3,7 +3,8 @@
 #   make test   builds and runs every test
 # Both first run `make deps`, which installs the Debian packages the build
 # needs (as root), or prints the one apt-get command to run (otherwise).
-# Further targets: test-asan, test-clang, bench, install-check, clean.
+# Further targets: test-asan, test-clang, bench, install-check, fuzz, test-tsan,
+# format-check, clean.
 # Each kind of build has its own directory, so they never disturb each other.
 
 BUILD_DIR ?= build

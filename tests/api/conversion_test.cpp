@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClosureCase{"OneVertexStoresNothing", {1, 2, 0}, 1, 1e-6, false, 0},
         ClosureCase{"NegativeCountStoresNothing", squareWithRepeat, -5, 1e-6, false, 0},
         ClosureCase{"TwoCoincidentVerticesKeepOne", {1, 1, 0, 1, 1, 0}, 2, 1e-6, true, 1}),
-    [](const testing::TestParamInfo<ClosureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ClosureCase>& row) { return row.param.name; });
 
 TEST(PolylineFromArray, ClosedInputDropsLastVertexAndItsBulge) {
   const Polyline p = polylineFromArray(squareWithRepeat.data(), 5, 1e-6);

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"", "B", "", "B"}},
         CopyCase{"AInsideB", rectangle(1, 1, 2, 2), rectangle(0, 0, 4, 4), {"B", "", "A", "B"}, {"", "", "", "A"}},
         CopyCase{"CircleInsideCircle", circle(0, 0, 3), circle(0.5, 0, 1), {"A", "A", "B", "A"}, {"", "B", "", "B"}}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CopyCase>& row) { return std::string(row.param.name); });
 
 // Positions of a loop's vertices, sorted, for comparing shapes that may start
 // at another vertex.
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"ThreeQuarterDiscAgainstABandBelow", kThreeQuarterDisc, rectangle(-2, -2, 2, -0.5),
                  kThreeQuarterArea + 6 - (kCapAbove / 2 + 0.125), kThreeQuarterArea - (kCapAbove / 2 + 0.125),
                  kCapAbove / 2 + 0.125}),
-    [](const ::testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AreaCase>& row) { return std::string(row.param.name); });
 
 TEST(ArcResults, OverlappingCirclesIntersectInALensOfTwoArcs) {
   const Polyline a = closedPolyline({{0, -1, 1}, {0, 1, 1}});
