@@ -1,7 +1,7 @@
 // Input and output conversion at the C boundary and the size arithmetic
 // behind the output arrays.
 #include "api/conversion.h"
-#include "../support/polylines.h"
+#include "../support/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 
 namespace polyarc {
 namespace {
+
+using test::makePolyline;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();

@@ -16,10 +16,12 @@
 
 #include "api/call_settings.h"
 #include "api/engine_run.h"
-#include "../support/polylines.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
+
+using test::makePolyline;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();

@@ -9,15 +9,16 @@
 #include <cmath>
 
 #include "combine/combine.h"
-#include "combine_support.h"
+#include "geometry/segment.h"
 #include "geometry/settings.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
 
-using testing::circle;
-using testing::closedPolyline;
-using testing::rectangle;
+using test::circle;
+using test::closedPolyline;
+using test::rectangle;
 
 const double kPi = 3.141592653589793;
 

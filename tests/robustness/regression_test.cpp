@@ -14,34 +14,25 @@
 #include <string>
 #include <vector>
 
-#include "call_support.h"
-#include "geometry/settings.h"
+#include "../support/calls.h"
+#include "../support/output_checks.h"
+#include "../support/settings_scope.h"
 
 namespace polyarc {
 namespace {
+
+using namespace test;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double denorm = std::numeric_limits<double>::denorm_min();
 
-bool settingsAtDefaults() { return currentSettings == Settings{}; }
-
 // The same rules the fuzz targets enforce, on a copied result list.
-void expectWellFormed(const ArrayList& list, int minimumWritten, bool closedLoops) {
+void expectWellFormed(const ArrayList& list, bool closedLoops) {
   ASSERT_GE(list.polylineCount, 0);
   ASSERT_EQ(list.counts.size(), static_cast<std::size_t>(list.polylineCount));
-  std::size_t offsetInArray = 0;
-  for (int written : list.counts) {
-    ASSERT_GE(written, minimumWritten);
-    const double* first = list.coordinates.data() + 3 * offsetInArray;
-    const double* last = first + 3 * (static_cast<std::size_t>(written) - 1);
-    if (closedLoops) {
-      EXPECT_TRUE(first[0] == last[0] && first[1] == last[1] && first[2] == last[2])
-          << "loop does not end on a copy of its first vertex";
-    }
-    offsetInArray += static_cast<std::size_t>(written);
-  }
-  for (double v : list.coordinates) ASSERT_TRUE(std::isfinite(v)) << "non-finite value handed out";
+  const char* problem = resultListProblem(list.polylineCount, list.counts.data(), list.coordinates.data(), closedLoops);
+  if (problem != nullptr) ADD_FAILURE() << problem;
 }
 
 // A test name from a row's fault, e.g. "3_huge_bulge".
@@ -78,7 +69,7 @@ TEST_P(HostileOffset, GivesAWellFormedResultOrACleanFailure) {
     return;
   }
   EXPECT_TRUE(result.list.handedOut);
-  expectWellFormed(result.list, 2, false);
+  expectWellFormed(result.list, false);
 }
 
 const double squareVertices[] = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
@@ -141,8 +132,8 @@ TEST_P(HostileCombine, GivesWellFormedClosedLoopsOrZeroOutputs) {
     EXPECT_EQ(result.second.polylineCount, 0);
     return;
   }
-  expectWellFormed(result.first, 3, true);
-  expectWellFormed(result.second, 3, true);
+  expectWellFormed(result.first, true);
+  expectWellFormed(result.second, true);
 }
 
 const CombineRow combineRows[] = {
