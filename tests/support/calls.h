@@ -89,6 +89,17 @@ inline CombineCallResult callCombine(int operation, double tolerance, const std:
   return result;
 }
 
+// Written vertices (x, y, bulge each) read back as a polyline; a closed one
+// drops its last vertex, the copy of the first.
+inline Polyline writtenPolyline(const std::vector<double>& written, bool closed) {
+  Polyline p;
+  p.closed = closed;
+  std::size_t n = written.size() / 3;
+  if (closed && n > 0) --n;
+  for (std::size_t i = 0; i < n; ++i) p.vertices.push_back(BulgeVertex{written[3 * i], written[3 * i + 1], written[3 * i + 2]});
+  return p;
+}
+
 // One call of each export, described with polylines (closed ones get their
 // repeated first vertex when the call is made).
 struct OffsetRequest {
