@@ -1,6 +1,7 @@
 // Whole-engine geometry: offsets of a small corpus checked against an
 // independent distance routine, Steiner's formula, self-crossing and the
 // trimming of open ends; plus robustness on non-finite and huge input.
+#include <ostream>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -33,6 +34,12 @@ struct OffsetCase {
   bool convexOutward;   // check Steiner's formula
   bool simpleClosed;    // closed results must not cross themselves
 };
+
+// What the log shows for a row (gtest would dump its bytes otherwise).
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+  *os << (c.input.closed ? "closed, " : "open, ") << c.input.vertices.size() << " vertices, distance " << c.distance
+      << ", options " << c.options;
+}
 
 Polyline stadium() { return makePolyline(true, {{0, 0, 0}, {10, 0, 1}, {10, 4, 0}, {0, 4, 1}}); }
 Polyline dShape() { return makePolyline(true, {{0, 0, 0}, {6, 0, 0.4}, {6, 6, 0}, {0, 6, 0}}); }

@@ -5,6 +5,7 @@
 // rows also prove there is no leak or undefined behaviour on them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -52,6 +53,12 @@ struct OffsetRow {
   double distance;
   std::vector<double> vertices;  // x, y, bulge per vertex
 };
+
+// What the log shows for a row (gtest would dump its bytes otherwise).
+void PrintTo(const OffsetRow& row, std::ostream* os) {
+  *os << "options " << row.options << ", tolerance " << row.tolerance << ", distance " << row.distance << ", "
+      << row.vertices.size() / 3 << " vertices";
+}
 
 class HostileOffset : public ::testing::TestWithParam<OffsetRow> {};
 
@@ -119,6 +126,11 @@ struct CombineRow {
   std::vector<double> a;
   std::vector<double> b;
 };
+
+void PrintTo(const CombineRow& row, std::ostream* os) {
+  *os << "operation " << row.operation << ", tolerance " << row.tolerance << ", " << row.a.size() / 3 << " and "
+      << row.b.size() / 3 << " vertices";
+}
 
 class HostileCombine : public ::testing::TestWithParam<CombineRow> {};
 
