@@ -80,9 +80,9 @@
  * the operation argument of COMBINE. Plain integer constants, so they work in
  * C, in C++ and in any host that copies their values.
  */
-#define POLYARC_SHARP_CORNERS 0      /* offset options: no bit set */
-#define POLYARC_ROUND_CORNERS 1      /* offset options, bit 0 */
-#define POLYARC_SELF_INTERSECTING 4  /* offset options, bit 2 */
+#define POLYARC_SHARP_CORNERS 0     /* offset options: no bit set */
+#define POLYARC_ROUND_CORNERS 1     /* offset options, bit 0 */
+#define POLYARC_SELF_INTERSECTING 4 /* offset options, bit 2 */
 
 #define POLYARC_DIFFERENCE 0   /* COMBINE: A minus B */
 #define POLYARC_INTERSECTION 1 /* COMBINE: covered by both */

@@ -10,9 +10,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "../support/shapes.h"
 #include "api/call_settings.h"
 #include "api/engine_run.h"
-#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {

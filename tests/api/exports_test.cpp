@@ -14,9 +14,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "../support/shapes.h"
 #include "api/call_settings.h"
 #include "api/engine_run.h"
-#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {

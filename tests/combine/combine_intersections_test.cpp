@@ -8,10 +8,10 @@
 
 #include <cmath>
 
+#include "../support/shapes.h"
 #include "combine/combine.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
-#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {

@@ -13,12 +13,12 @@
 #include <random>
 #include <vector>
 
-#include "geometry/intersection_search.h"
-#include "geometry/segment.h"
-#include "geometry/settings.h"
 #include "../support/loops.h"
 #include "../support/reference_geometry.h"
 #include "../support/shapes.h"
+#include "geometry/intersection_search.h"
+#include "geometry/segment.h"
+#include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
@@ -28,9 +28,9 @@ using test::closedPolyline;
 using test::kAllModes;
 using test::modeName;
 using test::rectangle;
-using test::testRegionArea;
 using test::sameLoop;
 using test::sameLoops;
+using test::testRegionArea;
 using test::translated;
 
 constexpr double kAreaTol = 1e-9;

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <random>
 
+#include "../support/shapes.h"
 #include "combine/combine.h"
 #include "combine/containment.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
-#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {

@@ -44,8 +44,12 @@ TEST(CombineExport, EveryOperationOnOverlappingSquares) {
     double area;  // summed signed area of the first list
   };
   // Any code other than the first three is union.
-  const Case cases[] = {{POLYARC_DIFFERENCE, 1, 3}, {POLYARC_INTERSECTION, 1, 1}, {POLYARC_XOR, 2, 0},
-                        {POLYARC_UNION, 1, 7},      {-1, 1, 7},                   {100, 1, 7}};
+  const Case cases[] = {{POLYARC_DIFFERENCE, 1, 3},
+                        {POLYARC_INTERSECTION, 1, 1},
+                        {POLYARC_XOR, 2, 0},
+                        {POLYARC_UNION, 1, 7},
+                        {-1, 1, 7},
+                        {100, 1, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     const CombineCallResult call = callCombine(c.operation, 1e-6, kA, kB);
@@ -124,7 +128,8 @@ TEST(CombineExport, OpenOrUnclosedInputsGiveZeroOutputs) {
     EXPECT_FALSE(call.first.handedOut);
     EXPECT_FALSE(call.second.handedOut);
   }
-  const CombineCallResult zeroTolerance = callCombine(POLYARC_UNION, 0.0, kA, kB);  // nothing closes without a tolerance
+  const CombineCallResult zeroTolerance =
+      callCombine(POLYARC_UNION, 0.0, kA, kB);  // nothing closes without a tolerance
   EXPECT_EQ(zeroTolerance.first.polylineCount, 0);
 }
 

@@ -13,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "../support/shapes.h"
 #include "geometry/intersect.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
-#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "geometry/segment.h"
 #include "../support/shapes.h"
+#include "geometry/segment.h"
 
 namespace polyarc {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/spatial_index.h"
-#include "offset/offset.h"
-#include "offset/raw_offset.h"
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "geometry/spatial_index.h"
+#include "offset/offset.h"
+#include "offset/raw_offset.h"
 
 namespace polyarc {
 namespace {

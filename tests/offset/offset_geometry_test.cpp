@@ -1,25 +1,25 @@
 // Whole-engine geometry: offsets of a small corpus checked against an
 // independent distance routine, Steiner's formula, self-crossing and the
 // trimming of open ends; plus robustness on non-finite and huge input.
-#include <ostream>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "offset/offset.h"
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "offset/offset.h"
 
 namespace polyarc {
 namespace {
 
-using test::kTestPi;
 using test::circle;
+using test::kTestPi;
 using test::makePolyline;
 using test::square;
 
@@ -29,10 +29,10 @@ struct OffsetCase {
   const char* name;
   Polyline input;
   double distance;
-  int options;          // bit 0 round corners, bit 2 self-intersecting
-  int expectedCount;    // -1: not checked
-  bool convexOutward;   // check Steiner's formula
-  bool simpleClosed;    // closed results must not cross themselves
+  int options;         // bit 0 round corners, bit 2 self-intersecting
+  int expectedCount;   // -1: not checked
+  bool convexOutward;  // check Steiner's formula
+  bool simpleClosed;   // closed results must not cross themselves
 };
 
 // What the log shows for a row (gtest would dump its bytes otherwise).
@@ -59,18 +59,12 @@ Polyline dumbbell() {
                              {0, 10, 0}});
 }
 Polyline pacMan() { return makePolyline(true, {{1, 0, kBulge270}, {0, -1, 0}, {0, 0, 0}}); }
-Polyline openZigzag() {
-  return makePolyline(false, {{0, 0, 0}, {10, 0, 0.5}, {15, 5, 0}, {10, 8, 0}, {20, 8, 0}});
-}
+Polyline openZigzag() { return makePolyline(false, {{0, 0, 0}, {10, 0, 0.5}, {15, 5, 0}, {10, 8, 0}, {20, 8, 0}}); }
 Polyline openHairpin() { return makePolyline(false, {{0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {0, 1, 0}}); }
 Polyline openArc270() { return makePolyline(false, {{1, 0, kBulge270}, {0, -1, 0}}); }
 Polyline bowtie() { return makePolyline(true, {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}); }
-Polyline nearCollinear() {
-  return makePolyline(true, {{0, 0, 0}, {5, 1e-7, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
-}
-Polyline repeatedVertex() {
-  return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
-}
+Polyline nearCollinear() { return makePolyline(true, {{0, 0, 0}, {5, 1e-7, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}); }
+Polyline repeatedVertex() { return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}); }
 
 std::vector<OffsetCase> corpus() {
   return {

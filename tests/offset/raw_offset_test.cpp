@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "offset/offset.h"
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "offset/offset.h"
 
 namespace polyarc {
 namespace {
@@ -186,8 +186,8 @@ TEST(RawOffset, ClosingJoinMovesAnArcStartPastAHalfTurn) {
   Point2 wq{q.x - 5, q.y};
   double phi = std::atan2(wq.y, wq.x) + std::asin(1 / std::hypot(wq.x, wq.y));
   Point2 x{5 - 10 * std::cos(phi), -10 * std::sin(phi)};
-  Polyline input = makePolyline(
-      true, {{5, 0, std::tan(170 * deg / 4)}, {a.x, a.y, 0}, {lineEnd.x, lineEnd.y, 0}, {x.x, x.y, 0}});
+  Polyline input =
+      makePolyline(true, {{5, 0, std::tan(170 * deg / 4)}, {a.x, a.y, 0}, {lineEnd.x, lineEnd.y, 0}, {x.x, x.y, 0}});
   Polyline raw = buildRawOffsetPolyline(input, -1);
   ASSERT_GE(raw.vertices.size(), 3u);
   EXPECT_NEAR(raw.vertices[0].x, q.x, 1e-9);

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/segment.h"
-#include "geometry/spatial_index.h"
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "geometry/segment.h"
+#include "geometry/spatial_index.h"
 
 namespace polyarc {
 namespace {
@@ -22,7 +22,9 @@ Polyline farSquare() { return makePolyline(true, {{100, 100, 0}, {110, 100, 0}, 
 
 // A figure eight scaled by s: segments 0 and 2 cross at (s, s), cutting it
 // into two loops of length s (2 + 2 sqrt 2) each.
-Polyline figureEight(double s) { return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}}); }
+Polyline figureEight(double s) {
+  return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}});
+}
 
 TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
   test::ScopedSettings scope(1);
@@ -122,8 +124,8 @@ TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
 
 TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<CutPoint> cuts = {
-      {2, 1.0, {1, 0}}, {1, nan, {2, 0}}, {1, 0.5, {3, 0}}, {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
+  std::vector<CutPoint> cuts = {{2, 1.0, {1, 0}}, {1, nan, {2, 0}},  {1, 0.5, {3, 0}},
+                                {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
   sortCutPoints(cuts);
   double xs[] = {6, 5, 3, 2, 1, 4};  // equal keys keep their order
   for (std::size_t i = 0; i < cuts.size(); ++i) EXPECT_EQ(cuts[i].point.x, xs[i]) << i;

@@ -85,8 +85,7 @@ TEST(StitchSlices, CandidateOrderPrefersNearerIndexThenNotReturning) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<OffsetSlice> s = {slice(5, {{0, 0, 0}, {10, 0, 0}}),
-                                  slice(row.indexA, {{10, 0, 0}, {20, 0, 0}}),
+    std::vector<OffsetSlice> s = {slice(5, {{0, 0, 0}, {10, 0, 0}}), slice(row.indexA, {{10, 0, 0}, {20, 0, 0}}),
                                   slice(row.indexB, {{10, 0, 0}, {5, 5, 0}, {0, 0, 0}})};
     PolylineList r = stitchSlices(s, true, 9, kJoin);
     ASSERT_FALSE(r.empty());

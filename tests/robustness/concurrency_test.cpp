@@ -28,9 +28,9 @@ Polyline slot() {
 
 // Eight points with arcs between them, bulging out and in by turns.
 Polyline star() {
-  return makePolyline(true, {BulgeVertex{3, 0, 0.2}, BulgeVertex{1, 1, -0.1}, BulgeVertex{0, 3, 0.2},
-                             BulgeVertex{-1, 1, -0.1}, BulgeVertex{-3, 0, 0.2}, BulgeVertex{-1, -1, -0.1},
-                             BulgeVertex{0, -3, 0.2}, BulgeVertex{1, -1, -0.1}});
+  return makePolyline(
+      true, {BulgeVertex{3, 0, 0.2}, BulgeVertex{1, 1, -0.1}, BulgeVertex{0, 3, 0.2}, BulgeVertex{-1, 1, -0.1},
+             BulgeVertex{-3, 0, 0.2}, BulgeVertex{-1, -1, -0.1}, BulgeVertex{0, -3, 0.2}, BulgeVertex{1, -1, -0.1}});
 }
 
 Polyline zigzag() {
@@ -45,12 +45,12 @@ Polyline figureEight() {
 // Bulges of 5e-4: arcs under a tolerance of 1e-6, straight under 1e-3, so the
 // result shows which tolerance the engine saw.
 Polyline nearlyStraight() {
-  return makePolyline(true, {BulgeVertex{0, 0, 5e-4}, BulgeVertex{6, 0, 5e-4}, BulgeVertex{6, 6, 5e-4},
-                             BulgeVertex{0, 6, 5e-4}});
+  return makePolyline(
+      true, {BulgeVertex{0, 0, 5e-4}, BulgeVertex{6, 0, 5e-4}, BulgeVertex{6, 6, 5e-4}, BulgeVertex{0, 6, 5e-4}});
 }
 
 std::vector<OffsetRequest> offsetCalls() {
-  const std::vector<Polyline> shapes = {square(0, 0, 10), circle(0, 0, 2), slot(),         star(),
+  const std::vector<Polyline> shapes = {square(0, 0, 10), circle(0, 0, 2), slot(),          star(),
                                         zigzag(),         figureEight(),   nearlyStraight()};
   struct Variant {
     int options;
@@ -60,7 +60,7 @@ std::vector<OffsetRequest> offsetCalls() {
   constexpr int round = POLYARC_ROUND_CORNERS;
   constexpr int sharp = POLYARC_SHARP_CORNERS;
   constexpr int crossing = POLYARC_SELF_INTERSECTING;
-  const Variant variants[] = {{round, 1e-6, -1.0},          {round, 1e-4, 0.5},    {sharp, 1e-3, -0.5},
+  const Variant variants[] = {{round, 1e-6, -1.0},           {round, 1e-4, 0.5},     {sharp, 1e-3, -0.5},
                               {round | crossing, 1e-6, 0.3}, {crossing, 0.05, 0.25}, {round, 1e-3, 0.7}};
   std::vector<OffsetRequest> calls;
   for (const Polyline& shape : shapes) {
@@ -143,7 +143,8 @@ TEST(Concurrency, TableResultsDependOnTheSettingsOfEachCall) {
   ASSERT_EQ(sharp.returned, 1);
   EXPECT_NE(round.list, sharp.list) << "the corner style of the call does not reach the engine";
 
-  const CombineCallResult unionResult = callCombine(POLYARC_UNION, 1e-6, toVertexArray(square(0, 0, 2)), toVertexArray(square(1, 1, 2)));
+  const CombineCallResult unionResult =
+      callCombine(POLYARC_UNION, 1e-6, toVertexArray(square(0, 0, 2)), toVertexArray(square(1, 1, 2)));
   EXPECT_EQ(unionResult.first.polylineCount, 1);
 }
 

@@ -272,8 +272,7 @@ TEST(OffsetProperty, OpenOffsetPointsStayAtTheDistanceFromTheInput) {
     if (!result.empty()) ++nonEmpty;
     if (error >= distanceAllowance) {
       ++failing;
-      ADD_FAILURE() << "distance " << d << ": worst error " << error << ", " << result.size()
-                    << " result polylines";
+      ADD_FAILURE() << "distance " << d << ": worst error " << error << ", " << result.size() << " result polylines";
     }
   }
   EXPECT_GT(nonEmpty, openOffsetCases / 2) << "most offsets of open paths have a result";
@@ -335,9 +334,9 @@ struct CombineAreas {
 };
 
 CombineAreas combineAreas(const Polyline& a, const Polyline& b) {
-  return CombineAreas{testRegionArea(combine(a, b, CombineMode::Union)),
-                      testRegionArea(combine(a, b, CombineMode::Intersection)),
-                      testRegionArea(combine(a, b, CombineMode::Difference)), testRegionArea(combine(a, b, CombineMode::Xor))};
+  return CombineAreas{
+      testRegionArea(combine(a, b, CombineMode::Union)), testRegionArea(combine(a, b, CombineMode::Intersection)),
+      testRegionArea(combine(a, b, CombineMode::Difference)), testRegionArea(combine(a, b, CombineMode::Xor))};
 }
 
 // Two stars around nearby centres, so they overlap, with no vertex of one
@@ -370,13 +369,12 @@ std::string areaIdentityFailure(const Pair& pair) {
   const double scale = areaA + areaB;
   const CombineAreas ab = combineAreas(pair.a, pair.b);
   const CombineAreas ba = combineAreas(pair.b, pair.a);
-  const bool ok = nearlySame(ab.unionArea + ab.intersectionArea, areaA + areaB, scale) &&
-                  nearlySame(ab.differenceArea, areaA - ab.intersectionArea, scale) &&
-                  nearlySame(ab.xorArea, ab.unionArea - ab.intersectionArea, scale) &&
-                  nearlySame(ab.unionArea, ba.unionArea, scale) &&
-                  nearlySame(ab.intersectionArea, ba.intersectionArea, scale) &&
-                  nearlySame(ab.xorArea, ba.xorArea, scale) &&
-                  nearlySame(ba.differenceArea, areaB - ab.intersectionArea, scale);
+  const bool ok =
+      nearlySame(ab.unionArea + ab.intersectionArea, areaA + areaB, scale) &&
+      nearlySame(ab.differenceArea, areaA - ab.intersectionArea, scale) &&
+      nearlySame(ab.xorArea, ab.unionArea - ab.intersectionArea, scale) &&
+      nearlySame(ab.unionArea, ba.unionArea, scale) && nearlySame(ab.intersectionArea, ba.intersectionArea, scale) &&
+      nearlySame(ab.xorArea, ba.xorArea, scale) && nearlySame(ba.differenceArea, areaB - ab.intersectionArea, scale);
   if (ok) return {};
   std::ostringstream out;
   out << "areas A " << areaA << ", B " << areaB << "; union " << ab.unionArea << " / " << ba.unionArea
@@ -441,15 +439,15 @@ TEST(CombineProperty, TranslatingBothInputsTranslatesEveryResult) {
     const Pair pair = randomOverlappingPair(rng);
     const Polyline movedA = translated(pair.a, tx, ty);
     const Polyline movedB = translated(pair.b, tx, ty);
-    for (CombineMode mode : {CombineMode::Union, CombineMode::Difference, CombineMode::Intersection, CombineMode::Xor}) {
+    for (CombineMode mode :
+         {CombineMode::Union, CombineMode::Difference, CombineMode::Intersection, CombineMode::Xor}) {
       const CombineOutput here = combine(pair.a, pair.b, mode);
       const CombineOutput there = combine(movedA, movedB, mode);
       if (!movesWith(here.boundaries, there.boundaries, tx, ty, 1e-7) ||
           !movesWith(here.holes, there.holes, tx, ty, 1e-7)) {
         ++failing;
-        ADD_FAILURE() << "mode " << static_cast<int>(mode) << ": " << here.boundaries.size() << "+"
-                      << here.holes.size() << " loops here, " << there.boundaries.size() << "+" << there.holes.size()
-                      << " after moving";
+        ADD_FAILURE() << "mode " << static_cast<int>(mode) << ": " << here.boundaries.size() << "+" << here.holes.size()
+                      << " loops here, " << there.boundaries.size() << "+" << there.holes.size() << " after moving";
         break;
       }
     }
@@ -474,15 +472,15 @@ TEST(PropertyHelpers, AreaAndDistanceOfKnownShapes) {
   EXPECT_NEAR(middle.x, std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(middle.y, std::sqrt(0.5), 1e-12);
 
-  const Polyline unit = makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 0, 0}, BulgeVertex{1, 1, 0},
-                                            BulgeVertex{0, 1, 0}});
+  const Polyline unit =
+      makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 0, 0}, BulgeVertex{1, 1, 0}, BulgeVertex{0, 1, 0}});
   EXPECT_DOUBLE_EQ(testSignedArea(unit), 1.0);
   EXPECT_TRUE(isSimpleWithClearance(unit, 0.01));
-  const Polyline bowTie = makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 1, 0}, BulgeVertex{1, 0, 0},
-                                              BulgeVertex{0, 1, 0}});
+  const Polyline bowTie =
+      makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 1, 0}, BulgeVertex{1, 0, 0}, BulgeVertex{0, 1, 0}});
   EXPECT_FALSE(isSimpleWithClearance(bowTie, 0.01));
-  const Polyline bulgingIntoNeighbour = makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{2, 0, 0},
-                                                            BulgeVertex{1, 0.2, 1.0}});
+  const Polyline bulgingIntoNeighbour =
+      makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{2, 0, 0}, BulgeVertex{1, 0.2, 1.0}});
   EXPECT_FALSE(isSimpleWithClearance(bulgingIntoNeighbour, 0.01));
 }
 

@@ -5,13 +5,13 @@
 // rows also prove there is no leak or undefined behaviour on them.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,15 +109,17 @@ const OffsetRow offsetRows[] = {
     {"collinear back and forth", 1, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 2, 0, 0}},
     {"collinear back and forth, dual slicing", 5, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
     {"nearly coincident vertices", 1, 0.0, 0.25, {0, 0, 0, 1e-9, 0, 0, 1e-9, 1e-9, 0.5, 2, 0, 0}},
-    {"bulges around the point tolerance", 0, 1e-6, 0.5,
+    {"bulges around the point tolerance",
+     0,
+     1e-6,
+     0.5,
      {0, 0, 9.999e-6, 3, 0, 1.0001e-5, 3, 3, -9.999e-6, 0, 3, -1.0001e-5, 0, 0, 0}},
     {"near half circles", 1, 1e-6, 0.5, {0, 0, 0.9999999, 2, 0, 1.0000001, 0, 0, 0}},
     {"two vertices closing onto one", 1, 1e-6, 1.0, {0, 0, 0, 0, 0, 0}},
     {"every option bit set", -1, 1e-6, 1.0, scaledSquare(1.0)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows),
-                         rowName<OffsetRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows), rowName<OffsetRow>);
 
 struct CombineRow {
   const char* fault;
@@ -155,14 +157,16 @@ const CombineRow combineRows[] = {
     {"huge bulge", 2, 1e-6, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
     {"NaN bulge", 0, 1e-6, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
     {"loop of identical vertices", 3, 1e-6, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}, scaledSquare(0.5)},
-    {"two-vertex loop of half circles against itself", 1, 1e-6, {0, 0, 1, 2, 0, 1, 0, 0, 0},
+    {"two-vertex loop of half circles against itself",
+     1,
+     1e-6,
+     {0, 0, 1, 2, 0, 1, 0, 0, 0},
      {0, 0, 1, 2, 0, 1, 0, 0, 0}},
     {"collinear back and forth", 3, 1e-6, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}, scaledSquare(0.3)},
     {"infinite tolerance", 3, inf, scaledSquare(1.0), scaledSquare(0.5)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileCombine, ::testing::ValuesIn(combineRows),
-                         rowName<CombineRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileCombine, ::testing::ValuesIn(combineRows), rowName<CombineRow>);
 
 }  // namespace
 }  // namespace polyarc

@@ -63,7 +63,8 @@ inline ArrayList takeArrays(int polylineCount, int*& counts, double*& coordinate
   return list;
 }
 
-inline OffsetCallResult callOffset(int options, double tolerance, double distance, const std::vector<double>& vertices) {
+inline OffsetCallResult callOffset(int options, double tolerance, double distance,
+                                   const std::vector<double>& vertices) {
   int* counts = nullptr;
   double* coordinates = nullptr;
   OffsetCallResult result;
@@ -96,7 +97,8 @@ inline Polyline writtenPolyline(const std::vector<double>& written, bool closed)
   p.closed = closed;
   std::size_t n = written.size() / 3;
   if (closed && n > 0) --n;
-  for (std::size_t i = 0; i < n; ++i) p.vertices.push_back(BulgeVertex{written[3 * i], written[3 * i + 1], written[3 * i + 2]});
+  for (std::size_t i = 0; i < n; ++i)
+    p.vertices.push_back(BulgeVertex{written[3 * i], written[3 * i + 1], written[3 * i + 2]});
   return p;
 }
 

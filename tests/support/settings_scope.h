@@ -13,8 +13,7 @@ struct ScopedSettings {
     currentSettings = Settings{};
     currentSettings.offsetOptions = options;
     if (tolerance > 0) {
-      currentSettings.tolerances =
-          Tolerances{tolerance, tolerance, tolerance, tolerance};
+      currentSettings.tolerances = Tolerances{tolerance, tolerance, tolerance, tolerance};
     }
   }
   ~ScopedSettings() { currentSettings = Settings{}; }
