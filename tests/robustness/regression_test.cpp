@@ -90,32 +90,41 @@ std::vector<double> scaledSquare(double scale) {
   return v;
 }
 
+// The option bits of the rows.
+constexpr int kSharp = POLYARC_SHARP_CORNERS;
+constexpr int kRound = POLYARC_ROUND_CORNERS;
+constexpr int kRoundCrossing = POLYARC_ROUND_CORNERS | POLYARC_SELF_INTERSECTING;
+
 const OffsetRow offsetRows[] = {
-    {"NaN coordinate", 1, 1e-6, 1.0, {0, 0, 0, nan, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"infinite coordinate", 1, 1e-6, 1.0, {0, 0, 0, inf, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"coordinates near 1e300 overflow inside", 1, 1e-6, -1.0, scaledSquare(1e299)},
-    {"coordinates near 1e300, distance as large", 1, 1e-6, 1e300, scaledSquare(1e299)},
-    {"denormal coordinates", 1, 1e-300, denorm, scaledSquare(denorm)},
-    {"huge bulge", 1, 1e-6, 0.5, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"largest bulge", 1, 1e-6, 0.5, {0, 0, DBL_MAX, 10, 0, -DBL_MAX, 10, 10, 0}},
-    {"NaN bulge", 1, 1e-6, 0.5, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"NaN distance", 1, 1e-6, nan, scaledSquare(1.0)},
-    {"infinite distance", 1, 1e-6, inf, scaledSquare(1.0)},
-    {"NaN tolerance", 1, nan, 1.0, scaledSquare(1.0)},
-    {"infinite tolerance closes everything", 1, inf, 1.0, scaledSquare(1.0)},
-    {"all vertices identical", 1, 1e-6, 1.0, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
-    {"all vertices identical with arcs", 5, 1e-6, 1.0, {1, 1, 1, 1, 1, -1, 1, 1, 1}},
-    {"arc whose ends coincide", 1, 1e-6, 0.5, {0, 0, 1, 0, 0, 0, 5, 0, 0}},
-    {"collinear back and forth", 1, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 2, 0, 0}},
-    {"collinear back and forth, dual slicing", 5, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
-    {"nearly coincident vertices", 1, 0.0, 0.25, {0, 0, 0, 1e-9, 0, 0, 1e-9, 1e-9, 0.5, 2, 0, 0}},
+    {"NaN coordinate", kRound, 1e-6, 1.0, {0, 0, 0, nan, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"infinite coordinate", kRound, 1e-6, 1.0, {0, 0, 0, inf, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"coordinates near 1e300 overflow inside", kRound, 1e-6, -1.0, scaledSquare(1e299)},
+    {"coordinates near 1e300, distance as large", kRound, 1e-6, 1e300, scaledSquare(1e299)},
+    {"denormal coordinates", kRound, 1e-300, denorm, scaledSquare(denorm)},
+    {"huge bulge", kRound, 1e-6, 0.5, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"largest bulge", kRound, 1e-6, 0.5, {0, 0, DBL_MAX, 10, 0, -DBL_MAX, 10, 10, 0}},
+    {"NaN bulge", kRound, 1e-6, 0.5, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"NaN distance", kRound, 1e-6, nan, scaledSquare(1.0)},
+    {"infinite distance", kRound, 1e-6, inf, scaledSquare(1.0)},
+    {"NaN tolerance", kRound, nan, 1.0, scaledSquare(1.0)},
+    {"infinite tolerance closes everything", kRound, inf, 1.0, scaledSquare(1.0)},
+    {"all vertices identical", kRound, 1e-6, 1.0, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
+    {"all vertices identical with arcs", kRoundCrossing, 1e-6, 1.0, {1, 1, 1, 1, 1, -1, 1, 1, 1}},
+    {"arc whose ends coincide", kRound, 1e-6, 0.5, {0, 0, 1, 0, 0, 0, 5, 0, 0}},
+    {"collinear back and forth", kRound, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 2, 0, 0}},
+    {"collinear back and forth, dual slicing",
+     kRoundCrossing,
+     1e-6,
+     0.5,
+     {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
+    {"nearly coincident vertices", kRound, 0.0, 0.25, {0, 0, 0, 1e-9, 0, 0, 1e-9, 1e-9, 0.5, 2, 0, 0}},
     {"bulges around the point tolerance",
-     0,
+     kSharp,
      1e-6,
      0.5,
      {0, 0, 9.999e-6, 3, 0, 1.0001e-5, 3, 3, -9.999e-6, 0, 3, -1.0001e-5, 0, 0, 0}},
-    {"near half circles", 1, 1e-6, 0.5, {0, 0, 0.9999999, 2, 0, 1.0000001, 0, 0, 0}},
-    {"two vertices closing onto one", 1, 1e-6, 1.0, {0, 0, 0, 0, 0, 0}},
+    {"near half circles", kRound, 1e-6, 0.5, {0, 0, 0.9999999, 2, 0, 1.0000001, 0, 0, 0}},
+    {"two vertices closing onto one", kRound, 1e-6, 1.0, {0, 0, 0, 0, 0, 0}},
     {"every option bit set", -1, 1e-6, 1.0, scaledSquare(1.0)},
 };
 
@@ -151,19 +160,19 @@ TEST_P(HostileCombine, GivesWellFormedClosedLoopsOrZeroOutputs) {
 }
 
 const CombineRow combineRows[] = {
-    {"NaN coordinate", 3, 1e-6, {0, 0, 0, nan, 0, 0, 2, 2, 0, 0, 0, 0}, scaledSquare(0.2)},
-    {"coordinates near 1e300 overflow inside", 1, 1e-6, scaledSquare(1e299), scaledSquare(5e298)},
-    {"denormal squares", 3, 1e-300, scaledSquare(denorm), scaledSquare(2 * denorm)},
-    {"huge bulge", 2, 1e-6, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
-    {"NaN bulge", 0, 1e-6, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
-    {"loop of identical vertices", 3, 1e-6, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}, scaledSquare(0.5)},
+    {"NaN coordinate", POLYARC_UNION, 1e-6, {0, 0, 0, nan, 0, 0, 2, 2, 0, 0, 0, 0}, scaledSquare(0.2)},
+    {"coordinates near 1e300 overflow inside", POLYARC_INTERSECTION, 1e-6, scaledSquare(1e299), scaledSquare(5e298)},
+    {"denormal squares", POLYARC_UNION, 1e-300, scaledSquare(denorm), scaledSquare(2 * denorm)},
+    {"huge bulge", POLYARC_XOR, 1e-6, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
+    {"NaN bulge", POLYARC_DIFFERENCE, 1e-6, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
+    {"loop of identical vertices", POLYARC_UNION, 1e-6, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}, scaledSquare(0.5)},
     {"two-vertex loop of half circles against itself",
-     1,
+     POLYARC_INTERSECTION,
      1e-6,
      {0, 0, 1, 2, 0, 1, 0, 0, 0},
      {0, 0, 1, 2, 0, 1, 0, 0, 0}},
-    {"collinear back and forth", 3, 1e-6, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}, scaledSquare(0.3)},
-    {"infinite tolerance", 3, inf, scaledSquare(1.0), scaledSquare(0.5)},
+    {"collinear back and forth", POLYARC_UNION, 1e-6, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}, scaledSquare(0.3)},
+    {"infinite tolerance", POLYARC_UNION, inf, scaledSquare(1.0), scaledSquare(0.5)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileCombine, ::testing::ValuesIn(combineRows), rowName<CombineRow>);
