@@ -19,12 +19,8 @@ namespace {
 
 using namespace test;
 
-// Signed area of a loop in the array format, straight segments only.
-double polygonArea(const std::vector<double>& v) {
-  double sum = 0;
-  for (std::size_t k = 0; k + 5 < v.size(); k += 3) sum += v[k] * v[k + 4] - v[k + 3] * v[k + 1];
-  return sum / 2;
-}
+// Signed area of a written loop, measured with the tests' own geometry.
+double polygonArea(const std::vector<double>& v) { return testSignedArea(writtenPolyline(v, true)); }
 
 void expectClosedFormat(const std::vector<double>& v) {
   ASSERT_GE(v.size(), 12u);  // at least three vertices and the repeated first

@@ -22,6 +22,7 @@ using test::circle;
 using test::kTestPi;
 using test::makePolyline;
 using test::square;
+using test::stadium;
 
 const double kBulge270 = std::tan(3.0 * kTestPi / 8.0);
 
@@ -41,7 +42,6 @@ void PrintTo(const OffsetCase& c, std::ostream* os) {
       << ", options " << c.options;
 }
 
-Polyline stadium() { return makePolyline(true, {{0, 0, 0}, {10, 0, 1}, {10, 4, 0}, {0, 4, 1}}); }
 Polyline dShape() { return makePolyline(true, {{0, 0, 0}, {6, 0, 0.4}, {6, 6, 0}, {0, 6, 0}}); }
 Polyline dentedSquare() { return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 10, -0.5}, {0, 10, 0}}); }
 Polyline dumbbell() {
@@ -62,7 +62,7 @@ Polyline pacMan() { return makePolyline(true, {{1, 0, kBulge270}, {0, -1, 0}, {0
 Polyline openZigzag() { return makePolyline(false, {{0, 0, 0}, {10, 0, 0.5}, {15, 5, 0}, {10, 8, 0}, {20, 8, 0}}); }
 Polyline openHairpin() { return makePolyline(false, {{0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {0, 1, 0}}); }
 Polyline openArc270() { return makePolyline(false, {{1, 0, kBulge270}, {0, -1, 0}}); }
-Polyline bowtie() { return makePolyline(true, {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}); }
+Polyline bowtie() { return test::figureEight(5); }
 Polyline nearCollinear() { return makePolyline(true, {{0, 0, 0}, {5, 1e-7, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}); }
 Polyline repeatedVertex() { return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}); }
 
@@ -71,9 +71,9 @@ std::vector<OffsetCase> corpus() {
       {"SquareOutwardRound", square(0, 0, 10), -1, 1, 1, true, true},
       {"SquareInward", square(0, 0, 10), 1, 1, 1, false, true},
       {"SquareOutwardSharp", square(0, 0, 10), -1, 0, 1, false, true},
-      {"StadiumOutward", stadium(), -1.5, 1, 1, true, true},
-      {"StadiumInward", stadium(), 1, 1, 1, false, true},
-      {"StadiumVanishes", stadium(), 2.5, 1, 0, false, true},
+      {"StadiumOutward", stadium(10, 4), -1.5, 1, 1, true, true},
+      {"StadiumInward", stadium(10, 4), 1, 1, 1, false, true},
+      {"StadiumVanishes", stadium(10, 4), 2.5, 1, 0, false, true},
       {"DShapeOutward", dShape(), -2, 1, 1, true, true},
       {"DShapeInward", dShape(), 1.5, 1, 1, false, true},
       {"DentedSquareInward", dentedSquare(), 1, 1, 1, false, true},

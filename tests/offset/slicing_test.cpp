@@ -18,13 +18,9 @@ namespace {
 
 using test::makePolyline;
 
-Polyline farSquare() { return makePolyline(true, {{100, 100, 0}, {110, 100, 0}, {110, 110, 0}, {100, 110, 0}}); }
+using test::figureEight;
 
-// A figure eight scaled by s: segments 0 and 2 cross at (s, s), cutting it
-// into two loops of length s (2 + 2 sqrt 2) each.
-Polyline figureEight(double s) {
-  return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}});
-}
+Polyline farSquare() { return test::square(100, 100, 10); }
 
 TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
   test::ScopedSettings scope(1);

@@ -21,11 +21,6 @@ namespace {
 
 using namespace test;
 
-// Straight sides and half-circle ends.
-Polyline slot() {
-  return makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{4, 0, 1}, BulgeVertex{4, 2, 0}, BulgeVertex{0, 2, 1}});
-}
-
 // Eight points with arcs between them, bulging out and in by turns.
 Polyline star() {
   return makePolyline(
@@ -38,10 +33,6 @@ Polyline zigzag() {
                               BulgeVertex{8, 0, -0.5}, BulgeVertex{9, 2, 0}});
 }
 
-Polyline figureEight() {
-  return makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{4, 4, 0}, BulgeVertex{4, 0, 0}, BulgeVertex{0, 4, 0}});
-}
-
 // Bulges of 5e-4: arcs under a tolerance of 1e-6, straight under 1e-3, so the
 // result shows which tolerance the engine saw.
 Polyline nearlyStraight() {
@@ -50,8 +41,8 @@ Polyline nearlyStraight() {
 }
 
 std::vector<OffsetRequest> offsetCalls() {
-  const std::vector<Polyline> shapes = {square(0, 0, 10), circle(0, 0, 2), slot(),          star(),
-                                        zigzag(),         figureEight(),   nearlyStraight()};
+  const std::vector<Polyline> shapes = {square(0, 0, 10), circle(0, 0, 2), stadium(4, 2),   star(),
+                                        zigzag(),         figureEight(2),  nearlyStraight()};
   struct Variant {
     int options;
     double tolerance;
@@ -77,7 +68,7 @@ std::vector<CombineRequest> combineCalls() {
   const std::vector<Pair> pairs = {{square(0, 0, 2), square(1, 1, 2)},
                                    {circle(0, 0, 1.5), square(0, 0, 2)},
                                    {star(), circle(1, 0.5, 1.8)},
-                                   {slot(), star()},
+                                   {stadium(4, 2), star()},
                                    {nearlyStraight(), square(3, 3, 6)}};
   std::vector<CombineRequest> calls;
   for (const Pair& pair : pairs) {

@@ -37,6 +37,18 @@ inline Polyline circle(double cx, double cy, double r, bool clockwise = false) {
   return closedPolyline({{cx - r, cy, b}, {cx + r, cy, b}});
 }
 
+// Counter-clockwise slot: straight sides of the given length, half-circle
+// ends of diameter width, lower left end of the straight bottom at the origin.
+inline Polyline stadium(double length, double width) {
+  return closedPolyline({{0, 0, 0}, {length, 0, 1}, {length, width, 0}, {0, width, 1}});
+}
+
+// A figure eight scaled by s: segments 0 and 2 cross at (s, s), cutting it
+// into two loops of length s (2 + 2 sqrt 2) each.
+inline Polyline figureEight(double s) {
+  return closedPolyline({{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}});
+}
+
 inline Polyline translated(Polyline p, double dx, double dy) {
   for (BulgeVertex& v : p.vertices) {
     v.x += dx;
