@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,8 @@ struct SkipCase {
   const char* skipped;  // describeSkipped of the result
 };
 
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
 class SkippedEntities : public testing::TestWithParam<SkipCase> {};
 
 TEST_P(SkippedEntities, AreCountedByKindAndReason) {
@@ -297,6 +300,9 @@ struct DecodeCase {
   std::string utf8;
   bool encodesBack;  // the bytes come back from the UTF-8 (not for UTF-8 input, escapes, bytes that mean nothing)
 };
+
+// Test logs name the row, not its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class CodePages : public testing::TestWithParam<DecodeCase> {};
 
