@@ -26,6 +26,9 @@ import cli_test
 from cli_test import ToolTestCase, area, data, distance_to_polyline, load, run, sample_points
 
 
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+
+
 def exact_points(entities):
     """Points exactly on every curve of the given ezdxf entities, in world
     coordinates, as ezdxf places them: blocks and polylines are exploded by
@@ -470,7 +473,7 @@ class Conventions(DrawingTestCase):
         self.assertEqual(len(doc.audit().errors), 0)
         want = load(data("rounded_slot.json"))["polylines"][0]["vertices"]
         got = [list(p) for p in next(iter(doc.modelspace())).get_points("xyb")]
-        self.assertEqual([[x, y, (v[2] if len(v) > 2 else 0)] for (x, y, *_), v in zip(want, want)], got)
+        self.assertEqual([[v[0], v[1], v[2] if len(v) > 2 else 0] for v in want], got)
         # Back through standard input: recognised as DXF by its first group.
         back = polylines_of(self.ok("convert", "-", stdin=result.stdout))
         self.assertEqual([v[:2] for v in back[0]["vertices"]], [v[:2] for v in want])
@@ -483,9 +486,24 @@ class Conventions(DrawingTestCase):
         b = json.loads(self.ok("combine", "--op", "union", data("bar.json"), data("arch.json")).stdout)
         self.assertEqual(a, b)
 
+    def test_sample_drawings_read_as_the_readme_says(self):
+        examples = os.path.join(REPO, "examples", "drawings")
+        plate = self.ok("convert", os.path.join(examples, "plate.dxf"))
+        self.assertIn("skipped 1 TEXT entities", plate.stderr)
+        shapes = sorted((p["layer"], p["closed"], len(p["vertices"])) for p in polylines_of(plate))
+        self.assertEqual(shapes, [("CENTER", False, 2)] + [("holes", True, 2)] * 4 + [("outline", True, 4),
+                                                                                     ("outline", True, 8)])
+        outline = [p for p in polylines_of(plate) if len(p["vertices"]) == 8][0]
+        self.assertAlmostEqual(abs(area(outline)), 120 * 80 - (4 - math.pi) * 64, places=9)
+        # plate.json is the same outline and slot.
+        json_outline, json_slot = load(os.path.join(examples, "plate.json"))["polylines"]
+        self.assertAlmostEqual(area(json_outline), abs(area(outline)), places=9)
+        self.assertIn(json_slot, polylines_of(plate))
+        bracket = polylines_of(self.ok("convert", os.path.join(examples, "bracket.dxf")))
+        self.assertEqual(sorted(p["layer"] for p in bracket), ["holes"] * 6 + ["outline", "pocket"])
+
     def test_make_without_a_target_lists_the_targets(self):
-        repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
-        result = subprocess.run(["make", "-s"], cwd=repo, capture_output=True, text=True, timeout=60)
+        result = subprocess.run(["make", "-s"], cwd=REPO, capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         for target in ("make demo", "make test", "make check-samples"):
             self.assertIn(target, result.stdout)
