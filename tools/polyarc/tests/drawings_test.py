@@ -193,7 +193,7 @@ class Chaining(DrawingTestCase):
         doc = ezdxf.new("R2000")
         msp = doc.modelspace()
         msp.add_lwpolyline([(0.8, 0, 0), (10, 0, 1), (10, 6, 0)], format="xyb")
-        msp.add_polyline2d([(0, 6), (10, 6)]).reverse() if False else msp.add_polyline2d([(10, 6), (0, 6)])
+        msp.add_polyline2d([(10, 6), (0, 6)])  # drawn right to left
         msp.add_arc((0, 3), 3, 90, 270)
         msp.add_line((0, 0), (0.8, 0))
         path = self.save(doc)
