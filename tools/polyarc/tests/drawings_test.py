@@ -175,8 +175,12 @@ class Selection(DrawingTestCase):
         again = msp.add_lwpolyline([(4, 4, -0.5), (4, 0, 0), (0, 0, 0), (0, 4, 0)], format="xyb", close=True)
         line = msp.add_line((10, 0), (20, 0))
         copy = msp.add_line((20, 0), (10, 0))
+        # A hatch of the loop, on its own layer, as CAD programs draw one.
+        hatch = msp.add_hatch(dxfattribs={"layer": "HATCH"})
+        hatch.paths.add_polyline_path([(0, 0, 0), (4, 0, 0.5), (4, 4, 0), (0, 4, 0)], is_closed=True)
         result = self.ok("convert", self.save(doc))
-        self.assertIn("dropped 2 duplicate entities", result.stderr)
+        self.assertIn("dropped 3 duplicate entities", result.stderr)
+        self.assertIn(f"HATCH {hatch.dxf.handle} repeats LWPOLYLINE {first.dxf.handle}", result.stderr)
         self.assertIn(f"LWPOLYLINE {again.dxf.handle} repeats LWPOLYLINE {first.dxf.handle}", result.stderr)
         self.assertIn(f"LINE {copy.dxf.handle} repeats LINE {line.dxf.handle}", result.stderr)
         polylines = polylines_of(result)
