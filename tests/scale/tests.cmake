@@ -8,7 +8,7 @@ find_path(POLYARC_GEOS_INCLUDE geos_c.h REQUIRED)
 set(scale_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(polyarc_scale_support STATIC
   ${scale_dir}/exact_arcs.cpp ${scale_dir}/shapes_scale.cpp ${scale_dir}/geos_reference.cpp
-  ${scale_dir}/judge.cpp ${scale_dir}/known_failures.cpp ${scale_dir}/corpus.cpp)
+  ${scale_dir}/judge.cpp ${scale_dir}/known_failures.cpp ${scale_dir}/corpus.cpp ${scale_dir}/random_shapes.cpp)
 target_include_directories(polyarc_scale_support PUBLIC ${POLYARC_GEOS_INCLUDE})
 target_link_libraries(polyarc_scale_support PUBLIC polyarc_internal ${POLYARC_GEOS_C} GTest::gtest)
 target_compile_options(polyarc_scale_support PRIVATE ${POLYARC_WARNINGS})
