@@ -279,20 +279,25 @@ TEST_P(OffsetFamily, MatchesGeos) { runFamily(GetParam()); }
 
 std::string familyName(const testing::TestParamInfo<Family>& info) { return info.param.name; }
 
-// 2,500 cases a family: 10,000 booleans and 10,200 offsets.
+// 10,000 booleans: random pairs with arcs in all four modes, shared edges and
+// arcs either way round, copies moved, turned or scaled by about 1e-7, and
+// shapes nested inside others touching them at a vertex. 10,200 offsets:
+// random closed shapes and open paths with arcs in both corner styles,
+// near-duplicate vertices, sub-tolerance segments and arcs (and collinear
+// runs of them), thin wedges and slots, and sharp corners next to arcs.
 const Family combineFamilies[] = {
-    {"random_pair_all_modes", 2500, randomPairCase},
+    {"random_pairs", 2500, randomPairCase},
     {"shared_edge_or_arc", 2500, sharedBoundaryCase},
-    {"copy_moved_turned_or_scaled_by_1e7th", 2500, nearCopyCase},
-    {"nested_touching_at_vertex", 2500, nestedTouchingCase},
+    {"near_copies", 2500, nearCopyCase},
+    {"nested_touching", 2500, nestedTouchingCase},
 };
 const Family offsetFamilies[] = {
-    {"random_closed_arcs_both_corners", 1700, closedShapeCase},
-    {"random_open_paths_both_corners", 1700, openPathCase},
-    {"near_duplicate_vertices", 1700, nearDuplicateCase},
-    {"sub_tolerance_segments_and_arcs", 1700, tinySegmentCase},
-    {"thin_wedges_and_slots", 1700, wedgeSlotCase},
-    {"sharp_corners_next_to_arcs", 1700, sharpArcCornerCase},
+    {"random_closed", 1700, closedShapeCase},
+    {"random_open", 1700, openPathCase},
+    {"near_duplicates", 1700, nearDuplicateCase},
+    {"tiny_segments", 1700, tinySegmentCase},
+    {"wedges_and_slots", 1700, wedgeSlotCase},
+    {"sharp_by_arcs", 1700, sharpArcCornerCase},
 };
 
 INSTANTIATE_TEST_SUITE_P(Random, CombineFamily, testing::ValuesIn(combineFamilies), familyName);
