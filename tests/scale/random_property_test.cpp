@@ -292,12 +292,9 @@ const Family combineFamilies[] = {
     {"nested_touching", 2500, nestedTouchingCase},
 };
 const Family offsetFamilies[] = {
-    {"random_closed", 1700, closedShapeCase},
-    {"random_open", 1700, openPathCase},
-    {"near_duplicates", 1700, nearDuplicateCase},
-    {"tiny_segments", 1700, tinySegmentCase},
-    {"wedges_and_slots", 1700, wedgeSlotCase},
-    {"sharp_by_arcs", 1700, sharpArcCornerCase},
+    {"random_closed", 1700, closedShapeCase},     {"random_open", 1700, openPathCase},
+    {"near_duplicates", 1700, nearDuplicateCase}, {"tiny_segments", 1700, tinySegmentCase},
+    {"wedges_and_slots", 1700, wedgeSlotCase},    {"sharp_by_arcs", 1700, sharpArcCornerCase},
 };
 
 INSTANTIATE_TEST_SUITE_P(Random, CombineFamily, testing::ValuesIn(combineFamilies), familyName);
