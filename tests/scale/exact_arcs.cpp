@@ -267,4 +267,20 @@ double nearestWithin(const SegmentGrid& grid, const XY& q, double r) {
   return best;
 }
 
+std::vector<std::size_t> segmentsNear(const SegmentGrid& grid, const XY& q, double r) {
+  std::vector<std::size_t> out;
+  const auto i0 = static_cast<std::int64_t>(std::floor((q.x - r) / grid.cell));
+  const auto i1 = static_cast<std::int64_t>(std::floor((q.x + r) / grid.cell));
+  const auto j0 = static_cast<std::int64_t>(std::floor((q.y - r) / grid.cell));
+  const auto j1 = static_cast<std::int64_t>(std::floor((q.y + r) / grid.cell));
+  for (std::int64_t i = i0; i <= i1; ++i)
+    for (std::int64_t j = j0; j <= j1; ++j) {
+      const auto it = grid.buckets.find(cellKey(i, j));
+      if (it != grid.buckets.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 }  // namespace polyarc::scale

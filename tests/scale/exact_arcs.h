@@ -69,6 +69,8 @@ SegmentGrid buildGrid(std::vector<Seg> segs, double cell, double reach = 0.0);
 // The smallest distance from q to a segment of the grid, or a value above r
 // when no segment lies within r.
 double nearestWithin(const SegmentGrid& grid, const XY& q, double r);
+// The indices of the segments whose cells lie within r of q, ascending.
+std::vector<std::size_t> segmentsNear(const SegmentGrid& grid, const XY& q, double r);
 
 // Total length of the arc segments (straight ones flatten exactly), and the
 // total of their |included angles|.

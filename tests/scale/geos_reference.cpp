@@ -197,13 +197,48 @@ Geom sweptBand(const Polyline& input, double r, double chordError) {
   // Pieces within chordError of one already placed are left out: they add
   // nothing at this precision, and nearly coincident copies of a disk's
   // outline are what makes an overlay give up.
+  // A disk's outline also passes through the corners where the rectangles
+  // and sectors of the segments at its vertex meet the circle (at their
+  // normals there): otherwise the inscribed outline would leave a notch of
+  // up to the chord error at each corner, and the band's boundary would
+  // grow by that much at every join.
+  const std::vector<Seg> segs = segmentsOf(input);
+  auto tangentAngles = [](const Seg& g, double* start, double* end) {
+    const double chordAngle = std::atan2(g.b.y - g.a.y, g.b.x - g.a.x);
+    const double sweep = g.bulge == 0.0 ? 0.0 : 4.0 * std::atan(g.bulge);
+    *start = chordAngle - 0.5 * sweep;
+    *end = chordAngle + 0.5 * sweep;
+  };
+  auto disk = [&](XY v, const std::vector<double>& tangents) {
+    const double step = chordError < r ? 2.0 * std::acos(1.0 - chordError / r) : pi / 2.0;
+    const int k = std::max(4, static_cast<int>(std::ceil(2.0 * pi / step)));
+    std::vector<double> angles;
+    for (int j = 0; j < k; ++j) angles.push_back(2.0 * pi * j / k);
+    for (const double t : tangents)
+      for (const double side : {0.5 * pi, -0.5 * pi}) angles.push_back(std::remainder(t + side, 2.0 * pi) + pi);
+    std::sort(angles.begin(), angles.end());
+    std::vector<XY> ring;
+    double last = -1.0;
+    for (const double a : angles) {
+      if (a - last < 1e-12) continue;
+      ring.push_back({v.x + r * std::cos(a - pi), v.y + r * std::sin(a - pi)});
+      last = a;
+    }
+    polygon(ring);
+  };
   XY lastDisk{std::numeric_limits<double>::infinity(), 0.0};
-  for (const Seg& g : segmentsOf(input)) {
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const Seg& g = segs[i];
     if (!(std::hypot(g.a.x - lastDisk.x, g.a.y - lastDisk.y) <= chordError)) {
-      std::vector<XY> disk;
-      arcPoints(disk, g.a, r, 0.0, 2.0 * pi);
-      disk.pop_back();
-      polygon(disk);
+      std::vector<double> tangents;
+      double start = 0.0, end = 0.0;
+      tangentAngles(g, &start, &end);
+      tangents.push_back(start);
+      if (i > 0 || input.closed) {
+        tangentAngles(segs[(i + segs.size() - 1) % segs.size()], &start, &end);
+        tangents.push_back(end);
+      }
+      disk(g.a, tangents);
       lastDisk = g.a;
     }
     const double dx = g.b.x - g.a.x, dy = g.b.y - g.a.y;
@@ -233,11 +268,10 @@ Geom sweptBand(const Polyline& input, double r, double chordError) {
     }
     polygon(ring);
   }
-  if (!input.closed && !input.vertices.empty()) {
-    std::vector<XY> disk;
-    arcPoints(disk, {input.vertices.back().x, input.vertices.back().y}, r, 0.0, 2.0 * pi);
-    disk.pop_back();
-    polygon(disk);
+  if (!input.closed && !segs.empty()) {
+    double start = 0.0, end = 0.0;
+    tangentAngles(segs.back(), &start, &end);
+    disk(segs.back().b, {end});
   }
   const Geom all(GEOSGeom_createCollection_r(context(), GEOS_GEOMETRYCOLLECTION, parts.data(),
                                              static_cast<unsigned>(parts.size())));
@@ -262,11 +296,15 @@ namespace {
 enum class Side { Left, Right, Cap };
 
 // Which part of the band's boundary the point m belongs to.
-Side sideOf(const std::vector<Seg>& segs, const XY& m) {
+Side sideOf(const SegmentGrid& grid, const XY& m, double reach) {
+  const std::vector<Seg>& segs = grid.segs;
   Nearest best;
   best.distance = std::numeric_limits<double>::infinity();
   std::size_t which = 0;
-  for (std::size_t i = 0; i < segs.size(); ++i) {
+  std::vector<std::size_t> near = segmentsNear(grid, m, reach);
+  if (near.empty())
+    for (std::size_t i = 0; i < segs.size(); ++i) near.push_back(i);
+  for (const std::size_t i : near) {
     const Nearest n = nearestOnSegment(m, segs[i]);
     if (n.distance < best.distance) best = n, which = i;
   }
@@ -297,6 +335,10 @@ Reference referenceOpenOffsetBySweep(const Polyline& input, double distance, dou
   if (segs.empty() || distance == 0.0) return r;
   const Geom band = sweptBand(input, std::fabs(distance), chordError);
   const Geom edges(band ? GEOSBoundary_r(context(), band.get()) : nullptr);
+  // The band's boundary lies at |distance| from the input, so its nearest
+  // segment is among those within a little more.
+  const double reach = 1.5 * std::fabs(distance) + 10.0 * chordError;
+  const SegmentGrid grid = buildGrid(segs, 0.0, reach);
   if (!edges) {
     r.ok = false;
     return r;
@@ -313,29 +355,36 @@ Reference referenceOpenOffsetBySweep(const Polyline& input, double distance, dou
     // Each edge counts by its side; an edge where the side changes is split
     // by bisection, so the pieces end where the caps begin.
     int runs = 0;
-    bool previous = false, first = false;
+    bool previous = false, first = false, started = false;
+    double gap = std::numeric_limits<double>::infinity();
     for (unsigned i = 0; i + 1 < n; ++i) {
       const XY a = p[i], b = p[i + 1];
-      const bool inA = sideOf(segs, a) == wanted;
-      const bool inB = sideOf(segs, b) == wanted;
+      const bool inA = sideOf(grid, a, reach) == wanted;
+      const bool inB = sideOf(grid, b, reach) == wanted;
       const double len = std::hypot(b.x - a.x, b.y - a.y);
+      // Slivers of edges where two outlines meet at nearly one point neither
+      // add length nor end a piece.
+      if (len < 1e-9 * (1.0 + std::fabs(distance))) continue;
       double kept = 0.0;
       if (inA == inB) {
         const XY mid{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
-        kept = sideOf(segs, mid) == wanted ? len : 0.0;
+        kept = sideOf(grid, mid, reach) == wanted ? len : 0.0;
       } else {
         double lo = 0.0, hi = 1.0;
         for (int it = 0; it < 40; ++it) {
           const double t = 0.5 * (lo + hi);
-          const bool in = sideOf(segs, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}) == wanted;
+          const bool in = sideOf(grid, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}, reach) == wanted;
           (in == inA ? lo : hi) = t;
         }
         kept = (inA ? lo : 1.0 - lo) * len;
       }
       // A transition found at an edge's very end adds no piece.
       const bool on = kept > 1e-9 * (len + chordError);
-      if (i == 0) first = on;
-      if (on && !previous) ++runs;
+      if (!started) first = on, started = true;
+      // A gap within a few chord errors is the outline's own noise, not a
+      // break between pieces.
+      if (on && !previous && !(runs > 0 && gap < 10.0 * chordError)) ++runs;
+      gap = on ? 0.0 : gap + len - kept;
       previous = on;
       r.perimeter += kept;
     }
