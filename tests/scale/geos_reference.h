@@ -20,7 +20,9 @@ struct Reference {
   bool ok = true;          // GEOS ran and returned a usable geometry
 };
 
-// A boolean of two closed polylines, each flattened with chordError. With
+// A boolean of two closed polylines, each flattened with chordError (xor as
+// the two differences, whose loops stay apart even where they share an
+// edge). With
 // gridSize > 0 the overlay snaps to that grid (GEOS fixed-precision overlay),
 // and loops whose area is below sliver times their perimeter are left out.
 Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mode, double chordError,
@@ -33,9 +35,25 @@ Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mod
 Reference referenceOffsetClosed(const Polyline& input, double distance, bool roundCorners, double chordError,
                                 double sliver = 0.0);
 
+// The same region as referenceOffsetClosed with round joins, built without
+// GEOS's buffer: the union of the points within |distance| of each segment
+// (a disk at its start, and a rectangle along a line or an annular sector
+// along an arc, each flattened within chordError), joined to the input or
+// cut from it. GEOS's buffer simplifies densely flattened arcs too eagerly:
+// on some concave runs it comes out wrong by far more than its own 1 % of
+// the distance, while this construction stays within the chord error.
+Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, double chordError, double sliver = 0.0);
+
+// The offset of an open polyline with round joins, built without GEOS's
+// offset curve: the boundary of the region within |distance| of the input
+// (as for referenceRoundOffsetBySweep), less the end caps (boundary whose
+// nearest input point is an end vertex, behind it) and the other side. Its
+// length and number of pieces.
+Reference referenceOpenOffsetBySweep(const Polyline& input, double distance, double chordError);
+
 // The offset curve of an open polyline (positive distance to the left), with
-// round joins: its length and number of pieces.
-Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError);
+// round joins (or mitre joins without limit): its length and piece count.
+Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError, bool roundCorners = true);
 
 // True when every loop, flattened with chordError, is simple, and (with
 // acrossLoops) no two loops cross or touch. Otherwise why says what failed.
