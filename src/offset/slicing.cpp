@@ -11,12 +11,13 @@
 #include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
+#include "offset/nodes.h"
 
 namespace polyarc {
 
 namespace {
 
-// Reads the distance tests of one slicing call.
+// The distance tests of one slicing call.
 struct ClearanceTest {
   const SpatialIndex& index;
   const Polyline& source;
@@ -25,82 +26,136 @@ struct ClearanceTest {
   std::vector<std::uint32_t>& stack;
 
   bool clear(Point2 p) const { return pointClearOfSource(index, source, p, distance, tolerance, stack); }
-  bool clear(const BulgeVertex& v) const { return clear(position(v)); }
   bool crosses(const BulgeVertex& a, const BulgeVertex& b) const {
     return segmentCrossesSource(index, source, a, b, stack);
   }
 };
 
-// Whether a finished walking piece is kept.
-bool keepWalkedPiece(const Polyline& c, const CutWalkRules& rules) {
-  if (c.vertices.size() < 2) return false;
-  if (!rules.dropShortLoops) return true;
-  if (!nearlyEqual(c.vertices.front(), c.vertices.back(), zeroTolerance())) return true;
-  return pathLength(c) > minLoopSliceLength;
-}
-
-// The pieces of segment k between consecutive cuts cuts[begin..end).
-void appendPiecesBetweenCuts(const ClearanceTest& test, const Polyline& raw, std::uint32_t k,
-                             const std::vector<CutPoint>& cuts, std::size_t begin, std::size_t end,
-                             std::vector<OffsetSlice>& slices) {
-  const double pointTol = pointTolerance();
-  const BulgeVertex& ve = segmentEnd(raw, k);
-  BulgeVertex w = splitSegment(raw.vertices[k], ve, cuts[begin].point).secondPieceStart;
-  for (std::size_t i = begin + 1; i < end; ++i) {
-    SegmentSplit split = splitSegment(w, ve, cuts[i].point);
-    BulgeVertex a = split.firstPieceStart;
-    BulgeVertex b = split.secondPieceStart;
-    w = b;  // the walk along the segment advances whether or not the piece survives
-    if (nearlyEqual(a, b, pointTol)) continue;
-    if (!test.clear(a) || !test.clear(b)) continue;
-    if (!test.clear(segmentMidpoint(a, b))) continue;
-    if (test.crosses(a, b)) continue;
-    OffsetSlice slice;
-    slice.startIndex = static_cast<std::int32_t>(k);
-    slice.polyline.vertices.push_back(a);
-    slice.polyline.vertices.push_back(b);
-    slices.push_back(std::move(slice));
+// Whether a piece stays clear of the source, judged from the points inside
+// it: its inner vertices and the middle of each of its segments. Its ends sit
+// on cut points, where the raw offset meets itself at about the distance, and
+// so decide nothing.
+bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
+  const std::vector<BulgeVertex>& c = piece.vertices;
+  if (c.size() < 2) return false;
+  for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+    if (!test.clear(segmentMidpoint(c[i], c[i + 1]))) return false;
+    if (i > 0 && !test.clear(position(c[i]))) return false;
   }
+  for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+    if (test.crosses(c[i], c[i + 1])) return false;
+  }
+  return true;
 }
 
-// The piece from the last cut of segment k forward along raw to the next cut
-// (or, for an open raw offset, to its last vertex).
-void appendWalkedPiece(const ClearanceTest& test, const Polyline& raw, std::uint32_t k, Point2 lastCut,
-                       const std::vector<CutPoint>& cuts, const CutWalkRules& rules, std::vector<OffsetSlice>& slices) {
-  if (!test.clear(lastCut)) return;
+// The cut raw offset under construction: the sorted cuts with their nodes.
+struct CutRaw {
+  const Polyline& raw;
+  const std::vector<CutPoint>& cuts;
+  const CutNodes& nodes;
+  bool open;
+
+  Point2 nodePoint(std::size_t cut) const { return nodes.nodePoints[nodes.nodeOfPoint[cut]]; }
+  std::uint32_t node(std::size_t cut) const { return nodes.nodeOfPoint[cut]; }
+};
+
+// Ends piece c, whose last vertex lies on segment j before its first cut, at
+// that cut's node.
+std::uint32_t endAtCut(const CutRaw& cr, Polyline& c, std::uint32_t j, std::size_t cut) {
   const double pointTol = pointTolerance();
-  const std::vector<BulgeVertex>& v = raw.vertices;
+  BulgeVertex a = splitSegment(c.vertices.back(), segmentEnd(cr.raw, j), cr.cuts[cut].point).firstPieceStart;
+  c.vertices.back() = a;
+  Point2 q = cr.nodePoint(cut);
+  addOrReplaceVertex(c, makeVertex(q, 0.0), pointTol);
+  c.vertices.back().x = q.x;
+  c.vertices.back().y = q.y;
+  return cr.node(cut);
+}
+
+// Walks piece c, whose last vertex lies on segment j past that segment's
+// cuts, along the raw offset to the next cut (or the last vertex of an open
+// raw offset) and returns the node it ends at.
+std::uint32_t walkOn(const CutRaw& cr, Polyline& c, std::uint32_t j) {
+  const double pointTol = pointTolerance();
+  const std::vector<BulgeVertex>& v = cr.raw.vertices;
   const std::size_t n = v.size();
-  Polyline c;
-  c.vertices.push_back(splitSegment(v[k], segmentEnd(raw, k), lastCut).secondPieceStart);
-  std::size_t j = nextIndex(std::size_t{k}, n);
-  for (std::size_t step = 1;; ++step) {
-    if (!test.clear(v[j])) return;
-    if (test.crosses(c.vertices.back(), v[j])) return;
-    addOrReplaceVertex(c, v[j], pointTol);
-    if (rules.openRaw && j + 1 == n) break;  // the piece runs to the end of an open raw offset
-    std::size_t first = firstCutOf(cuts, static_cast<std::uint32_t>(j));
-    if (first < cuts.size()) {
-      Point2 q = cuts[first].point;
-      if (!test.clear(q)) return;
-      BulgeVertex a = splitSegment(c.vertices.back(), segmentEnd(raw, j), q).firstPieceStart;
-      BulgeVertex qv = makeVertex(q, 0.0);
-      if (!test.clear(segmentMidpoint(a, qv))) return;
-      c.vertices.back() = a;
-      addOrReplaceVertex(c, qv, pointTol);
-      break;
-    }
-    if (step > n) break;
-    j = nextIndex(j, n);
+  for (std::size_t step = 0; step <= n; ++step) {
+    std::uint32_t next = nextIndex(j, n);
+    addOrReplaceVertex(c, v[next], pointTol);
+    if (cr.open && next + 1 == n) return kOpenEnd;
+    j = next;
+    std::size_t first = firstCutOf(cr.cuts, j);
+    if (first < cr.cuts.size()) return endAtCut(cr, c, j, first);
   }
-  if (!keepWalkedPiece(c, rules)) return;
+  return kOpenEnd;  // never reached: a closed walk meets the cut it started from
+}
+
+// Keeps piece c from startNode to endNode when it is clear of the source and
+// no sliver loop.
+void keepPiece(const ClearanceTest& test, std::int32_t startIndex, std::uint32_t startNode, std::uint32_t endNode,
+               Polyline&& c, std::vector<OffsetSlice>& slices) {
+  if (c.vertices.size() < 2) return;
+  if (startNode == endNode && startNode != kOpenEnd && isSliverLoop(c, test.tolerance)) return;
+  if (!pieceIsClear(test, c)) return;
   OffsetSlice slice;
-  slice.startIndex = static_cast<std::int32_t>(k);
+  slice.startIndex = startIndex;
+  slice.startNode = startNode;
+  slice.endNode = endNode;
   slice.polyline = std::move(c);
   slices.push_back(std::move(slice));
 }
 
+// A piece's first vertex: v (position and bulge of the rest of the segment)
+// moved onto the point of the node it starts at.
+Polyline startAt(BulgeVertex v, Point2 node) {
+  v.x = node.x;
+  v.y = node.y;
+  Polyline c;
+  c.vertices.push_back(v);
+  return c;
+}
+
+// The pieces of segment k between consecutive cuts cuts[begin..end).
+void appendPiecesBetweenCuts(const ClearanceTest& test, const CutRaw& cr, std::uint32_t k, std::size_t begin,
+                             std::size_t end, std::vector<OffsetSlice>& slices) {
+  const BulgeVertex& ve = segmentEnd(cr.raw, k);
+  BulgeVertex w = splitSegment(cr.raw.vertices[k], ve, cr.cuts[begin].point).secondPieceStart;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    SegmentSplit split = splitSegment(w, ve, cr.cuts[i].point);
+    w = split.secondPieceStart;  // the walk along the segment advances whether or not the piece survives
+    if (cr.node(i - 1) == cr.node(i)) continue;  // both cuts are one node: no piece between them
+    Polyline c = startAt(split.firstPieceStart, cr.nodePoint(i - 1));
+    Point2 q = cr.nodePoint(i);
+    c.vertices.push_back(makeVertex(q, 0.0));
+    keepPiece(test, static_cast<std::int32_t>(k), cr.node(i - 1), cr.node(i), std::move(c), slices);
+  }
+}
+
 }  // namespace
+
+bool isSliverLoop(const Polyline& loop, double tolerance) {
+  return !(std::abs(enclosedArea(loop)) > tolerance * kSliverWidthInTolerances * pathLength(loop));
+}
+
+double enclosedArea(const Polyline& p) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  const std::size_t n = v.size();
+  double area = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, n)];
+    area += 0.5 * (s.x * e.y - e.x * s.y);
+    double b = s.bulge;
+    double chord = std::hypot(e.x - s.x, e.y - s.y);
+    if (b == 0.0 || chord == 0.0) continue;
+    // The circular segment between chord and arc: r^2 (sweep - sin sweep) / 2,
+    // signed like the sweep; r = chord (1 / |b| + |b|) / 4.
+    double sweep = 4.0 * std::atan(b);
+    double r = 0.25 * chord * (1.0 / std::abs(b) + std::abs(b));
+    area += 0.5 * r * r * (sweep - std::sin(sweep));
+  }
+  return area;
+}
 
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
                         double tolerance, std::vector<std::uint32_t>& stack) {
@@ -152,19 +207,59 @@ std::size_t firstCutOf(const std::vector<CutPoint>& cuts, std::uint32_t segment)
   return static_cast<std::size_t>(it - cuts.begin());
 }
 
-void appendCutPieces(const Polyline& source, const SpatialIndex& sourceIndex, const Polyline& raw,
-                     const std::vector<CutPoint>& cuts, double distance, CutWalkRules rules,
-                     std::vector<std::uint32_t>& stack, std::vector<OffsetSlice>& slices) {
-  ClearanceTest test{sourceIndex, source, distance, offsetTolerance(), stack};
+void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std::vector<CutPoint>& cuts,
+                     std::vector<OffsetSlice>& slices) {
+  if (cuts.empty() || raw.vertices.size() < 2) return;
+  sortCutPoints(cuts);
+  std::vector<Point2> points;
+  points.reserve(cuts.size());
+  for (const CutPoint& c : cuts) points.push_back(c.point);
+  const CutNodes nodes = mergeIntoNodes(points, joinTolerance());
+  std::vector<std::uint32_t> stack;
+  stack.reserve(8);
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack};
+  const CutRaw cr{raw, cuts, nodes, !raw.closed};
+
+  if (cr.open) {
+    // The piece from the first vertex to the first cut.
+    Polyline c;
+    c.vertices.push_back(raw.vertices[0]);
+    std::size_t first = firstCutOf(cuts, 0);
+    std::uint32_t endNode = first < cuts.size() ? endAtCut(cr, c, 0, first) : walkOn(cr, c, 0);
+    keepPiece(test, 0, kOpenEnd, endNode, std::move(c), slices);
+  }
   std::size_t begin = 0;
   while (begin < cuts.size()) {
     std::uint32_t k = cuts[begin].segment;
     std::size_t end = begin + 1;
     while (end < cuts.size() && cuts[end].segment == k) ++end;
-    if (end - begin >= 2) appendPiecesBetweenCuts(test, raw, k, cuts, begin, end, slices);
-    appendWalkedPiece(test, raw, k, cuts[end - 1].point, cuts, rules, slices);
+    if (end - begin >= 2) appendPiecesBetweenCuts(test, cr, k, begin, end, slices);
+    // The piece from the segment's last cut onwards.
+    const std::size_t last = end - 1;
+    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cuts[last].point).secondPieceStart;
+    Polyline c = startAt(from, cr.nodePoint(last));
+    std::uint32_t endNode = walkOn(cr, c, k);
+    keepPiece(test, static_cast<std::int32_t>(k), cr.node(last), endNode, std::move(c), slices);
     begin = end;
   }
+}
+
+void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw, std::vector<OffsetSlice>& slices) {
+  if (raw.vertices.size() < 2) return;
+  std::vector<std::uint32_t> stack;
+  stack.reserve(8);
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack};
+  Polyline c;
+  c.vertices.reserve(raw.vertices.size() + 1);
+  c.vertices = raw.vertices;
+  std::uint32_t node = kOpenEnd;
+  if (raw.closed) {
+    // No cut: vertex 0 lies inside the piece like any other.
+    if (!test.clear(position(raw.vertices[0]))) return;
+    c.vertices.push_back(makeVertex(position(raw.vertices[0]), 0.0));
+    node = 0;
+  }
+  keepPiece(test, -1, node, node, std::move(c), slices);
 }
 
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance) {
@@ -174,22 +269,11 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   SpatialIndex rawIndex = buildSegmentIndex(rawOffset);
   std::vector<IntersectionRecord> records;
   findSelfIntersections(rawOffset, rawIndex, records);
-  std::vector<std::uint32_t> stack;
-  stack.reserve(8);
-
+  const ClearanceSource clearance{source, sourceIndex, distance};
   if (records.empty()) {
-    // Only vertex 0 decides whether the uncut raw offset is kept.
-    if (pointClearOfSource(sourceIndex, source, position(rawOffset.vertices[0]), distance, offsetTolerance(), stack)) {
-      OffsetSlice slice;
-      slice.startIndex = -1;
-      slice.polyline.vertices.reserve(rawOffset.vertices.size() + 1);
-      slice.polyline.vertices = rawOffset.vertices;
-      slice.polyline.vertices.push_back(makeVertex(position(rawOffset.vertices[0]), 0.0));
-      slices.push_back(std::move(slice));
-    }
+    appendWholeRawOffset(clearance, rawOffset, slices);
     return slices;
   }
-
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
   cuts.reserve(2 * records.size());
@@ -197,8 +281,7 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
     addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
     addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
   }
-  sortCutPoints(cuts);
-  appendCutPieces(source, sourceIndex, rawOffset, cuts, distance, CutWalkRules{false, true}, stack, slices);
+  appendCutPieces(clearance, rawOffset, cuts, slices);
   return slices;
 }
 

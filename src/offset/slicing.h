@@ -11,17 +11,35 @@
 
 namespace polyarc {
 
-// One kept piece of a raw offset. startIndex is the raw segment the piece
-// begins on, -1 for a piece that is the whole raw offset (and 0 for the start
-// piece of an open raw offset in dual slicing); stitching compares it
-// unsigned. The polyline is open; its last vertex's bulge describes nothing.
+// A node id for the end of a piece that no other piece can continue: the
+// first or last vertex of an open raw offset.
+inline constexpr std::uint32_t kOpenEnd = 0xFFFFFFFFu;
+
+// One kept piece of a raw offset, running from node startNode to node
+// endNode (cut points merged within the join tolerance; a piece that is the
+// whole uncut raw offset starts and ends at one node of its own). startIndex
+// is the raw segment the piece begins on, -1 for a whole raw offset. The
+// polyline is open and begins and ends exactly at its nodes' points; its last
+// vertex's bulge describes nothing.
 struct OffsetSlice {
   std::int32_t startIndex = -1;
+  std::uint32_t startNode = kOpenEnd;
+  std::uint32_t endNode = kOpenEnd;
   Polyline polyline;
 };
 
-// A piece whose two ends coincide must be longer than this to survive.
-inline constexpr double minLoopSliceLength = 0.01;
+// A closed piece or result whose area is at most this many offset
+// tolerances times its length is a sliver of no width: dropped. Relative to
+// the tolerance, so that a drawing in metres and in millimetres (with the
+// tolerance scaled alike) keeps the same loops.
+inline constexpr double kSliverWidthInTolerances = 1.0;
+
+// Whether a closed polyline (given open, its last vertex repeating the first)
+// is a sliver by kSliverWidthInTolerances.
+bool isSliverLoop(const Polyline& loop, double tolerance);
+
+// Signed area enclosed by the closed polyline p (arcs exact).
+double enclosedArea(const Polyline& p);
 
 // True when point lies farther than |distance| - tolerance from every segment
 // of source (strictly). stack is the reusable traversal buffer of the index.
@@ -54,17 +72,27 @@ void sortCutPoints(std::vector<CutPoint>& cuts);
 // The first cut of segment in sorted cuts, or cuts.size() when it has none.
 std::size_t firstCutOf(const std::vector<CutPoint>& cuts, std::uint32_t segment);
 
-// How the walk from a segment's last cut ends and which pieces it keeps.
-struct CutWalkRules {
-  bool openRaw = false;          // the raw offset is open: the walk ends at its last vertex
-  bool dropShortLoops = true;    // pieces whose ends coincide must exceed minLoopSliceLength
+// The source that kept pieces must stay clear of, with its index.
+struct ClearanceSource {
+  const Polyline& source;
+  const SpatialIndex& index;
+  double distance;
 };
 
-// Appends the pieces of raw between consecutive cuts (sorted cuts, visited in
-// ascending segment order): first those between two cuts of one segment, then
-// the piece that walks from the segment's last cut to the next cut.
-void appendCutPieces(const Polyline& source, const SpatialIndex& sourceIndex, const Polyline& raw,
-                     const std::vector<CutPoint>& cuts, double distance, CutWalkRules rules,
-                     std::vector<std::uint32_t>& stack, std::vector<OffsetSlice>& slices);
+// Cuts raw at cuts (any order; sorted here), merges the cut points within the
+// join tolerance into nodes, and appends the pieces between consecutive nodes
+// that stay clear of the source, each judged as a whole from the points
+// inside it (its inner vertices and the middle of each of its segments), never
+// from its ends. Pieces come in raw order of their first cut: those between
+// two cuts of one segment, then the one that walks on to the next cut. An
+// open raw offset also gives the piece from its first vertex to the first cut
+// (first of all, startIndex 0) and ends its last walk at its last vertex;
+// those ends are kOpenEnd.
+void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std::vector<CutPoint>& cuts,
+                     std::vector<OffsetSlice>& slices);
+
+// The whole uncut raw offset as one piece when it stays clear: closed raw
+// offsets start and end at one node, open ones at kOpenEnd.
+void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw, std::vector<OffsetSlice>& slices);
 
 }  // namespace polyarc

@@ -1,108 +1,157 @@
-// Stitching offset slices into result polylines through a spatial index of
-// slice starts.
+// Stitching offset slices into result polylines by the nodes they start and
+// end at.
 #include "offset/stitching.h"
 
-#include <limits>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
+#include "geometry/segment.h"
 #include "geometry/settings.h"
-#include "geometry/spatial_index.h"
 
 namespace polyarc {
 
 namespace {
 
-// Closes chain when its ends meet within eps (closed inputs only), then keeps
-// it when at least two vertices remain.
-void finishChain(Polyline& chain, bool closedInput, double eps, PolylineList& results) {
-  if (closedInput && chain.vertices.size() >= 2 && nearlyEqual(chain.vertices.front(), chain.vertices.back(), eps)) {
+// The direction in which the segment from s to e leaves s (atEnd false) or
+// arrives at e (atEnd true), as an angle: the chord's direction turned by
+// half the sweep, against the turning direction at the start and with it at
+// the end.
+double tangentAngle(const BulgeVertex& s, const BulgeVertex& e, bool atEnd) {
+  double chord = std::atan2(e.y - s.y, e.x - s.x);
+  double halfSweep = 2.0 * std::atan(s.bulge);
+  return atEnd ? chord + halfSweep : chord - halfSweep;
+}
+
+// The turn from the direction a to the direction b, in [-pi, pi].
+double turnBetween(double a, double b) { return std::remainder(b - a, kTwoPi); }
+
+// The directions in which a slice arrives at its end node and leaves its
+// start node.
+double arrivalAngle(const Polyline& p) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  return tangentAngle(v[v.size() - 2], v.back(), true);
+}
+double departureAngle(const Polyline& p) { return tangentAngle(p.vertices[0], p.vertices[1], false); }
+
+// Closes chain when asked, then keeps it unless it is a sliver loop or has
+// fewer than two vertices.
+void finishChain(Polyline& chain, bool close, PolylineList& results) {
+  if (close) {
+    if (!chain.vertices.empty()) chain.vertices.pop_back();  // it repeats vertex 0
     chain.closed = true;
-    chain.vertices.pop_back();
+    if (isSliverLoop(chain, offsetTolerance())) return;
   }
   if (chain.vertices.size() < 2) return;
   results.push_back(std::move(chain));
 }
 
-// How far along the raw offset a slice starting at index lies from curStart,
-// wrapping one less than a full turn (unsigned arithmetic on purpose).
-std::uint32_t indexDistance(std::uint32_t index, std::uint32_t curStart, std::uint32_t maxIndex) {
-  return index >= curStart ? index - curStart : index + maxIndex - curStart;
+struct SliceGraph {
+  const std::vector<OffsetSlice>& slices;
+  std::vector<std::uint32_t> firstOut;  // per node, the start of its run in outgoing
+  std::vector<std::uint32_t> outgoing;  // slice numbers grouped by start node, in slice order
+};
+
+SliceGraph buildGraph(const std::vector<OffsetSlice>& slices) {
+  SliceGraph g{slices, {}, {}};
+  std::uint32_t nodeCount = 0;
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) nodeCount = std::max(nodeCount, s.startNode + 1);
+  }
+  g.firstOut.assign(nodeCount + 1, 0);
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) ++g.firstOut[s.startNode + 1];
+  }
+  for (std::uint32_t i = 0; i < nodeCount; ++i) g.firstOut[i + 1] += g.firstOut[i];
+  g.outgoing.assign(g.firstOut[nodeCount], 0);
+  std::vector<std::uint32_t> fill(g.firstOut.begin(), g.firstOut.end() - 1);
+  for (std::uint32_t i = 0; i < slices.size(); ++i) {
+    std::uint32_t node = slices[i].startNode;
+    if (node != kOpenEnd) g.outgoing[fill[node]++] = i;
+  }
+  return g;
+}
+
+// The unused slice that leaves node after slice cur, or slices.size().
+std::size_t nextSlice(const SliceGraph& g, const std::vector<bool>& used, std::size_t cur, bool leftmost) {
+  const std::uint32_t node = g.slices[cur].endNode;
+  const std::size_t none = g.slices.size();
+  if (node == kOpenEnd || node + 1 >= g.firstOut.size()) return none;
+  std::size_t best = none;
+  double bestTurn = 0.0;
+  double arrival = 0.0;
+  bool haveArrival = false;
+  for (std::uint32_t k = g.firstOut[node]; k < g.firstOut[node + 1]; ++k) {
+    std::uint32_t h = g.outgoing[k];
+    if (used[h]) continue;
+    if (best == none) {
+      best = h;
+      continue;
+    }
+    // Several leave: compare the turns.
+    if (!haveArrival) {
+      arrival = arrivalAngle(g.slices[cur].polyline);
+      bestTurn = turnBetween(arrival, departureAngle(g.slices[best].polyline));
+      haveArrival = true;
+    }
+    double turn = turnBetween(arrival, departureAngle(g.slices[h].polyline));
+    if (leftmost ? turn > bestTurn : turn < bestTurn) {
+      best = h;
+      bestTurn = turn;
+    }
+  }
+  return best;
+}
+
+// Follows the chain from slice first, marking the slices it uses.
+void followChain(const SliceGraph& g, std::vector<bool>& used, std::size_t first, bool closedInput, bool leftmost,
+                 PolylineList& results) {
+  const std::vector<OffsetSlice>& slices = g.slices;
+  used[first] = true;
+  Polyline chain;
+  const std::uint32_t startNode = slices[first].startNode;
+  std::size_t cur = first;
+  for (;;) {
+    const std::vector<BulgeVertex>& v = slices[cur].polyline.vertices;
+    if (!chain.vertices.empty()) chain.vertices.pop_back();  // the next slice's first vertex takes its place
+    chain.vertices.insert(chain.vertices.end(), v.begin(), v.end());
+    const std::uint32_t end = slices[cur].endNode;
+    if (end != kOpenEnd && end == startNode) {
+      finishChain(chain, closedInput, results);
+      return;
+    }
+    std::size_t next = nextSlice(g, used, cur, leftmost);
+    if (next == slices.size()) {
+      finishChain(chain, false, results);
+      return;
+    }
+    used[next] = true;
+    cur = next;
+  }
 }
 
 }  // namespace
 
-PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, std::uint32_t maxIndex,
-                          double joinTol) {
+PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, bool leftmost) {
   PolylineList results;
-  if (slices.empty()) return results;
-  if (slices.size() == 1) {
-    Polyline copy = slices[0].polyline;
-    copy.closed = false;
-    finishChain(copy, closedInput, joinTol, results);
-    return results;
+  SliceGraph g = buildGraph(slices);
+  std::vector<bool> used(slices.size(), false);
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    if (used[i] || slices[i].startNode != kOpenEnd) continue;
+    followChain(g, used, i, closedInput, leftmost, results);
   }
-
-  const double pointTol = pointTolerance();
-  const std::size_t n = slices.size();
-  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(n));
+  // Then the chains that begin where no kept slice arrives, then the loops.
+  std::vector<bool> arrivedAt(g.firstOut.size(), false);
   for (const OffsetSlice& s : slices) {
-    if (s.polyline.vertices.empty()) {
-      // Nothing can join an empty slice: a NaN box overlaps no query.
-      double nan = std::numeric_limits<double>::quiet_NaN();
-      addBox(index, nan, nan, nan, nan);
-      continue;
-    }
-    const BulgeVertex& p = s.polyline.vertices.front();
-    addBox(index, p.x - joinTol, p.y - joinTol, p.x + joinTol, p.y + joinTol);
+    if (s.endNode != kOpenEnd && s.endNode < arrivedAt.size()) arrivedAt[s.endNode] = true;
   }
-  finishIndex(index);
-
-  std::vector<bool> visited(n, false);
-  std::vector<std::uint32_t> hits;
-  std::vector<std::uint32_t> stack;
-  hits.reserve(8);
-  stack.reserve(8);
-
-  for (std::size_t i = 0; i < n; ++i) {
-    if (visited[i]) continue;
-    visited[i] = true;
-    if (slices[i].polyline.vertices.empty()) continue;
-    Polyline chain;
-    const Point2 chainStart = position(slices[i].polyline.vertices.front());
-    std::size_t cur = i;
-    for (std::size_t steps = 1;; ++steps) {
-      const std::uint32_t curStart = static_cast<std::uint32_t>(slices[cur].startIndex);
-      const std::vector<BulgeVertex>& curVertices = slices[cur].polyline.vertices;
-      chain.vertices.insert(chain.vertices.end(), curVertices.begin(), curVertices.end());
-      const BulgeVertex& end = curVertices.back();
-      hits.clear();
-      queryBox(index, end.x - joinTol, end.y - joinTol, end.x + joinTol, end.y + joinTol, hits, stack);
-
-      // The first candidate in the candidate order: the smallest index
-      // distance, and among equals one that does not return to the chain
-      // start before one that does; further ties keep the query order.
-      std::size_t best = n;
-      std::uint32_t bestDistance = 0;
-      bool bestReturns = false;
-      for (std::uint32_t h : hits) {
-        if (visited[h]) continue;
-        std::uint32_t d = indexDistance(static_cast<std::uint32_t>(slices[h].startIndex), curStart, maxIndex);
-        bool returns = nearlyEqual(slices[h].polyline.vertices.back(), chainStart, pointTol);
-        if (best == n || d < bestDistance || (d == bestDistance && bestReturns && !returns)) {
-          best = h;
-          bestDistance = d;
-          bestReturns = returns;
-        }
-      }
-
-      if (best == n) {
-        if (chain.vertices.size() > 1) finishChain(chain, closedInput, pointTol, results);
-        break;
-      }
-      visited[best] = true;
-      chain.vertices.pop_back();  // the next slice's first vertex takes its place
-      cur = best;
-      if (steps > n) break;  // never reached: every continuation uses up an unvisited slice
-    }
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    if (used[i] || arrivedAt[slices[i].startNode]) continue;
+    followChain(g, used, i, closedInput, leftmost, results);
+  }
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    if (used[i]) continue;
+    followChain(g, used, i, closedInput, leftmost, results);
   }
   return results;
 }

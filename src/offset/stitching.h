@@ -1,7 +1,6 @@
 // Stitching the kept offset slices end to start into the result polylines.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "geometry/polyline.h"
@@ -9,12 +8,16 @@
 
 namespace polyarc {
 
-// Joins slices whose start lies within joinTol (on both axes, square boxes) of
-// the current chain's end, preferring the slice that starts soonest after the
-// current one along the raw offset (maxIndex: the raw offset's vertex count
-// minus 1). Chains of a closed input whose ends meet are closed. Results of
-// fewer than two vertices are dropped.
-PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, std::uint32_t maxIndex,
-                          double joinTol);
+// Joins slices by node id: a chain follows its last slice to the node it ends
+// at and goes on with an unused slice that starts there. Where several start
+// there (loops touching at a point), it takes the one reached by the
+// smallest turn towards the inside of the result: the leftmost when
+// leftmost is set (counter-clockwise results), the rightmost otherwise; equal
+// turns go to the earlier slice. Chains start at the slices in order, first
+// those that begin at an open end (open input). A chain of a closed input
+// that comes back to the node it started from is closed; a chain of a closed
+// input that cannot come back stays open, which is a fault its callers see.
+// Sliver loops and results of fewer than two vertices are dropped.
+PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, bool leftmost);
 
 }  // namespace polyarc

@@ -20,7 +20,9 @@ Polyline farSquare() { return makePolyline(true, {{100, 100, 0}, {110, 100, 0}, 
 
 // A figure eight scaled by s: segments 0 and 2 cross at (s, s), cutting it
 // into two loops of length s (2 + 2 sqrt 2) each.
-Polyline figureEight(double s) { return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}}); }
+Polyline figureEight(double s) {
+  return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}});
+}
 
 TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
   test::SettingsScope scope(1);
@@ -70,21 +72,23 @@ TEST(SliceAtIntersections, TooFewRawVerticesGiveNoSlice) {
   EXPECT_TRUE(sliceAtIntersections(source, makePolyline(true, {{0, 0, 0}}), 1).empty());
 }
 
-TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByVertexZero) {
+TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceKeptWhenAllItsPointsAreClear) {
   test::SettingsScope scope(1);
   Polyline raw = makePolyline(true, {{0, 0, 0.2}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), raw, 1);
   ASSERT_EQ(slices.size(), 1u);
   EXPECT_EQ(slices[0].startIndex, -1);
+  EXPECT_EQ(slices[0].startNode, slices[0].endNode);
+  EXPECT_NE(slices[0].startNode, kOpenEnd);
   EXPECT_FALSE(slices[0].polyline.closed);
   ASSERT_EQ(slices[0].polyline.vertices.size(), 5u);
   EXPECT_EQ(slices[0].polyline.vertices[4].x, 0.0);
   EXPECT_EQ(slices[0].polyline.vertices[4].bulge, 0.0);
   EXPECT_EQ(slices[0].polyline.vertices[0].bulge, 0.2);
-  // Vertex 0 within the distance of the source: nothing, whatever the rest.
+  // Vertex 0, or any other vertex, within the distance of the source: nothing.
   Polyline near = makePolyline(true, {{0, 0, 0}, {-10, 0, 0}, {-10, -10, 0}});
-  Polyline source = makePolyline(false, {{0, 0.5, 0}, {1, 0.5, 0}});
-  EXPECT_TRUE(sliceAtIntersections(source, near, 1).empty());
+  EXPECT_TRUE(sliceAtIntersections(makePolyline(false, {{0, 0.5, 0}, {1, 0.5, 0}}), near, 1).empty());
+  EXPECT_TRUE(sliceAtIntersections(makePolyline(false, {{-10, -9.5, 0}, {-9, -9.5, 0}}), near, 1).empty());
 }
 
 TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
@@ -102,11 +106,22 @@ TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
   }
 }
 
-TEST(SliceAtIntersections, ShortClosedLoopsAreDropped) {
-  test::SettingsScope scope(1);
-  // Loops of length 0.0048 are dropped, loops of 0.0193 survive.
-  EXPECT_TRUE(sliceAtIntersections(farSquare(), figureEight(0.001), 1).empty());
-  EXPECT_EQ(sliceAtIntersections(farSquare(), figureEight(0.004), 1).size(), 2u);
+// A loop is dropped when its area is at most the tolerance times its length,
+// whatever the scale: the rule has no length of its own. The lobes of a long
+// thin figure eight (length 1e4 tol, width 2w) have area 1e4 tol w and length
+// about 2e4 tol.
+TEST(SliceAtIntersections, SliverLoopsAreDroppedRelativeToTheTolerance) {
+  for (double tol : {1e-4, 1e-1, 10.0}) {
+    SCOPED_TRACE(tol);
+    test::SettingsScope scope(1, tol);
+    const double l = 1e4 * tol;
+    Polyline source = makePolyline(true, {{100 * l, 100 * l, 0}, {110 * l, 100 * l, 0}, {110 * l, 110 * l, 0}});
+    auto thinEight = [&](double w) {
+      return makePolyline(true, {{0, 0, 0}, {2 * l, 2 * w, 0}, {2 * l, 0, 0}, {0, 2 * w, 0}});
+    };
+    EXPECT_TRUE(sliceAtIntersections(source, thinEight(tol), l).empty());
+    EXPECT_EQ(sliceAtIntersections(source, thinEight(4 * tol), l).size(), 2u);
+  }
 }
 
 TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
@@ -120,8 +135,8 @@ TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
 
 TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<CutPoint> cuts = {
-      {2, 1.0, {1, 0}}, {1, nan, {2, 0}}, {1, 0.5, {3, 0}}, {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
+  std::vector<CutPoint> cuts = {{2, 1.0, {1, 0}}, {1, nan, {2, 0}},  {1, 0.5, {3, 0}},
+                                {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
   sortCutPoints(cuts);
   double xs[] = {6, 5, 3, 2, 1, 4};  // equal keys keep their order
   for (std::size_t i = 0; i < cuts.size(); ++i) EXPECT_EQ(cuts[i].point.x, xs[i]) << i;
