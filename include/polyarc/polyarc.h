@@ -24,6 +24,13 @@
  *   also replaces all four internal tolerances (zero, point, join and offset
  *   tolerance; defaults 1e-8, 1e-5, 1e-4, 1e-4) for the duration of the call.
  *
+ * Precision floor: no internal tolerance of a call is finer than the
+ *   coordinates can resolve. Each is raised, where it is smaller, to 16 units
+ *   in the last place of the largest magnitude the call works with (the
+ *   largest absolute input coordinate, plus |distance| for an offset); with
+ *   coordinates near 1e15 that is 2. The C++ interface applies the same rule.
+ *   Closure of the input is still judged with the call's own tolerance.
+ *
  * Output arrays, one pair per result list:
  *   vertex-count array: one int per result polyline, in list order: the
  *     number of vertices written for it, which is its vertex count plus 1

@@ -33,9 +33,7 @@ std::size_t writtenVertexCount(const Polyline& p) {
 
 bool allFinite(const PolylineList& list) {
   for (const Polyline& p : list) {
-    for (const BulgeVertex& v : p.vertices) {
-      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) return false;
-    }
+    if (!allFinite(p)) return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 // The whole body runs under the guard: no exception ever leaves these calls.
 #include <polyarc/polyarc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "api/call_guard.h"
@@ -53,7 +55,7 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
         }
         PolylineList result;
         {
-          SettingsScope settings(options, tolerance);
+          SettingsScope settings(options, tolerance, largestCoordinate(input) + std::abs(distance));
           result = runOffsetEngine(input, distance, (options & selfIntersectingBit) != 0);
         }
         if (!allFinite(result)) return false;
@@ -93,7 +95,8 @@ POLYARC_API void COMBINE(int operation, double tolerance, const double* vertices
         const CombineMode mode = combineModeForOperation(operation);
         CombineOutput result;
         {
-          SettingsScope settings(tolerance);  // offsetOptions stays as it is
+          // offsetOptions stays as it is
+          SettingsScope settings(tolerance, std::max(largestCoordinate(a), largestCoordinate(b)));
           result = runCombineEngine(a, b, mode);
         }
         if (!allFinite(result.boundaries) || !allFinite(result.holes)) return false;

@@ -4,8 +4,10 @@
 // part of every function's contract.
 #include "geometry/intersect.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "geometry/predicates.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
@@ -15,10 +17,21 @@ namespace {
 // Straight for the intersection tests: a small bulge, or an arc whose chord is
 // exactly zero, which stands for its start point and meets others only there.
 bool actsAsLine(const BulgeVertex& s, const BulgeVertex& e) {
-  if (isLineSegment(s, pointTolerance())) return true;
-  double dx = e.x - s.x;
-  double dy = e.y - s.y;
-  return dx * dx + dy * dy == 0.0;
+  return isLineSegment(s, pointTolerance()) || hasZeroChord(s, e);
+}
+
+bool finitePoints(Point2 a, Point2 b) {
+  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+}
+
+// Distance from p to the straight segment a-b.
+double distanceToLineSegment(Point2 a, Point2 b, Point2 p) {
+  const Point2 u = b - a;
+  const double uu = dot(u, u);
+  double t = uu > 0.0 ? dot(p - a, u) / uu : 0.0;
+  t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+  const Point2 f = pointAtParameter(a, b, t);
+  return std::hypot(p.x - f.x, p.y - f.y);
 }
 
 SegmentIntersection onePoint(Point2 p) { return SegmentIntersection{SegmentIntersectKind::OnePoint, p, Point2{}}; }
@@ -47,9 +60,10 @@ SegmentIntersection intersectLineArc(const BulgeVertex& l0, const BulgeVertex& l
   Point2 p0 = position(l0);
   Point2 p1 = position(l1);
   LineCircleIntersect r = intersectLineCircle(p0, p1, circle.radius, circle.center);
-  double eps = zeroTolerance();
+  // The tolerance as a slack of the parameter along the line.
+  const double slack = zeroTolerance() / std::hypot(p1.x - p0.x, p1.y - p0.y);
   auto accepted = [&](double t, Point2& point) {
-    if (t + eps < 0.0 || t > 1.0 + eps) return false;
+    if (!(t >= -slack && t <= 1.0 + slack)) return false;
     point = pointAtParameter(p0, p1, t);
     return pointIsWithinArcSweep(circle, a0, a1, point);
   };
@@ -71,7 +85,8 @@ SegmentIntersection intersectLineArc(const BulgeVertex& l0, const BulgeVertex& l
 // reported in arc 1's turning direction.
 SegmentIntersection intersectCoincidentArcs(const BulgeVertex& s1, const BulgeVertex& e1, const ArcCircle& c1,
                                             const BulgeVertex& s2, const BulgeVertex& e2, const ArcCircle& c2) {
-  double eps = zeroTolerance();
+  // The tolerance as an angle on the common circle.
+  const double eps = zeroTolerance() / c1.radius;
   double start1 = wrapAngle(vectorAngle(c1.center, position(s1)));
   double sweep1 = 4.0 * std::atan(s1.bulge);
   // Arc 2 is taken in arc 1's turning direction, reversed when it runs the
@@ -136,129 +151,163 @@ SegmentIntersection intersectArcs(const BulgeVertex& s1, const BulgeVertex& e1, 
 }  // namespace
 
 LineLineIntersect intersectLineLine(Point2 p0, Point2 p1, Point2 q0, Point2 q1) {
-  double eps = zeroTolerance();
-  Point2 u = p1 - p0;
-  Point2 v = q1 - q0;
-  Point2 w = p0 - q0;
-  double d = cross(u, v);
+  const double tol = zeroTolerance();
   LineLineIntersect result;
-  if (std::abs(d) > eps) {
+  if (!finitePoints(p0, p1) || !finitePoints(q0, q1)) return result;
+  const Point2 u = p1 - p0;
+  const Point2 v = q1 - q0;
+  const double lengthP = std::hypot(u.x, u.y);
+  const double lengthQ = std::hypot(v.x, v.y);
+
+  // A segment shorter than the tolerance is a point: it meets the other one
+  // where it lies within the tolerance of it.
+  if (!(lengthP > tol) || !(lengthQ > tol)) {
+    const bool pPoint = !(lengthP > tol);
+    const Point2 point = pPoint ? p0 : q0;
+    const bool touch = pPoint && !(lengthQ > tol) ? std::hypot(q0.x - p0.x, q0.y - p0.y) <= tol
+                       : pPoint                   ? distanceToLineSegment(q0, q1, p0) <= tol
+                                                  : distanceToLineSegment(p0, p1, q0) <= tol;
+    if (touch) {
+      result.kind = LineLineKind::CrossingWithin;
+      result.point = point;
+    }
+    return result;
+  }
+
+  // Collinear within the tolerance: both ends of one segment lie that close
+  // to the other's line. The overlap is measured along Q, its ends as
+  // parameters of Q.
+  const double dq0 = lineDistance(p0, p1, q0);
+  const double dq1 = lineDistance(p0, p1, q1);
+  const double dp0 = lineDistance(q0, q1, p0);
+  const double dp1 = lineDistance(q0, q1, p1);
+  if ((std::abs(dq0) <= tol && std::abs(dq1) <= tol) || (std::abs(dp0) <= tol && std::abs(dp1) <= tol)) {
+    const double qq = lengthQ * lengthQ;
+    const double s0 = dot(p0 - q0, v) / qq;
+    const double s1 = dot(p1 - q0, v) / qq;
+    const double slack = tol / lengthQ;
+    double lo = std::min(s0, s1);
+    double hi = std::max(s0, s1);
+    if (lo > 1.0 + slack || hi < -slack) return result;  // apart along the line
+    lo = std::max(lo, 0.0);
+    hi = std::min(hi, 1.0);
+    result.t0 = lo;
+    result.t1 = hi;
+    if (!((hi - lo) * lengthQ > tol)) {
+      // They only touch end to end.
+      result.kind = LineLineKind::CrossingWithin;
+      result.point = pointAtParameter(q0, q1, (lo + hi) / 2.0);
+    } else {
+      result.kind = LineLineKind::CollinearOverlap;
+    }
+    return result;
+  }
+
+  // Crossing lines: the parameters of the crossing, each with the slack of
+  // the tolerance along its own segment.
+  const double d = cross(u, v);
+  if (d != 0.0) {
+    const Point2 w = p0 - q0;
     result.t0 = cross(v, w) / d;
     result.t1 = cross(u, w) / d;
-    result.point = Point2{q0.x + result.t1 * v.x, q0.y + result.t1 * v.y};
-    // Written as the negation of the inside test so that a NaN parameter
-    // counts as outside.
-    bool inside = result.t0 + eps >= 0.0 && result.t0 <= 1.0 + eps && result.t1 + eps >= 0.0 && result.t1 <= 1.0 + eps;
-    result.kind = inside ? LineLineKind::CrossingWithin : LineLineKind::CrossingOutside;
-    return result;
-  }
-  // Parallel and distinct (a NaN anywhere lands here too).
-  if (!(std::abs(cross(u, w)) <= eps) || !(std::abs(cross(v, w)) <= eps)) return result;
-
-  bool pDegenerate = nearlyEqual(p0, p1, eps);
-  bool qDegenerate = nearlyEqual(q0, q1, eps);
-  if (pDegenerate || qDegenerate) {
-    bool touch;
-    if (pDegenerate && qDegenerate) {
-      touch = nearlyEqual(p0, q0, eps);
-      result.point = p0;
-    } else if (pDegenerate) {
-      touch = pointInLineRange(p0, q0, q1);
-      result.point = p0;
-    } else {
-      touch = pointInLineRange(q0, p0, p1);
-      result.point = q0;
+    result.point = pointAtParameter(q0, q1, result.t1);
+    const double slackP = tol / lengthP;
+    const double slackQ = tol / lengthQ;
+    // The exact signs settle a proper crossing whatever the rounding of t.
+    const bool proper =
+        orientation(p0, p1, q0) * orientation(p0, p1, q1) < 0 && orientation(q0, q1, p0) * orientation(q0, q1, p1) < 0;
+    const bool within = proper || (result.t0 >= -slackP && result.t0 <= 1.0 + slackP && result.t1 >= -slackQ &&
+                                   result.t1 <= 1.0 + slackQ);
+    if (within && std::isfinite(result.point.x) && std::isfinite(result.point.y)) {
+      result.kind = LineLineKind::CrossingWithin;
+      return result;
     }
-    if (touch) result.kind = LineLineKind::CrossingWithin;
-    return result;
+    result.kind = LineLineKind::CrossingOutside;
   }
-
-  // Collinear: the ends of P as parameters along Q, on the axis Q moves along.
-  double s0;
-  double s1;
-  if (std::abs(v.x) < eps) {
-    s0 = w.y / v.y;
-    s1 = (p1.y - q0.y) / v.y;
-  } else {
-    s0 = w.x / v.x;
-    s1 = (p1.x - q0.x) / v.x;
-  }
-  double lo = s0 < s1 ? s0 : s1;
-  double hi = s0 < s1 ? s1 : s0;
-  if (!(lo <= 1.0 + eps) || !(hi + eps >= 0.0)) return result;  // disjoint, or NaN
-  if (lo < 0.0) lo = 0.0;
-  if (hi > 1.0) hi = 1.0;
-  result.t0 = lo;
-  result.t1 = hi;
-  if (std::abs(hi - lo) < eps) {
-    result.kind = LineLineKind::CrossingWithin;
-    result.point = Point2{q0.x + lo * v.x, q0.y + lo * v.y};
-  } else {
-    result.kind = LineLineKind::CollinearOverlap;
+  // Nearly parallel lines whose crossing lies far away still meet where an
+  // end of one lies within the tolerance of the other.
+  const Point2 ends[4] = {p0, p1, q0, q1};
+  const double gaps[4] = {distanceToLineSegment(q0, q1, p0), distanceToLineSegment(q0, q1, p1),
+                          distanceToLineSegment(p0, p1, q0), distanceToLineSegment(p0, p1, q1)};
+  for (int k = 0; k < 4; ++k) {
+    if (gaps[k] <= tol) {
+      result.kind = LineLineKind::CrossingWithin;
+      result.point = ends[k];
+      return result;
+    }
   }
   return result;
 }
 
 LineCircleIntersect intersectLineCircle(Point2 p0, Point2 p1, double radius, Point2 center) {
-  double eps = zeroTolerance();
-  double dx = p1.x - p0.x;
-  double dy = p1.y - p0.y;
-  double a = dx * dx + dy * dy;
+  const double tol = zeroTolerance();
   LineCircleIntersect result;
-  if (std::abs(a) < eps) {
+  const Point2 u = p1 - p0;
+  const double length = std::hypot(u.x, u.y);
+  if (!(length > tol)) {
     // The two points practically coincide: on the circle or not.
-    double ex = p0.x - center.x;
-    double ey = p0.y - center.y;
-    if (std::abs(ex * ex + ey * ey - radius * radius) < eps) {
+    if (std::abs(std::hypot(p0.x - center.x, p0.y - center.y) - radius) <= tol) {
       result.count = 1;
       result.t0 = 0.0;
     }
     return result;
   }
-  double b = 2.0 * ((p0.x - center.x) * dx + (p0.y - center.y) * dy);
-  double c = (p0.y * p0.y - 2.0 * center.y * p0.y + center.y * center.y) +
-             (p0.x * p0.x - 2.0 * center.x * p0.x + center.x * center.x) - radius * radius;
-  double disc = b * b - 4.0 * a * c;
-  if (std::abs(disc) < eps) {
+  // The foot of the perpendicular from the centre, and the centre's distance
+  // h from the line, decide: tangent where |h - r| is within the tolerance.
+  const double footT = dot(center - p0, u) / (length * length);
+  const double h = std::abs(lineDistance(p0, p1, center));
+  if (!(h < radius + tol)) return result;  // apart, or NaN
+  if (!(h < radius - tol)) {
     result.count = 1;
-    result.t0 = b / (-2.0 * a);
+    result.t0 = footT;
     return result;
   }
-  if (!(disc >= 0.0)) return result;  // no real root, or NaN
-  // The root without cancellation first, the other from the product of roots.
-  double s = std::sqrt(disc);
+  // Half the chord, without cancellation when h is close to r.
+  const double half = std::sqrt((radius - h) * (radius + h)) / length;
   result.count = 2;
-  result.t0 = b < 0.0 ? (s - b) / (2.0 * a) : (-b - s) / (2.0 * a);
-  result.t1 = (c / a) / result.t0;
+  // The root farther along the direction of the centre first, as the
+  // quadratic's cancellation-free root used to come.
+  if (footT > 0.0) {
+    result.t0 = footT + half;
+    result.t1 = footT - half;
+  } else {
+    result.t0 = footT - half;
+    result.t1 = footT + half;
+  }
   return result;
 }
 
 CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Point2 center2, double radius2) {
-  double eps = zeroTolerance();
-  double dx = center2.x - center1.x;
-  double dy = center2.y - center1.y;
-  double d = std::sqrt(dx * dx + dy * dy);
+  const double tol = zeroTolerance();
+  const double dx = center2.x - center1.x;
+  const double dy = center2.y - center1.y;
+  const double d = std::hypot(dx, dy);
   CircleCircleIntersect result;
-  if (d < eps) {
-    if (std::abs(radius1 - radius2) < eps) result.kind = CircleCircleKind::SameCircle;
-    return result;
+  if (!(d > tol)) {
+    if (d <= tol && std::abs(radius1 - radius2) <= tol) result.kind = CircleCircleKind::SameCircle;
+    return result;  // concentric, or NaN
   }
-  // Apart, or one inside the other (or NaN).
-  if (!(d <= radius1 + radius2 + eps) || !(std::abs(radius1 - radius2) <= d + eps)) return result;
-  double a = (radius1 * radius1 - radius2 * radius2 + d * d) / (2.0 * d);
-  // The foot of the common chord on the centre line.
-  Point2 m{center1.x + (a / d) * dx, center1.y + (a / d) * dy};
-  double h2 = radius1 * radius1 - a * a;
-  if (h2 < 0.0) {
+  // Apart, or one inside the other (or NaN): gaps between the circles.
+  const double outerGap = d - (radius1 + radius2);
+  const double innerGap = std::abs(radius1 - radius2) - d;
+  if (!(outerGap <= tol) || !(innerGap <= tol)) return result;
+  // The foot of the common chord on the centre line, at a from centre 1.
+  const double a = (radius1 - radius2) * (radius1 + radius2) / (2.0 * d) + d / 2.0;
+  const Point2 m{center1.x + (a / d) * dx, center1.y + (a / d) * dy};
+  // Touching within the tolerance: one point.
+  if (outerGap >= -tol || innerGap >= -tol) {
     result.kind = CircleCircleKind::OnePoint;
     result.point1 = m;
     return result;
   }
-  double k = std::sqrt(h2) / d;
+  const double h2 = (radius1 - a) * (radius1 + a);
+  const double k = std::sqrt(h2 > 0.0 ? h2 : 0.0) / d;
   result.point1 = Point2{m.x + k * dy, m.y - k * dx};
   result.point2 = Point2{m.x - k * dy, m.y + k * dx};
-  result.kind =
-      nearlyEqual(result.point1, result.point2, eps) ? CircleCircleKind::OnePoint : CircleCircleKind::TwoPoints;
+  result.kind = std::hypot(result.point1.x - result.point2.x, result.point1.y - result.point2.y) <= tol
+                    ? CircleCircleKind::OnePoint
+                    : CircleCircleKind::TwoPoints;
+  if (result.kind == CircleCircleKind::OnePoint) result.point1 = m;
   return result;
 }
 

@@ -3,6 +3,7 @@
 // into the previous one. Also the small vector helpers the engines share.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include <polyarc/types.hpp>
@@ -36,6 +37,28 @@ inline bool nearlyEqual(Point2 a, const BulgeVertex& b, double eps) { return nea
 inline bool isLineSegment(const BulgeVertex& v, double eps) {
   double b = v.bulge < 0 ? -v.bulge : v.bulge;
   return eps > b;
+}
+
+// An axis-aligned box; one with a NaN coordinate overlaps nothing.
+struct BoundingBox {
+  double minX = 0.0;
+  double minY = 0.0;
+  double maxX = 0.0;
+  double maxY = 0.0;
+};
+
+// The box of the points within r of p on both axes.
+inline BoundingBox boxAround(Point2 p, double r) { return BoundingBox{p.x - r, p.y - r, p.x + r, p.y + r}; }
+
+// Every coordinate and bulge is finite (no NaN, no infinity).
+inline bool isFinite(const BulgeVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.bulge);
+}
+inline bool allFinite(const Polyline& p) {
+  for (const BulgeVertex& v : p.vertices) {
+    if (!isFinite(v)) return false;
+  }
+  return true;
 }
 
 inline BulgeVertex makeVertex(Point2 p, double bulge) { return BulgeVertex{p.x, p.y, bulge}; }

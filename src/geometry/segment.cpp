@@ -10,23 +10,12 @@
 #include <cmath>
 #include <limits>
 
+#include "geometry/predicates.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 
 namespace {
-
-// An arc whose computed chord is zero (coincident ends, or a difference that
-// underflows when squared) has no circle; it stands for its start point.
-bool hasZeroChord(const BulgeVertex& s, const BulgeVertex& e) {
-  double dx = e.x - s.x;
-  double dy = e.y - s.y;
-  return dx * dx + dy * dy == 0.0;
-}
-
-// More than a half turn: the folded angle differences no longer tell the
-// arc's pieces apart from their complements.
-bool isBigArc(const BulgeVertex& s) { return std::abs(s.bulge) > 1.0; }
 
 // The sweep of a piece of an arc of more than a half turn, measured in the
 // arc's turning direction: a folded value of the wrong sign is turned once
@@ -150,19 +139,21 @@ bool pointInLineRange(Point2 p, Point2 a, Point2 b) {
 }
 
 bool pointIsWithinArcSweep(const ArcCircle& circle, const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
-  double eps = zeroTolerance();
+  const double eps = zeroTolerance();
   if (hasZeroChord(s, e)) return nearlyEqual(p, position(s), eps);
-  Point2 a = position(s) - circle.center;
-  Point2 b = position(e) - circle.center;
-  Point2 q = p - circle.center;
+  // Which side of each end radius p lies on, as a distance from that radius's
+  // line (exact sign, tolerance as a length).
+  const double r = circle.radius;
+  const double fromStart = orient2d(circle.center, position(s), p) / r;
+  const double fromEnd = orient2d(circle.center, position(e), p) / r;
   if (isBigArc(s)) {
     // Beyond a half turn the arc covers every direction not strictly between
     // the end radii on the far side: the complement of the small arc's test.
-    if (s.bulge > 0.0) return cross(a, q) > -eps || cross(b, q) < eps;
-    return cross(a, q) < eps || cross(b, q) > -eps;
+    if (s.bulge > 0.0) return fromStart > -eps || fromEnd < eps;
+    return fromStart < eps || fromEnd > -eps;
   }
-  if (s.bulge > 0.0) return cross(a, q) > -eps && cross(b, q) < eps;
-  return cross(a, q) < eps && cross(b, q) > -eps;
+  if (s.bulge > 0.0) return fromStart > -eps && fromEnd < eps;
+  return fromStart < eps && fromEnd > -eps;
 }
 
 SegmentSplit splitSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
@@ -194,7 +185,9 @@ Point2 segmentMidpoint(const BulgeVertex& s, const BulgeVertex& e) {
 }
 
 double segmentLength(const BulgeVertex& s, const BulgeVertex& e) {
-  if (nearlyEqual(s, e, zeroTolerance())) return 0.0;
+  // Ends that nearly meet give no length, except on an arc of more than a
+  // half turn: a near-full circle has a tiny chord and a full length.
+  if (!isBigArc(s) && nearlyEqual(s, e, zeroTolerance())) return 0.0;
   double dx = e.x - s.x;
   double dy = e.y - s.y;
   if (isLineSegment(s, pointTolerance())) return std::sqrt(dx * dx + dy * dy);
@@ -213,9 +206,11 @@ Point2 closestPointOnSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 
     Point2 u = pe - ps;
     Point2 w = p - ps;
     double d = dot(w, u);
-    if (d < eps) return ps;
     double uu = dot(u, u);
-    if (d + eps > uu) return pe;
+    // d / |u| is a length along the segment: the tolerance slack is eps |u|.
+    double slack = eps * std::sqrt(uu);
+    if (d < slack) return ps;
+    if (d + slack > uu) return pe;
     double t = d / uu;
     return Point2{ps.x + t * u.x, ps.y + t * u.y};
   }

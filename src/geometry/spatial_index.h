@@ -56,16 +56,16 @@ inline bool boxOverlaps(const double* box, double minX, double minY, double maxX
 
 // Appends to results (not cleared) every item whose box overlaps the query box
 // (boxes that only touch overlap). stack is scratch space, cleared first.
-void queryBox(const SpatialIndex& index, double minX, double minY, double maxX, double maxY,
-              std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& stack);
+void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& results,
+              std::vector<std::uint32_t>& stack);
 
 // The same traversal calling visitor(item) for each overlapping item; the
 // visitor returns false to end the whole query at once. Children of a node are
 // scanned in array order and subtrees explored last-in first-out, so the items
 // of one group come in array order.
 template <class Visitor>
-void visitBox(const SpatialIndex& index, double minX, double minY, double maxX, double maxY,
-              std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& stack,
+              Visitor&& visitor) {
   stack.clear();
   if (index.numNodes == 0) return;
   const double* boxes = index.boxes.data();
@@ -78,7 +78,7 @@ void visitBox(const SpatialIndex& index, double minX, double minY, double maxX, 
     if (end - node > 4 * kNodeSize) end = node + 4 * kNodeSize;
     const bool itemGroup = node < itemsEnd;
     for (std::uint32_t p = node; p < end; p += 4) {
-      if (!boxOverlaps(boxes + p, minX, minY, maxX, maxY)) continue;
+      if (!boxOverlaps(boxes + p, query.minX, query.minY, query.maxX, query.maxY)) continue;
       std::uint32_t v = indices[p / 4];
       if (itemGroup) {
         if (!visitor(v)) return;

@@ -31,7 +31,7 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   std::vector<std::uint32_t> stack;
   for (std::uint32_t i = 0; i < n; ++i) {
     const Point2 p = points[i];
-    visitBox(index, p.x - tolerance, p.y - tolerance, p.x + tolerance, p.y + tolerance, stack, [&](std::uint32_t j) {
+    visitBox(index, boxAround(p, tolerance), stack, [&](std::uint32_t j) {
       if (j != i && distanceSquared(p, points[j]) <= tol2) {
         std::uint32_t a = findRoot(parent, i);
         std::uint32_t b = findRoot(parent, j);

@@ -157,7 +157,7 @@ TEST(Allocator, ZeroBytesStillGivesADistinctNonNullArray) {
 
 TEST(AllFinite, AnyNonFiniteCoordinateOrBulgeFails) {
   EXPECT_TRUE(allFinite({makePolyline(true, {{1e308, -1e308, 1e300}, {0, 0, 0}})}));
-  EXPECT_TRUE(allFinite({}));
+  EXPECT_TRUE(allFinite(PolylineList{}));
   for (const BulgeVertex bad : {BulgeVertex{nan, 0, 0}, BulgeVertex{0, inf, 0}, BulgeVertex{0, 0, -inf}}) {
     EXPECT_FALSE(allFinite({makePolyline(false, {{0, 0, 0}}), makePolyline(false, {{1, 1, 0}, bad})}));
   }

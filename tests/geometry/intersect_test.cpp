@@ -477,5 +477,96 @@ TEST(IntersectSegments, HostileInputNeverCrashes) {
   EXPECT_EQ(intersectCircleCircle({0, 0}, 1.0, {kNaN, 0}, 1.0).kind, CircleCircleKind::NoPoints);
 }
 
+// ---------------------------------------------------------------------------
+// Decisions that must not depend on the drawing's scale: every row is run at
+// its own tolerance, and again with coordinates and tolerance scaled by 1e-3
+// and 1e3 and moved far from the origin, and must give the same kind.
+
+struct ScaleCase {
+  const char* name;
+  double tolerance;
+  BulgeVertex s1, e1, s2, e2;
+  SegmentIntersectKind kind;
+  Point2 point;  // the first point expected, checked within 1e-6 of the size
+};
+
+BulgeVertex moved(BulgeVertex v, double scale, Point2 shift) {
+  return BulgeVertex{v.x * scale + shift.x, v.y * scale + shift.y, v.bulge};
+}
+
+TEST(IntersectSegments, DecisionsDoNotDependOnScaleOrPosition) {
+  const ScaleCase cases[] = {
+      // The line crosses this arc near (0.0036349, 0.0279638); a discriminant
+      // compared with the tolerance called it a tangent miss.
+      {"line crossing a small flat arc",
+       1e-6,
+       {0.0454375771357, 0.006145657698061, 0},
+       {0.00257077197, 0.028519213316263, 0},
+       {0.0038957940732, 0.026647285047943, 0.0333455878234721},
+       {0.0035486704368, 0.028285175924681, 0},
+       SegmentIntersectKind::OnePoint,
+       {0.0036349484, 0.0279637856}},
+      // Nearly parallel segments 1.2e-5 apart: a cross product below the
+      // tolerance made them a shared stretch.
+      {"nearly parallel segments apart by more than the tolerance",
+       1e-6,
+       {64.640146654591973, 18.615202077557566, 0},
+       {64.659815215638787, 18.653424032356341, 0},
+       {64.657857271517557, 18.64964562652699, 0},
+       {64.677513823812731, 18.687873758500174, 0},
+       SegmentIntersectKind::NoPoints,
+       {}},
+      // Segments 0.01 long cross at a real angle; below sqrt(tolerance) every
+      // pair used to count as parallel.
+      {"short segments crossing",
+       1e-6,
+       {0, 0, 0},
+       {0.01, 0.004, 0},
+       {0, 0.004, 0},
+       {0.01, 0, 0},
+       SegmentIntersectKind::OnePoint,
+       {0.005, 0.002}},
+      // A long side ending 5 units short of the other's line: a parameter
+      // slack of 1e-3 along a side 1e4 long reached across the gap.
+      {"long sides meeting beyond the end",
+       1e-3,
+       {0, -5, 0},
+       {10000, -5, 0},
+       {10005, 0, 0},
+       {10005, 10000, 0},
+       SegmentIntersectKind::NoPoints,
+       {}},
+      {"collinear within the tolerance share a stretch",
+       1e-6,
+       {0, 0, 0},
+       {2, 1e-7, 0},
+       {1, 3e-7, 0},
+       {3, 3e-7, 0},
+       SegmentIntersectKind::OverlappingLines,
+       {1, 3e-7}},
+  };
+  struct Placement {
+    double scale;
+    Point2 shift;
+  };
+  const Placement placements[] = {{1.0, {0, 0}}, {1e-3, {0, 0}}, {1e3, {0, 0}}, {1.0, {1e3, -1e3}}};
+  const Tolerances saved = currentSettings.tolerances;
+  for (const ScaleCase& c : cases) {
+    for (const Placement& at : placements) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at scale " << at.scale << " shifted by " << at.shift.x);
+      currentSettings.tolerances.zeroTolerance = c.tolerance * at.scale;
+      currentSettings.tolerances.pointTolerance = c.tolerance * at.scale;
+      const SegmentIntersection r = intersectSegments(moved(c.s1, at.scale, at.shift), moved(c.e1, at.scale, at.shift),
+                                                      moved(c.s2, at.scale, at.shift), moved(c.e2, at.scale, at.shift));
+      EXPECT_EQ(r.kind, c.kind);
+      if (c.kind != SegmentIntersectKind::NoPoints && r.kind == c.kind) {
+        const Point2 expected{c.point.x * at.scale + at.shift.x, c.point.y * at.scale + at.shift.y};
+        expectNear(r.point1, expected, 1e-6 * at.scale);
+      }
+    }
+  }
+  currentSettings.tolerances = saved;
+}
+
 }  // namespace
 }  // namespace polyarc

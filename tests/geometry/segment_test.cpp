@@ -447,11 +447,17 @@ TEST(MidpointAndLength, BulgeAtPointToleranceIsAnArcJustBelowIsStraight) {
   EXPECT_EQ(lineMid.y, 0.0);
 }
 
-TEST(MidpointAndLength, EndsWithinZeroToleranceHaveLengthZeroWhateverTheBulge) {
+TEST(MidpointAndLength, EndsWithinZeroToleranceHaveLengthZeroUnlessTheArcIsNearlyFull) {
   const double eps = zeroTolerance();
-  for (double bulge : {0.0, 0.3, 1.0, -5.0}) {
+  for (double bulge : {0.0, 0.3, 1.0}) {
     EXPECT_EQ(segmentLength({1, 1, bulge}, {1 + eps / 2, 1 - eps / 2, 0}), 0.0);
   }
+  // Beyond a half turn a tiny chord still bounds a long arc: a near-full
+  // circle given as one segment keeps its length (radius 1.3 c, sweep
+  // 4 atan 5, for the chord c).
+  const double chord = eps / std::sqrt(2.0);
+  EXPECT_NEAR(segmentLength({1, 1, -5.0}, {1 + eps / 2, 1 - eps / 2, 0}), 1.3 * chord * 4.0 * std::atan(5.0),
+              1e-6 * chord);
   EXPECT_EQ(segmentLength({0, 0, 0}, {eps, 0, 0}), eps);  // exactly eps apart is not equal
 }
 
