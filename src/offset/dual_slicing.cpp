@@ -51,7 +51,7 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
 }
 
 std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const Polyline& a, const Polyline& b,
-                                                  double distance) {
+                                                  double distance, const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
   if (a.vertices.size() < 2) return slices;
   const bool openInput = !source.closed;
@@ -80,7 +80,7 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
     addCutPoint(cuts, a, r.firstSegment, r.point2);
   }
 
-  const ClearanceSource clearance{source, sourceIndex, distance};
+  const ClearanceSource clearance{source, sourceIndex, distance, kites};
   if (cuts.empty()) {
     appendWholeRawOffset(clearance, a, slices);
     return slices;

@@ -3,6 +3,7 @@
 #include "offset/offset.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "geometry/polyline_cleanup.h"
 #include "geometry/settings.h"
@@ -32,13 +33,15 @@ PolylineList offsetPolyline(const Polyline& input, double distance, bool selfInt
   if (input.vertices.size() < 2) return {};
   Polyline clean = cleanupPolyline(input, engineCleanup());
   if (clean.vertices.size() < 2) return {};
-  Polyline raw = buildRawOffsetPolyline(clean, distance);
+  std::vector<MiterKite> miters;
+  Polyline raw = buildRawOffsetPolyline(clean, distance, &miters);
+  const KiteSet kites = makeKiteSet(std::move(miters));
   std::vector<OffsetSlice> slices;
   if (clean.closed && !selfIntersecting) {
-    slices = sliceAtIntersections(clean, raw, distance);
+    slices = sliceAtIntersections(clean, raw, distance, &kites);
   } else {
     Polyline rawNegative = buildRawOffsetPolyline(clean, -distance);
-    slices = dualSliceAtIntersections(clean, raw, rawNegative, distance);
+    slices = dualSliceAtIntersections(clean, raw, rawNegative, distance, &kites);
   }
   // Offsets keep the input's turning direction, so the inside of a result
   // lies on the side the input turns to.

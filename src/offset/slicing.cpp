@@ -24,8 +24,12 @@ struct ClearanceTest {
   double distance;
   double tolerance;
   std::vector<std::uint32_t>& stack;
+  const KiteSet* kites;
 
-  bool clear(Point2 p) const { return pointClearOfSource(index, source, p, distance, tolerance, stack); }
+  bool clear(Point2 p) const {
+    if (!pointClearOfSource(index, source, p, distance, tolerance, stack)) return false;
+    return kites == nullptr || !insideAnyKite(*kites, p, tolerance, stack);
+  }
   bool crosses(const BulgeVertex& a, const BulgeVertex& b) const {
     return segmentCrossesSource(index, source, a, b, stack);
   }
@@ -217,7 +221,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   const CutNodes nodes = mergeIntoNodes(points, joinTolerance());
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack};
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
 
   if (cr.open) {
@@ -248,7 +252,7 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   if (raw.vertices.size() < 2) return;
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack};
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
   Polyline c;
   c.vertices.reserve(raw.vertices.size() + 1);
   c.vertices = raw.vertices;
@@ -262,14 +266,15 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   keepPiece(test, -1, node, node, std::move(c), slices);
 }
 
-std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance) {
+std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
+                                              const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
   SpatialIndex sourceIndex = buildSegmentIndex(source);
   SpatialIndex rawIndex = buildSegmentIndex(rawOffset);
   std::vector<IntersectionRecord> records;
   findSelfIntersections(rawOffset, rawIndex, records);
-  const ClearanceSource clearance{source, sourceIndex, distance};
+  const ClearanceSource clearance{source, sourceIndex, distance, kites};
   if (records.empty()) {
     appendWholeRawOffset(clearance, rawOffset, slices);
     return slices;

@@ -8,6 +8,7 @@
 
 #include "geometry/polyline.h"
 #include "geometry/spatial_index.h"
+#include "offset/miter_kites.h"
 
 namespace polyarc {
 
@@ -51,8 +52,10 @@ bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source,
 bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& source, const BulgeVertex& a,
                           const BulgeVertex& b, std::vector<std::uint32_t>& stack);
 
-// The kept pieces of a closed input's raw offset, cut at its self-crossings.
-std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance);
+// The kept pieces of a closed input's raw offset, cut at its self-crossings;
+// with sharp corners, pieces inside the miter kites are dropped too.
+std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
+                                              const KiteSet* kites = nullptr);
 
 // A cut point on a raw offset segment, keyed by where it lies along it.
 struct CutPoint {
@@ -72,11 +75,13 @@ void sortCutPoints(std::vector<CutPoint>& cuts);
 // The first cut of segment in sorted cuts, or cuts.size() when it has none.
 std::size_t firstCutOf(const std::vector<CutPoint>& cuts, std::uint32_t segment);
 
-// The source that kept pieces must stay clear of, with its index.
+// The source that kept pieces must stay clear of, with its index, and the
+// miter kites they must stay out of (none for round corners).
 struct ClearanceSource {
   const Polyline& source;
   const SpatialIndex& index;
   double distance;
+  const KiteSet* kites = nullptr;
 };
 
 // Cuts raw at cuts (any order; sorted here), merges the cut points within the

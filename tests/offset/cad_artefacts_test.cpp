@@ -4,6 +4,7 @@
 // result is judged with the independent geometry of offset_check.h: every
 // point at the distance from the input, and lengths and areas against values
 // worked out by hand.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -167,76 +168,110 @@ TEST(CadArtefacts, AShortSegmentBeforeAVeryLongOne) {
   }
 }
 
-// The hourglass (0,0), (10,0), (6,2), (10,4), (0,4), (4,2): notches from
-// both sides leave a neck 2 wide. Inward by 0.8 with sharp corners, the
-// miters at the notch tips (1.79 long) cross, so the offset is two
-// triangles, each bounded by three moved lines; with round corners the arcs
-// of radius 0.8 leave the neck open and the offset is one loop.
-Polyline hourglass(double s) {
-  return makePolyline(
-      true, {{0, 0, 0}, {10 * s, 0, 0}, {6 * s, 2 * s, 0}, {10 * s, 4 * s, 0}, {0, 4 * s, 0}, {4 * s, 2 * s, 0}});
-}
+// Sharp inward offsets that split at a narrow neck. Each part of the answer
+// is a convex polygon bounded by moved input edges, built by hand from the
+// lines those edges move to; with round corners the arcs around the notch
+// tips leave the neck open and the offset is one loop.
+struct EdgeRef {
+  Point2 a;
+  Point2 b;
+};
+
+struct NeckCase {
+  const char* name;
+  std::vector<Point2> polygon;              // counter-clockwise
+  double distance;                          // inward
+  std::vector<std::vector<EdgeRef>> parts;  // per part, the edges whose moved lines bound it, in order
+};
 
 // The line through a and b moved by d to its left, as a point and direction.
 struct MovedLine {
   Point2 p;
   Point2 u;
 };
-MovedLine moveLeft(Point2 a, Point2 b, double d) {
-  double len = std::hypot(b.x - a.x, b.y - a.y);
-  Point2 u{(b.x - a.x) / len, (b.y - a.y) / len};
-  return MovedLine{Point2{a.x - d * u.y, a.y + d * u.x}, u};
+MovedLine moveLeft(EdgeRef e, double d) {
+  double len = std::hypot(e.b.x - e.a.x, e.b.y - e.a.y);
+  Point2 u{(e.b.x - e.a.x) / len, (e.b.y - e.a.y) / len};
+  return MovedLine{Point2{e.a.x - d * u.y, e.a.y + d * u.x}, u};
 }
 Point2 meet(const MovedLine& l, const MovedLine& m) {
   double den = l.u.x * m.u.y - l.u.y * m.u.x;
   double t = ((m.p.x - l.p.x) * m.u.y - (m.p.y - l.p.y) * m.u.x) / den;
   return Point2{l.p.x + t * l.u.x, l.p.y + t * l.u.y};
 }
-double triangleArea(Point2 a, Point2 b, Point2 c) {
-  return 0.5 * std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+// The area of the convex polygon whose sides lie on the moved lines.
+double partArea(const std::vector<EdgeRef>& edges, double d) {
+  std::vector<Point2> corners;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    corners.push_back(meet(moveLeft(edges[i], d), moveLeft(edges[(i + 1) % edges.size()], d)));
+  }
+  double twice = 0.0;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Point2& p = corners[i];
+    const Point2& q = corners[(i + 1) % corners.size()];
+    twice += p.x * q.y - q.x * p.y;
+  }
+  return 0.5 * std::abs(twice);
 }
 
-TEST(CadArtefacts, SharpInwardOffsetSplitsAtANarrowNeck) {
+std::vector<NeckCase> neckCases() {
+  const Point2 o{0, 0}, b10{10, 0}, t10{10, 4}, t0{0, 4};
+  // A V notch from the top down to (5, 1.5): its tip's miter (3.7 long at
+  // 0.6) crosses the moved bottom edge; the arc of radius 0.6 does not.
+  const Point2 nr{5.5, 4}, tip{5, 1.5}, nl{4.5, 4};
+  // Notches from both sides of an hourglass, whose miters cross each other.
+  const Point2 h1{6, 2}, h2{4, 2};
+  // NotchedSixGon: the notch's left side runs to the top-left corner.
+  return {
+      {"NotchedSevenGon",
+       {o, b10, t10, nr, tip, nl, t0},
+       0.6,
+       {{{o, b10}, {tip, nl}, {nl, t0}, {t0, o}}, {{o, b10}, {b10, t10}, {t10, nr}, {nr, tip}}}},
+      {"NotchedSixGon",
+       {o, b10, t10, nr, tip, t0},
+       0.7,
+       {{{o, b10}, {tip, t0}, {t0, o}}, {{o, b10}, {b10, t10}, {t10, nr}, {nr, tip}}}},
+      {"Hourglass", {o, b10, h1, t10, t0, h2}, 0.8, {{{o, b10}, {b10, h1}, {h2, o}}, {{h1, t10}, {t10, t0}, {t0, h2}}}},
+  };
+}
+
+class SharpNeck : public ::testing::TestWithParam<NeckCase> {};
+
+TEST_P(SharpNeck, SplitsIntoThePartsBetweenTheMovedEdges) {
+  const NeckCase& c = GetParam();
   for (double s : {1e-3, 1.0, 1e3}) {
     SCOPED_TRACE(s);
-    const Polyline shape = hourglass(s);
-    const double d = 0.8 * s;
+    Polyline shape;
+    shape.closed = true;
+    for (Point2 p : c.polygon) shape.vertices.push_back(BulgeVertex{s * p.x, s * p.y, 0});
+    const double d = c.distance * s;
     test::SettingsScope scope(0, 1e-6 * s);
     PolylineList results = offsetPolyline(shape, d, false);
-    ASSERT_EQ(results.size(), 2u);
+    ASSERT_EQ(results.size(), c.parts.size());
     const std::vector<test::TestSegment> source = test::segmentsOf(shape);
+    std::vector<double> expected;
+    for (const std::vector<EdgeRef>& part : c.parts) {
+      std::vector<EdgeRef> scaled;
+      for (EdgeRef e : part) scaled.push_back(EdgeRef{s * e.a, s * e.b});
+      expected.push_back(partArea(scaled, d));
+    }
+    std::vector<double> got;
     for (const Polyline& r : results) {
       EXPECT_TRUE(r.closed);
       EXPECT_FALSE(test::crossesItself(r, 8));
       for (Point2 p : test::samplePoints(r, 16)) EXPECT_GT(test::distanceToPolyline(source, p), d - 1e-9 * s);
+      got.push_back(std::abs(test::testSignedArea(r)));
     }
-    // The bottom triangle: the moved bottom edge and the moved lower notch
-    // edges; the top one is its mirror image.
-    MovedLine bottom = moveLeft(Point2{0, 0}, Point2{10 * s, 0}, d);
-    MovedLine right = moveLeft(Point2{10 * s, 0}, Point2{6 * s, 2 * s}, d);
-    MovedLine left = moveLeft(Point2{4 * s, 2 * s}, Point2{0, 0}, d);
-    double expected = triangleArea(meet(bottom, right), meet(right, left), meet(left, bottom));
-    for (const Polyline& r : results) EXPECT_NEAR(std::abs(test::testSignedArea(r)), expected, 1e-9 * s * s);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-9 * s * s) << i;
     test::SettingsScope roundScope(1, 1e-6 * s);
     EXPECT_EQ(offsetPolyline(shape, d, false).size(), 1u);
   }
 }
 
-// The same neck with a seventh vertex that dents the bottom edge: still two
-// parts, each closed, simple and clear of the input.
-TEST(CadArtefacts, SharpInwardOffsetSplitsAtANarrowNeckOfASevenGon) {
-  const Polyline shape =
-      makePolyline(true, {{0, 0, 0}, {5, 0.3, 0}, {10, 0, 0}, {6, 2, 0}, {10, 4, 0}, {0, 4, 0}, {4, 2, 0}});
-  test::SettingsScope scope(0, 1e-6);
-  PolylineList results = offsetPolyline(shape, 0.8, false);
-  ASSERT_EQ(results.size(), 2u);
-  const std::vector<test::TestSegment> source = test::segmentsOf(shape);
-  for (const Polyline& r : results) {
-    EXPECT_TRUE(r.closed);
-    EXPECT_FALSE(test::crossesItself(r, 8));
-    for (Point2 p : test::samplePoints(r, 16)) EXPECT_GT(test::distanceToPolyline(source, p), 0.8 - 1e-9);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Necks, SharpNeck, ::testing::ValuesIn(neckCases()),
+                         [](const ::testing::TestParamInfo<NeckCase>& info) { return info.param.name; });
 
 // A square of side 1e4 moved out by 5 at tolerance 1e-3 with round corners:
 // the moved sides must not "meet" at the corners, so the area is Steiner's.
