@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NearlyFullArcCase{"DefaultInward", 0, 0.5}, NearlyFullArcCase{"DefaultOutward", 0, -0.5},
                       NearlyFullArcCase{"Tol1em6Inward", 1e-6, 0.5}, NearlyFullArcCase{"Tol1em6Outward", 1e-6, -0.5},
                       NearlyFullArcCase{"Tol1em4Inward", 1e-4, 0.5}, NearlyFullArcCase{"Tol1em4Outward", 1e-4, -0.5}),
-    [](const ::testing::TestParamInfo<NearlyFullArcCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NearlyFullArcCase>& row) { return row.param.name; });
 
 // (9, 0.2) -> (10, 0) -> (10, 1e6). On the left the first segment's offset
 // is cut away entirely and the result is the line x = 9 from the end circle
@@ -271,7 +271,7 @@ TEST_P(SharpNeck, SplitsIntoThePartsBetweenTheMovedEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Necks, SharpNeck, ::testing::ValuesIn(neckCases()),
-                         [](const ::testing::TestParamInfo<NeckCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<NeckCase>& row) { return row.param.name; });
 
 // A square of side 1e4 moved out by 5 at tolerance 1e-3 with round corners:
 // the moved sides must not "meet" at the corners, so the area is Steiner's.

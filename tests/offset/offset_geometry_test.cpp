@@ -165,7 +165,7 @@ TEST_P(OffsetCorpus, ResultsLieAtTheOffsetDistance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, OffsetCorpus, ::testing::ValuesIn(corpus()),
-                         [](const ::testing::TestParamInfo<OffsetCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OffsetCase>& row) { return row.param.name; });
 
 TEST(OffsetGeometry, ReproducibleAcrossRuns) {
   test::SettingsScope scope(1);
@@ -261,7 +261,7 @@ namespace {
 // just before the spike they end in.
 TEST(OffsetGeometry, RandomArcPolygonsStayAtTheDistance) {
   std::mt19937 rng(777);
-  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (rng() / 4294967296.0); };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (static_cast<double>(rng()) / 4294967296.0); };
   for (int trial = 0; trial < 400; ++trial) {
     Polyline p;
     p.closed = true;
