@@ -115,7 +115,7 @@ std::vector<BulgeVertex> halveNearlyFullArcs(const std::vector<BulgeVertex>& v, 
     if (!closed && i + 1 == n) break;
     const BulgeVertex& s = v[i];
     const BulgeVertex& e = v[nextIndex(i, n)];
-    if (!(std::abs(s.bulge) > 1.0) || !(std::hypot(e.x - s.x, e.y - s.y) < minChord)) continue;
+    if (!(std::abs(s.bulge) > 1.0) || !(std::sqrt(distanceSquared(position(s), position(e))) < minChord)) continue;
     if (s.x == e.x && s.y == e.y) continue;  // no chord, no circle: a point
     double dx = e.x - s.x;
     double dy = e.y - s.y;
@@ -132,7 +132,7 @@ std::vector<BulgeVertex> halveNearlyFullArcs(const std::vector<BulgeVertex>& v, 
 }  // namespace
 
 double pathLengthOfSegment(const BulgeVertex& s, const BulgeVertex& e) {
-  double chord = std::hypot(e.x - s.x, e.y - s.y);
+  double chord = std::sqrt((e.x - s.x) * (e.x - s.x) + (e.y - s.y) * (e.y - s.y));
   double b = std::abs(s.bulge);
   if (b < 1e-12 || chord == 0.0) return chord;
   // radius = chord (1 + b^2) / (4 b), written so that huge bulges do not

@@ -36,17 +36,20 @@ struct ClearanceTest {
 };
 
 // Whether a piece stays clear of the source, judged from the points inside
-// it: its inner vertices and the middle of each of its segments. Its ends sit
-// on cut points, where the raw offset meets itself at about the distance, and
-// so decide nothing.
+// it: its inner vertices and the middles of its first and last segments (a
+// piece of one segment has no inner vertex), and no segment of it touches the
+// source. Its ends sit on cut points, where the raw offset meets itself at
+// about the distance, and so decide nothing.
 bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
-  if (c.size() < 2) return false;
-  for (std::size_t i = 0; i + 1 < c.size(); ++i) {
-    if (!test.clear(segmentMidpoint(c[i], c[i + 1]))) return false;
-    if (i > 0 && !test.clear(position(c[i]))) return false;
+  const std::size_t m = c.size();
+  if (m < 2) return false;
+  if (!test.clear(segmentMidpoint(c[0], c[1]))) return false;
+  if (m > 2 && !test.clear(segmentMidpoint(c[m - 2], c[m - 1]))) return false;
+  for (std::size_t i = 1; i + 1 < m; ++i) {
+    if (!test.clear(position(c[i]))) return false;
   }
-  for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < m; ++i) {
     if (test.crosses(c[i], c[i + 1])) return false;
   }
   return true;
@@ -249,21 +252,28 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
 }
 
 void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw, std::vector<OffsetSlice>& slices) {
-  if (raw.vertices.size() < 2) return;
+  const std::size_t n = raw.vertices.size();
+  if (n < 2) return;
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
   ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
-  Polyline c;
-  c.vertices.reserve(raw.vertices.size() + 1);
-  c.vertices = raw.vertices;
-  std::uint32_t node = kOpenEnd;
+  // Nothing cuts the raw offset, so it lies wholly inside or wholly outside
+  // the distance: one point well inside it decides, the middle of its middle
+  // segment, with vertex 0 for a closed one (which no cut marks as an end).
+  const std::size_t mid = (segmentCount(raw) - 1) / 2;
+  if (!test.clear(segmentMidpoint(raw.vertices[mid], segmentEnd(raw, mid)))) return;
+  if (raw.closed && !test.clear(position(raw.vertices[0]))) return;
+  OffsetSlice slice;
+  slice.startIndex = -1;
+  slice.polyline.vertices.reserve(n + 1);
+  slice.polyline.vertices = raw.vertices;
   if (raw.closed) {
-    // No cut: vertex 0 lies inside the piece like any other.
-    if (!test.clear(position(raw.vertices[0]))) return;
-    c.vertices.push_back(makeVertex(position(raw.vertices[0]), 0.0));
-    node = 0;
+    slice.polyline.vertices.push_back(makeVertex(position(raw.vertices[0]), 0.0));
+    slice.startNode = 0;
+    slice.endNode = 0;
+    if (isSliverLoop(slice.polyline, test.tolerance)) return;
   }
-  keepPiece(test, -1, node, node, std::move(c), slices);
+  slices.push_back(std::move(slice));
 }
 
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,

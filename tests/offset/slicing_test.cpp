@@ -72,7 +72,9 @@ TEST(SliceAtIntersections, TooFewRawVerticesGiveNoSlice) {
   EXPECT_TRUE(sliceAtIntersections(source, makePolyline(true, {{0, 0, 0}}), 1).empty());
 }
 
-TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceKeptWhenAllItsPointsAreClear) {
+// Nothing cuts the raw offset, so it lies wholly inside or outside the
+// distance: vertex 0 and the middle of its middle segment decide.
+TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByPointsInsideIt) {
   test::SettingsScope scope(1);
   Polyline raw = makePolyline(true, {{0, 0, 0.2}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), raw, 1);
@@ -85,10 +87,11 @@ TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceKeptWhenAllItsPointsAreClear)
   EXPECT_EQ(slices[0].polyline.vertices[4].x, 0.0);
   EXPECT_EQ(slices[0].polyline.vertices[4].bulge, 0.0);
   EXPECT_EQ(slices[0].polyline.vertices[0].bulge, 0.2);
-  // Vertex 0, or any other vertex, within the distance of the source: nothing.
+  // Vertex 0, or the middle of segment 1, within the distance: nothing.
   Polyline near = makePolyline(true, {{0, 0, 0}, {-10, 0, 0}, {-10, -10, 0}});
   EXPECT_TRUE(sliceAtIntersections(makePolyline(false, {{0, 0.5, 0}, {1, 0.5, 0}}), near, 1).empty());
-  EXPECT_TRUE(sliceAtIntersections(makePolyline(false, {{-10, -9.5, 0}, {-9, -9.5, 0}}), near, 1).empty());
+  EXPECT_TRUE(sliceAtIntersections(makePolyline(false, {{-10.5, -5, 0}, {-10.5, -4, 0}}), near, 1).empty());
+  EXPECT_EQ(sliceAtIntersections(makePolyline(false, {{-20, -20, 0}, {-19, -20, 0}}), near, 1).size(), 1u);
 }
 
 TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
