@@ -98,7 +98,7 @@ std::uint32_t walkOn(const CutRaw& cr, Polyline& c, std::uint32_t j) {
 }
 
 // Keeps piece c from startNode to endNode when it is clear of the source and
-// no sliver loop.
+// no sliver loop (which a chain through its node would otherwise pick up).
 void keepPiece(const ClearanceTest& test, std::int32_t startIndex, std::uint32_t startNode, std::uint32_t endNode,
                Polyline&& c, std::vector<OffsetSlice>& slices) {
   if (c.vertices.size() < 2) return;
@@ -141,7 +141,20 @@ void appendPiecesBetweenCuts(const ClearanceTest& test, const CutRaw& cr, std::u
 }  // namespace
 
 bool isSliverLoop(const Polyline& loop, double tolerance) {
-  return !(std::abs(enclosedArea(loop)) > tolerance * kSliverWidthInTolerances * pathLength(loop));
+  const double area = std::abs(enclosedArea(loop));
+  // A cheap bound on the length first: an arc is at most (1 / b + b) pi / 2
+  // times its chord (at most pi / 2 times within a half turn).
+  const std::vector<BulgeVertex>& v = loop.vertices;
+  double bound = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const BulgeVertex& s = v[i];
+    double chord = std::sqrt(distanceSquared(position(s), position(v[nextIndex(i, v.size())])));
+    double b = std::abs(s.bulge);
+    bound += chord * (b == 0.0 ? 1.0 : (b <= 1.0 ? 0.5 * kPi : 0.5 * kPi * (1.0 / b + b)));
+  }
+  const double width = tolerance * kSliverWidthInTolerances;
+  if (area > width * bound) return false;
+  return !(area > width * pathLength(loop));
 }
 
 double enclosedArea(const Polyline& p) {
@@ -271,7 +284,6 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
     slice.polyline.vertices.push_back(makeVertex(position(raw.vertices[0]), 0.0));
     slice.startNode = 0;
     slice.endNode = 0;
-    if (isSliverLoop(slice.polyline, test.tolerance)) return;
   }
   slices.push_back(std::move(slice));
 }
