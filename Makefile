@@ -14,11 +14,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GENERATOR_FLAGS ?= -G Ninja
 CMAKE_COMMON = $(CMAKE_GENERATOR_FLAGS) -DPOLYARC_WERROR=ON $(CMAKE_EXTRA)
 CTEST = ctest --output-on-failure -j $(JOBS)
+# The 100k-vertex scale rows (label "large") run only in the plain build.
+CTEST_SKIP_LARGE = -LE large
 
 # Debian packages the build and the tests need. Add yours with
 # `DEPS_PACKAGES += ...` beside the targets that need them.
 DEPS_PACKAGES = cmake make ninja-build gcc g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   clang-14 libclang-rt-14-dev libcli11-dev nlohmann-json3-dev python3-ezdxf librsvg2-bin
+# GEOS is the scale tests' reference (tests/scale); the library never links it.
+DEPS_PACKAGES += libgeos-dev
 
 # What `make demo` builds (in the Release directory) and then runs.
 DEMO_TARGET ?= polyarc_cli
@@ -67,14 +71,14 @@ test-asan: deps
 	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
 	  -DPOLYARC_SANITIZE=ON -DPOLYARC_BUILD_BENCHMARKS=OFF -DPOLYARC_BUILD_EXAMPLES=OFF
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) $(CTEST) --test-dir $(ASAN_BUILD_DIR)
+	$(SANITIZER_ENV) $(CTEST) --test-dir $(ASAN_BUILD_DIR) $(CTEST_SKIP_LARGE)
 
 # The second compiler: every test built with clang 14 (benchmarks compiled too).
 test-clang: deps
 	cmake -S . -B $(CLANG_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(CLANG_BUILD_DIR) -j $(JOBS)
-	$(CTEST) --test-dir $(CLANG_BUILD_DIR)
+	$(CTEST) --test-dir $(CLANG_BUILD_DIR) $(CTEST_SKIP_LARGE)
 
 # Every Google Benchmark program, in Release. Pass options in BENCH_ARGS.
 bench: deps
