@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/cut_order.h"
 #include "geometry/intersect.h"
@@ -157,16 +158,17 @@ bool isSliverLoop(const Polyline& loop, double tolerance) {
   return !(area > width * pathLength(loop));
 }
 
-double enclosedArea(const Polyline& p) {
+double pathArea(const Polyline& p, bool closing) {
   const std::vector<BulgeVertex>& v = p.vertices;
   const std::size_t n = v.size();
+  const std::size_t segments = closing ? n : (n == 0 ? 0 : n - 1);
   double area = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < segments; ++i) {
     const BulgeVertex& s = v[i];
     const BulgeVertex& e = v[nextIndex(i, n)];
     area += 0.5 * (s.x * e.y - e.x * s.y);
     double b = s.bulge;
-    double chord = std::hypot(e.x - s.x, e.y - s.y);
+    double chord = std::sqrt(distanceSquared(position(s), position(e)));
     if (b == 0.0 || chord == 0.0) continue;
     // The circular segment between chord and arc: r^2 (sweep - sin sweep) / 2,
     // signed like the sweep; r = chord (1 / |b| + |b|) / 4.
@@ -175,6 +177,126 @@ double enclosedArea(const Polyline& p) {
     area += 0.5 * r * r * (sweep - std::sin(sweep));
   }
   return area;
+}
+
+double enclosedArea(const Polyline& p) { return pathArea(p, true); }
+
+void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                         double tolerance) {
+  const std::uint32_t nodeCount = static_cast<std::uint32_t>(nodePoints.size());
+  std::vector<std::uint32_t> parent(nodeCount);
+  for (std::uint32_t i = 0; i < nodeCount; ++i) parent[i] = i;
+  auto root = [&](std::uint32_t i) {
+    while (parent[i] != i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  };
+  auto inRange = [&](std::uint32_t node) { return node != kOpenEnd && node < nodeCount; };
+  const double shortest = kShortPieceInTolerances * tolerance;
+  std::vector<bool> dropped(slices.size(), false);
+  bool merged = false;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (!inRange(s.startNode) || !inRange(s.endNode) || s.startNode == s.endNode) continue;
+    const std::vector<BulgeVertex>& v = s.polyline.vertices;
+    // The ends' distance bounds the length from below: most pieces stop here.
+    if (!(distanceSquared(position(v.front()), position(v.back())) < shortest * shortest)) continue;
+    if (!(pathLength(s.polyline) < shortest)) continue;
+    std::uint32_t a = root(s.startNode);
+    std::uint32_t b = root(s.endNode);
+    if (a < b) parent[b] = a;
+    if (b < a) parent[a] = b;
+    dropped[i] = true;
+    merged = true;
+  }
+  if (!merged) return;
+  std::size_t out = first;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    if (dropped[i]) continue;
+    OffsetSlice& s = slices[i];
+    if (inRange(s.startNode)) {
+      s.startNode = root(s.startNode);
+      Point2 p = nodePoints[s.startNode];
+      s.polyline.vertices.front().x = p.x;
+      s.polyline.vertices.front().y = p.y;
+    }
+    if (inRange(s.endNode)) {
+      s.endNode = root(s.endNode);
+      Point2 p = nodePoints[s.endNode];
+      s.polyline.vertices.back().x = p.x;
+      s.polyline.vertices.back().y = p.y;
+    }
+    // A piece that now returns to its node survives only as a loop of width.
+    if (s.startNode == s.endNode && s.startNode != kOpenEnd && isSliverLoop(s.polyline, tolerance)) continue;
+    if (out != i) slices[out] = std::move(s);
+    ++out;
+  }
+  slices.resize(out);
+}
+
+void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, double tolerance) {
+  const std::size_t n = slices.size() - first;
+  if (n < 2) return;
+  // Pieces between two different nodes, by (start, end).
+  std::vector<std::size_t> order;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (s.startNode != s.endNode && s.startNode != kOpenEnd && s.endNode != kOpenEnd) order.push_back(i);
+  }
+  auto key = [&](std::size_t i) { return std::make_pair(slices[i].startNode, slices[i].endNode); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<bool> dropped(slices.size(), false);
+  std::vector<double> area(slices.size(), 0.0);
+  std::vector<double> length(slices.size(), -1.0);
+  auto measure = [&](std::size_t i) {
+    if (length[i] < 0) {
+      area[i] = pathArea(slices[i].polyline, false);
+      length[i] = pathLength(slices[i].polyline);
+    }
+  };
+  const double width = tolerance * kSliverWidthInTolerances;
+  // First the pieces that run there and back: a piece back the other way
+  // that closes a sliver with this one leaves neither in the result.
+  for (std::size_t i : order) {
+    if (dropped[i]) continue;
+    const auto back = std::make_pair(slices[i].endNode, slices[i].startNode);
+    auto lo =
+        std::lower_bound(order.begin(), order.end(), back,
+                         [&](std::size_t x, const std::pair<std::uint32_t, std::uint32_t>& k) { return key(x) < k; });
+    for (auto it = lo; it != order.end() && key(*it) == back; ++it) {
+      const std::size_t j = *it;
+      if (dropped[j]) continue;
+      measure(i);
+      measure(j);
+      if (!(std::abs(area[i] + area[j]) > width * (length[i] + length[j]))) {
+        dropped[i] = true;
+        dropped[j] = true;
+        break;
+      }
+    }
+  }
+  // Then one stretch found twice: of the pieces along the same way within the
+  // tolerance of each other, the first is kept.
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    const std::size_t i = order[a];
+    if (dropped[i]) continue;
+    for (std::size_t b = a + 1; b < order.size() && key(order[b]) == key(i); ++b) {
+      const std::size_t j = order[b];
+      if (dropped[j]) continue;
+      measure(i);
+      measure(j);
+      if (!(std::abs(area[i] - area[j]) > width * (length[i] + length[j]))) dropped[j] = true;
+    }
+  }
+  std::size_t out = first;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    if (dropped[i]) continue;
+    if (out != i) slices[out] = std::move(slices[i]);
+    ++out;
+  }
+  slices.resize(out);
 }
 
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
@@ -239,6 +361,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   stack.reserve(8);
   ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
+  const std::size_t firstSlice = slices.size();
 
   if (cr.open) {
     // The piece from the first vertex to the first cut.
@@ -262,6 +385,8 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
     keepPiece(test, static_cast<std::int32_t>(k), cr.node(last), endNode, std::move(c), slices);
     begin = end;
   }
+  collapseShortPieces(slices, firstSlice, nodes.nodePoints, test.tolerance);
+  dropCoincidentPieces(slices, firstSlice, test.tolerance);
 }
 
 void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw, std::vector<OffsetSlice>& slices) {

@@ -42,6 +42,29 @@ bool isSliverLoop(const Polyline& loop, double tolerance);
 // Signed area enclosed by the closed polyline p (arcs exact).
 double enclosedArea(const Polyline& p);
 
+// What the segments of p add to the signed area of a loop they are part of:
+// enclosedArea without the closing segment unless closing is set.
+double pathArea(const Polyline& p, bool closing);
+
+// A kept piece between two nodes shorter than this many tolerances is no
+// stretch of the result but a gap inside one point: its two nodes become one.
+inline constexpr double kShortPieceInTolerances = 2.0;
+
+// Among slices[first..], merges the two nodes of every piece shorter than
+// kShortPieceInTolerances tolerances and drops that piece; the other pieces
+// are moved onto the merged nodes (ids and end points: the node of the lower
+// id stands for both), and those that then return to their node as sliver
+// loops are dropped. Order is kept.
+void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                         double tolerance);
+
+// Drops, among slices[first..], the pieces that coincide with another within
+// the tolerance: of two pieces between the same two nodes in the same
+// direction whose paths enclose a sliver, the later; and both of two pieces
+// between two nodes in opposite directions that together make a sliver loop
+// (a stretch of the raw offset that runs there and back). Order is kept.
+void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, double tolerance);
+
 // True when point lies farther than |distance| - tolerance from every segment
 // of source (strictly). stack is the reusable traversal buffer of the index.
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
