@@ -413,6 +413,36 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   slices.push_back(std::move(slice));
 }
 
+void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
+                          std::vector<CutPoint>& cuts) {
+  const std::size_t n = raw.vertices.size();
+  const std::size_t segments = segmentCount(raw);
+  if (segments < 3) return;
+  std::vector<std::uint32_t> stack;
+  const double reach = kNearVertexInTolerances * tolerance;
+  const double tol2 = reach * reach;
+  for (std::size_t i = 0; i < n; ++i) {
+    // The segments that meet at vertex i, and the one it is cut on.
+    const bool first = i == 0 && !raw.closed;
+    const bool last = i + 1 == n && !raw.closed;
+    const std::size_t before = first ? segments : prevIndex(i, n);
+    const std::size_t after = last ? segments : i;
+    const std::size_t own = last ? i - 1 : i;
+    const Point2 v = position(raw.vertices[i]);
+    visitBox(rawIndex, boxAround(v, reach), stack, [&](std::uint32_t j) {
+      if (j == before || j == after) return true;
+      Point2 q = closestPointOnSegment(raw.vertices[j], segmentEnd(raw, j), v);
+      if (distanceSquared(q, v) <= tol2) {
+        // Both cuts at q, so that they are one node whatever the merging
+        // distance; the vertex's own pieces move there by at most the reach.
+        addCutPoint(cuts, raw, j, q);
+        addCutPoint(cuts, raw, static_cast<std::uint32_t>(own), q);
+      }
+      return true;
+    });
+  }
+}
+
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
                                               const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
@@ -422,16 +452,17 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   std::vector<IntersectionRecord> records;
   findSelfIntersections(rawOffset, rawIndex, records);
   const ClearanceSource clearance{source, sourceIndex, distance, kites};
-  if (records.empty()) {
-    appendWholeRawOffset(clearance, rawOffset, slices);
-    return slices;
-  }
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
   cuts.reserve(2 * records.size());
   for (const IntersectionRecord& r : records) {
     addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
     addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
+  }
+  appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts);
+  if (cuts.empty()) {
+    appendWholeRawOffset(clearance, rawOffset, slices);
+    return slices;
   }
   appendCutPieces(clearance, rawOffset, cuts, slices);
   return slices;

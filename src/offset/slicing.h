@@ -92,6 +92,19 @@ struct CutPoint {
 // half turn the angle swept from its start (see cutOrderKey).
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p);
 
+// How near, in tolerances, a vertex of a raw offset must come to another
+// stretch of it to meet it there: a crossing just past a vertex can be lost
+// among the vertex's own ends, so the reach is wider than the merging
+// distance.
+inline constexpr double kNearVertexInTolerances = 2.0;
+
+// Appends the cuts where a vertex of raw comes within kNearVertexInTolerances
+// tolerances of a segment that does not meet it: one cut on each of the two
+// segments, both at the nearest point of the other segment. Two stretches of a raw offset that touch at a corner
+// without crossing meet there as well as at a crossing, and the offset can turn from one to the other at that point.
+void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
+                          std::vector<CutPoint>& cuts);
+
 // Stable sort by segment, then along it, NaN keys last.
 void sortCutPoints(std::vector<CutPoint>& cuts);
 
