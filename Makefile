@@ -3,7 +3,8 @@
 #   make test   builds and runs every test
 # Both first run `make deps`, which installs the Debian packages the build
 # needs (as root), or prints the one apt-get command to run (otherwise).
-# Further targets: test-asan, test-clang, bench, install-check, clean.
+# Further targets: test-asan, test-clang, bench, install-check, fuzz, test-tsan,
+# format-check, clean.
 # Each kind of build has its own directory, so they never disturb each other.
 
 BUILD_DIR ?= build
@@ -33,7 +34,7 @@ DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/tools/polyarc demo -o $(RELEASE_BUILD_DIR)/
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test demo test-asan test-clang bench install-check clean
+.PHONY: deps configure build test demo test-asan test-clang bench install-check format-check clean
 
 # Recipes read DEPS_PACKAGES when they run, so additions further down count.
 deps:
@@ -93,6 +94,14 @@ bench: deps
 # C++ consumers against it (find_package and pkg-config).
 install-check: build
 	tests/install/check.sh $(BUILD_DIR)
+
+# Fails when a file in these folders differs from what clang-format-14 makes
+# of it with the committed .clang-format (the engines are not covered yet).
+FORMAT_DIRS ?= tools tests fuzz include src/api
+DEPS_PACKAGES += clang-format-14
+format-check: deps
+	@find $(FORMAT_DIRS) \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print | sort | \
+	  xargs clang-format-14 --dry-run --Werror && echo "format-check: $(FORMAT_DIRS) clean"
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_BUILD_DIR) $(ASAN_BUILD_DIR) $(CLANG_BUILD_DIR)

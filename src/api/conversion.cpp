@@ -2,6 +2,8 @@
 // array allocator.
 #include "api/conversion.h"
 
+#include <polyarc/polyarc.h>
+
 #include <climits>
 #include <cmath>
 #include <new>
@@ -106,11 +108,11 @@ int polylineListToArrays(const PolylineList& list, int** vertexCounts, double** 
 
 CombineMode combineModeForOperation(int operation) {
   switch (operation) {
-    case 0:
+    case POLYARC_DIFFERENCE:
       return CombineMode::Difference;
-    case 1:
+    case POLYARC_INTERSECTION:
       return CombineMode::Intersection;
-    case 2:
+    case POLYARC_XOR:
       return CombineMode::Xor;
     default:
       return CombineMode::Union;

@@ -46,7 +46,8 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
   {
     Settings settings;
     settings.tolerances = options.tolerances;
-    settings.offsetOptions = (options.roundCorners ? 1 : 0) | (options.selfIntersecting ? 4 : 0);
+    settings.offsetOptions = (options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS) |
+                             (options.selfIntersecting ? POLYARC_SELF_INTERSECTING : 0);
     SettingsScope scope(settings, largestCoordinate(input) + std::abs(distance));
     result = runOffsetEngine(input, distance, options.selfIntersecting);
   }

@@ -20,9 +20,6 @@ namespace {
 static_assert(sizeof(void*) == sizeof(int*) && sizeof(void*) == sizeof(double*),
               "FREE_offset_data handles both kinds of array variable alike");
 
-// Bit 2 of the offset options asks for the self-intersecting path.
-constexpr int selfIntersectingBit = 4;
-
 template <class T>
 void releaseOutput(T** variable) noexcept {
   releaseArray(*variable);
@@ -56,7 +53,7 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
         PolylineList result;
         {
           SettingsScope settings(options, tolerance, largestCoordinate(input) + std::abs(distance));
-          result = runOffsetEngine(input, distance, (options & selfIntersectingBit) != 0);
+          result = runOffsetEngine(input, distance, (options & POLYARC_SELF_INTERSECTING) != 0);
         }
         if (!allFinite(result)) return false;
         polylineCount = polylineListToArrays(result, vertexCounts, coordinates);

@@ -63,6 +63,15 @@ inline bool allFinite(const Polyline& p) {
 
 inline BulgeVertex makeVertex(Point2 p, double bulge) { return BulgeVertex{p.x, p.y, bulge}; }
 
+// |v|: the plain square root where the square neither overflows nor
+// underflows, hypot (slower, never overflowing) elsewhere.
+inline double vectorLength(Point2 v) {
+  const double s = v.x * v.x + v.y * v.y;
+  if (s < 1e300 && s > 1e-300) return std::sqrt(s);
+  return std::hypot(v.x, v.y);
+}
+inline double pointDistance(Point2 a, Point2 b) { return vectorLength(Point2{b.x - a.x, b.y - a.y}); }
+
 inline double distanceSquared(Point2 a, Point2 b) {
   double dx = b.x - a.x;
   double dy = b.y - a.y;

@@ -66,6 +66,11 @@ void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
 template <class Visitor>
 void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& stack,
               Visitor&& visitor) {
+  // Locals, so that the visitor's writes cannot make the loop reload them.
+  const double minX = query.minX;
+  const double minY = query.minY;
+  const double maxX = query.maxX;
+  const double maxY = query.maxY;
   stack.clear();
   if (index.numNodes == 0) return;
   const double* boxes = index.boxes.data();
@@ -78,7 +83,7 @@ void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
     if (end - node > 4 * kNodeSize) end = node + 4 * kNodeSize;
     const bool itemGroup = node < itemsEnd;
     for (std::uint32_t p = node; p < end; p += 4) {
-      if (!boxOverlaps(boxes + p, query.minX, query.minY, query.maxX, query.maxY)) continue;
+      if (!boxOverlaps(boxes + p, minX, minY, maxX, maxY)) continue;
       std::uint32_t v = indices[p / 4];
       if (itemGroup) {
         if (!visitor(v)) return;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../support/shapes.h"
 #include "api/call_settings.h"
 #include "api/engine_run.h"
 
@@ -47,12 +48,7 @@ CombineOutput throwingCombine(const Polyline&, const Polyline&, CombineMode) {
   throw std::length_error("too long");
 }
 
-Polyline squareLoop() {
-  Polyline p;
-  p.closed = true;
-  p.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
-  return p;
-}
+Polyline squareLoop() { return test::square(0, 0, 10); }
 
 const Tolerances custom{1e-9, 2e-6, 3e-5, 4e-5};
 

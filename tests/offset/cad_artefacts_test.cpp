@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "offset/offset.h"
-#include "offset_check.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
@@ -87,7 +89,7 @@ TEST(CadArtefacts, TinySpikesArcsAndNearDuplicateVerticesKeepTheOutwardOffset) {
   const Polyline box = dentedBox();
   for (double d : {0.5, 1.0, 2.0}) {
     SCOPED_TRACE(d);
-    test::SettingsScope scope(1, 1e-6);
+    test::ScopedSettings scope(1, 1e-6);
     PolylineList results = offsetPolyline(box, -d, false);
     ASSERT_EQ(results.size(), 1u);
     expectAtTheDistance(box, results, -d, 1e-5);
@@ -106,7 +108,7 @@ TEST(CadArtefacts, SubToleranceStepsInAnOpenPathAreOneCorner) {
   const double second = std::sqrt(34.0);
   for (double d : {-1.0, 1.0}) {
     SCOPED_TRACE(d);
-    test::SettingsScope scope(1, 1e-6);
+    test::ScopedSettings scope(1, 1e-6);
     PolylineList results = offsetPolyline(path, d, false);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].closed);
@@ -132,7 +134,7 @@ TEST_P(NearlyFullArc, OffsetsToTheConcentricArc) {
   const double sweep = (360.0 - 1e-5) * kTestPi / 180.0;
   const Polyline arc = makePolyline(false, {{1, 0, std::tan(sweep / 4)}, {std::cos(sweep), std::sin(sweep), 0}});
   ASSERT_GT(arc.vertices[0].bulge, 2e7);
-  test::SettingsScope scope(1, c.tolerance);
+  test::ScopedSettings scope(1, c.tolerance);
   PolylineList results = offsetPolyline(arc, c.distance, false);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].closed);
@@ -156,7 +158,7 @@ TEST(CadArtefacts, AShortSegmentBeforeAVeryLongOne) {
   const double turn = kTestPi / 2 + std::atan(0.2);
   for (double tol : {0.0, 1e-6}) {
     SCOPED_TRACE(tol);
-    test::SettingsScope scope(1, tol);
+    test::ScopedSettings scope(1, tol);
     PolylineList left = offsetPolyline(path, 1, false);
     ASSERT_EQ(left.size(), 1u);
     expectAtTheDistance(path, left, 1, 1e-6);
@@ -245,7 +247,7 @@ TEST_P(SharpNeck, SplitsIntoThePartsBetweenTheMovedEdges) {
     shape.closed = true;
     for (Point2 p : c.polygon) shape.vertices.push_back(BulgeVertex{s * p.x, s * p.y, 0});
     const double d = c.distance * s;
-    test::SettingsScope scope(0, 1e-6 * s);
+    test::ScopedSettings scope(0, 1e-6 * s);
     PolylineList results = offsetPolyline(shape, d, false);
     ASSERT_EQ(results.size(), c.parts.size());
     const std::vector<test::TestSegment> source = test::segmentsOf(shape);
@@ -265,7 +267,7 @@ TEST_P(SharpNeck, SplitsIntoThePartsBetweenTheMovedEdges) {
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-9 * s * s) << i;
-    test::SettingsScope roundScope(1, 1e-6 * s);
+    test::ScopedSettings roundScope(1, 1e-6 * s);
     EXPECT_EQ(offsetPolyline(shape, d, false).size(), 1u);
   }
 }
@@ -278,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Necks, SharpNeck, ::testing::ValuesIn(neckCases()),
 TEST(CadArtefacts, ALargeSquareKeepsItsRoundCorners) {
   const double side = 1e4;
   const Polyline square = makePolyline(true, {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}});
-  test::SettingsScope scope(1, 1e-3);
+  test::ScopedSettings scope(1, 1e-3);
   PolylineList results = offsetPolyline(square, -5, false);
   ASSERT_EQ(results.size(), 1u);
   expectAtTheDistance(square, results, -5, 1e-6);

@@ -9,23 +9,21 @@
 
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
-#include "offset_check.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
 
 using test::makePolyline;
 
-Polyline farSquare() { return makePolyline(true, {{100, 100, 0}, {110, 100, 0}, {110, 110, 0}, {100, 110, 0}}); }
+Polyline farSquare() { return test::square(100, 100, 10); }
 
-// A figure eight scaled by s: segments 0 and 2 cross at (s, s), cutting it
-// into two loops of length s (2 + 2 sqrt 2) each.
-Polyline figureEight(double s) {
-  return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}});
-}
+using test::figureEight;
 
 TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline source = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
   SpatialIndex index = buildSegmentIndex(source);
   std::vector<std::uint32_t> stack;
@@ -41,7 +39,7 @@ TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
 }
 
 TEST(PointClearOfSource, MeasuresArcsExactly) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // The counter-clockwise 270-degree unit arc from (1, 0) to (0, -1).
   Polyline source = makePolyline(false, {{1, 0, std::tan(3 * test::kTestPi / 8)}, {0, -1, 0}});
   SpatialIndex index = buildSegmentIndex(source);
@@ -52,7 +50,7 @@ TEST(PointClearOfSource, MeasuresArcsExactly) {
 }
 
 TEST(SegmentCrossesSource, TouchingCounts) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline source = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
   SpatialIndex index = buildSegmentIndex(source);
   std::vector<std::uint32_t> stack;
@@ -66,7 +64,7 @@ TEST(SegmentCrossesSource, TouchingCounts) {
 }
 
 TEST(SliceAtIntersections, TooFewRawVerticesGiveNoSlice) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline source = farSquare();
   EXPECT_TRUE(sliceAtIntersections(source, Polyline{true, {}}, 1).empty());
   EXPECT_TRUE(sliceAtIntersections(source, makePolyline(true, {{0, 0, 0}}), 1).empty());
@@ -75,7 +73,7 @@ TEST(SliceAtIntersections, TooFewRawVerticesGiveNoSlice) {
 // Nothing cuts the raw offset, so it lies wholly inside or outside the
 // distance: vertex 0 and the middle of its middle segment decide.
 TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByPointsInsideIt) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline raw = makePolyline(true, {{0, 0, 0.2}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), raw, 1);
   ASSERT_EQ(slices.size(), 1u);
@@ -95,7 +93,7 @@ TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByPointsInsideIt) {
 }
 
 TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), figureEight(1), 1);
   ASSERT_EQ(slices.size(), 2u);
   // Each walks from the cut on its segment to the cut on the other one.
@@ -116,7 +114,7 @@ TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
 TEST(SliceAtIntersections, SliverLoopsAreDroppedRelativeToTheTolerance) {
   for (double tol : {1e-4, 1e-1, 10.0}) {
     SCOPED_TRACE(tol);
-    test::SettingsScope scope(1, tol);
+    test::ScopedSettings scope(1, tol);
     const double l = 1e4 * tol;
     Polyline source = makePolyline(true, {{100 * l, 100 * l, 0}, {110 * l, 100 * l, 0}, {110 * l, 110 * l, 0}});
     auto thinEight = [&](double w) {
@@ -128,7 +126,7 @@ TEST(SliceAtIntersections, SliverLoopsAreDroppedRelativeToTheTolerance) {
 }
 
 TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // A source triangle reaching into the right loop of the figure eight.
   Polyline source = makePolyline(true, {{1.95, 0.5, 0}, {1.95, 1.5, 0}, {50, 1, 0}});
   std::vector<OffsetSlice> slices = sliceAtIntersections(source, figureEight(1), 0.1);
@@ -152,7 +150,7 @@ TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
 // than a half turn shrinks again: cuts at 60, 200 and 280 degrees on a
 // 300-degree arc would come out as 60, 280, 200 by chord distance.
 TEST(CutPoints, FollowAnArcOfMoreThanAHalfTurnInItsTurningDirection) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   const double deg = kPi / 180.0;
   Polyline raw = makePolyline(false, {{1, 0, std::tan(75 * deg)}, {std::cos(300 * deg), std::sin(300 * deg), 0}});
   std::vector<CutPoint> cuts;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "offset_check.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
@@ -23,12 +25,12 @@ OffsetSlice slice(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex>
 }
 
 TEST(StitchSlices, NoSliceNoResult) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   EXPECT_TRUE(stitchSlices({}, true, true).empty());
 }
 
 TEST(StitchSlices, AWholeLoopClosesOnlyForClosedInput) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> one = {slice(0, 0, {{0, 0, 0}, {10, 0, 0.5}, {0, 0, 0}})};
   PolylineList closed = stitchSlices(one, true, true);
   ASSERT_EQ(closed.size(), 1u);
@@ -44,7 +46,7 @@ TEST(StitchSlices, AWholeLoopClosesOnlyForClosedInput) {
 // Ends join by node id alone: ends at one point with different nodes stay
 // apart, and slices given in any order chain from the open end.
 TEST(StitchSlices, JoinsByNodeIdNotByNearbyEnds) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> apart = {slice(kOpenEnd, 1, {{0, 0, 0}, {10, 0, 0}}),
                                     slice(2, kOpenEnd, {{10, 0, 0}, {20, 0, 0}})};
   EXPECT_EQ(stitchSlices(apart, false, true).size(), 2u);
@@ -65,7 +67,7 @@ TEST(StitchSlices, JoinsByNodeIdNotByNearbyEnds) {
 // squares; the other turn makes one figure eight. (A chain that comes back to
 // its own start node closes there.)
 TEST(StitchSlices, AtATouchingPointTheTurnTowardsTheInsideWins) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> ccw = {slice(1, 0, {{1, 1, 0}, {0, 1, 0}, {0, 0, 0}}),
                                   slice(0, 1, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
                                   slice(0, 0, {{0, 0, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 0, 0}})};
@@ -88,7 +90,7 @@ TEST(StitchSlices, AtATouchingPointTheTurnTowardsTheInsideWins) {
 }
 
 TEST(StitchSlices, AChainOfAClosedInputThatCannotComeBackStaysOpen) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> s = {slice(0, 1, {{0, 0, 0}, {10, 0, 0}}), slice(1, 2, {{10, 0, 0}, {10, 10, 0}})};
   PolylineList r = stitchSlices(s, true, true);
   ASSERT_EQ(r.size(), 1u);
@@ -102,7 +104,7 @@ TEST(StitchSlices, AChainOfAClosedInputThatCannotComeBackStaysOpen) {
 TEST(StitchSlices, SliverLoopsAndSingleVerticesAreDropped) {
   for (double scale : {1e-3, 1.0, 1e3}) {
     SCOPED_TRACE(scale);
-    test::SettingsScope scope(1, 1e-4 * scale);
+    test::ScopedSettings scope(1, 1e-4 * scale);
     const double s = scale;
     EXPECT_TRUE(stitchSlices({slice(kOpenEnd, kOpenEnd, {{s, s, 0}})}, false, true).empty());
     std::vector<OffsetSlice> sliver = {slice(0, 1, {{0, 0, 0}, {s, 0, 0}}),
