@@ -130,12 +130,49 @@ void followChain(const SliceGraph& g, std::vector<bool>& used, std::size_t first
   }
 }
 
+// Marks as used the dead branches of a closed input's slice graph: a slice
+// that ends where nothing leaves while another slice leaves its own start
+// (or starts where nothing arrives while another arrives at its end) cannot
+// lie on a loop, and the other one can. Repeated until nothing changes. A
+// slice without such an alternative stays, so that a loop broken by a missing
+// piece still shows as an open chain.
+void pruneDeadBranches(const std::vector<OffsetSlice>& slices, std::vector<bool>& used) {
+  std::uint32_t nodeCount = 0;
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) nodeCount = std::max(nodeCount, s.startNode + 1);
+    if (s.endNode != kOpenEnd) nodeCount = std::max(nodeCount, s.endNode + 1);
+  }
+  std::vector<std::uint32_t> in(nodeCount, 0);
+  std::vector<std::uint32_t> out(nodeCount, 0);
+  auto counted = [&](const OffsetSlice& s) { return s.startNode != kOpenEnd && s.endNode != kOpenEnd; };
+  for (const OffsetSlice& s : slices) {
+    if (!counted(s)) continue;
+    ++out[s.startNode];
+    ++in[s.endNode];
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+      const OffsetSlice& s = slices[i];
+      if (used[i] || !counted(s) || s.startNode == s.endNode) continue;
+      bool deadEnd = out[s.endNode] == 0 && out[s.startNode] >= 2;
+      bool deadStart = in[s.startNode] == 0 && in[s.endNode] >= 2;
+      if (!deadEnd && !deadStart) continue;
+      used[i] = true;
+      --out[s.startNode];
+      --in[s.endNode];
+      changed = true;
+    }
+  }
+}
+
 }  // namespace
 
 PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, bool leftmost) {
   PolylineList results;
   SliceGraph g = buildGraph(slices);
   std::vector<bool> used(slices.size(), false);
+  if (closedInput) pruneDeadBranches(slices, used);
   for (std::size_t i = 0; i < slices.size(); ++i) {
     if (used[i] || slices[i].startNode != kOpenEnd) continue;
     followChain(g, used, i, closedInput, leftmost, results);

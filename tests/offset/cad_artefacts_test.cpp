@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "offset/offset.h"
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "offset/offset.h"
 
 namespace polyarc {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/segment.h"
-#include "geometry/spatial_index.h"
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "geometry/segment.h"
+#include "geometry/spatial_index.h"
 
 namespace polyarc {
 namespace {
