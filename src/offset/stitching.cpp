@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "geometry/segment.h"
 #include "geometry/settings.h"
@@ -50,10 +51,11 @@ struct SliceGraph {
   const std::vector<OffsetSlice>& slices;
   std::vector<std::uint32_t> firstOut;  // per node, the start of its run in outgoing
   std::vector<std::uint32_t> outgoing;  // slice numbers grouped by start node, in slice order
+  std::vector<std::uint32_t> bridge;    // per node, where a chain goes on when nothing leaves it (or kOpenEnd)
 };
 
 SliceGraph buildGraph(const std::vector<OffsetSlice>& slices) {
-  SliceGraph g{slices, {}, {}};
+  SliceGraph g{slices, {}, {}, {}};
   std::uint32_t nodeCount = 0;
   for (const OffsetSlice& s : slices) {
     if (s.startNode != kOpenEnd) nodeCount = std::max(nodeCount, s.startNode + 1);
@@ -73,8 +75,8 @@ SliceGraph buildGraph(const std::vector<OffsetSlice>& slices) {
 }
 
 // The unused slice that leaves node after slice cur, or slices.size().
-std::size_t nextSlice(const SliceGraph& g, const std::vector<bool>& used, std::size_t cur, bool leftmost) {
-  const std::uint32_t node = g.slices[cur].endNode;
+std::size_t nextSlice(const SliceGraph& g, const std::vector<bool>& used, std::size_t cur, std::uint32_t node,
+                      bool leftmost) {
   const std::size_t none = g.slices.size();
   if (node == kOpenEnd || node + 1 >= g.firstOut.size()) return none;
   std::size_t best = none;
@@ -120,7 +122,15 @@ void followChain(const SliceGraph& g, std::vector<bool>& used, std::size_t first
       finishChain(chain, closedInput, results);
       return;
     }
-    std::size_t next = nextSlice(g, used, cur, leftmost);
+    std::size_t next = nextSlice(g, used, cur, end, leftmost);
+    if (next == slices.size() && end != kOpenEnd && end < g.bridge.size() && g.bridge[end] != kOpenEnd) {
+      // Nothing leaves: the chain goes on across the gap to the bridged node.
+      if (g.bridge[end] == startNode) {
+        finishChain(chain, closedInput, results);
+        return;
+      }
+      next = nextSlice(g, used, cur, g.bridge[end], leftmost);
+    }
     if (next == slices.size()) {
       finishChain(chain, false, results);
       return;
@@ -166,13 +176,66 @@ void pruneDeadBranches(const std::vector<OffsetSlice>& slices, std::vector<bool>
   }
 }
 
+// Bridges the gaps of a closed input's slice graph that no node closes: a
+// node where more slices arrive than leave goes on from the nearest node
+// within kGapInTolerances tolerances where more leave than arrive (a piece
+// that the cutting could not tell from a point). Each such departure serves
+// as many arrivals as it has to spare.
+void bridgeGaps(SliceGraph& g, const std::vector<bool>& used, double tolerance) {
+  const std::vector<OffsetSlice>& slices = g.slices;
+  std::uint32_t nodeCount = 0;
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) nodeCount = std::max(nodeCount, s.startNode + 1);
+    if (s.endNode != kOpenEnd) nodeCount = std::max(nodeCount, s.endNode + 1);
+  }
+  std::vector<std::int64_t> surplus(nodeCount, 0);  // arrivals minus departures
+  std::vector<Point2> point(nodeCount);
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (used[i] || s.startNode == kOpenEnd || s.endNode == kOpenEnd) continue;
+    --surplus[s.startNode];
+    ++surplus[s.endNode];
+    point[s.startNode] = position(s.polyline.vertices.front());
+    point[s.endNode] = position(s.polyline.vertices.back());
+  }
+  std::vector<std::uint32_t> departures;
+  for (std::uint32_t k = 0; k < nodeCount; ++k) {
+    if (surplus[k] < 0) departures.push_back(k);
+  }
+  if (departures.empty()) return;
+  const double reach = kGapInTolerances * tolerance;
+  std::vector<std::uint32_t> alias(nodeCount, kOpenEnd);
+  for (std::uint32_t e = 0; e < nodeCount; ++e) {
+    if (surplus[e] <= 0) continue;
+    // Few nodes are left unbalanced, so a plain search serves.
+    std::uint32_t best = kOpenEnd;
+    double bestDistance = reach * reach;
+    for (std::uint32_t d : departures) {
+      if (surplus[d] >= 0) continue;
+      double dd = distanceSquared(point[e], point[d]);
+      if (dd <= bestDistance) {
+        bestDistance = dd;
+        best = d;
+      }
+    }
+    if (best == kOpenEnd) continue;
+    alias[e] = best;
+    ++surplus[best];
+    --surplus[e];
+  }
+  g.bridge = std::move(alias);
+}
+
 }  // namespace
 
 PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, bool leftmost) {
   PolylineList results;
   SliceGraph g = buildGraph(slices);
   std::vector<bool> used(slices.size(), false);
-  if (closedInput) pruneDeadBranches(slices, used);
+  if (closedInput) {
+    pruneDeadBranches(slices, used);
+    bridgeGaps(g, used, offsetTolerance());
+  }
   for (std::size_t i = 0; i < slices.size(); ++i) {
     if (used[i] || slices[i].startNode != kOpenEnd) continue;
     followChain(g, used, i, closedInput, leftmost, results);

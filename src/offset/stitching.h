@@ -16,6 +16,10 @@ namespace polyarc {
 // slices in order, first those that begin at an open end (open input). A chain of a closed input that comes back to the
 // node it started from is closed; a chain of a closed input that cannot come back stays open, which is a fault its
 // callers see. Sliver loops and results of fewer than two vertices are dropped.
+// How far, in tolerances, a node that nothing leaves may be bridged to one
+// that nothing arrives at.
+inline constexpr double kGapInTolerances = 8.0;
+
 PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, bool leftmost);
 
 }  // namespace polyarc
