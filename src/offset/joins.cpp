@@ -316,6 +316,15 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
 }
 
 void joinSegments(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out) {
+  if (!seg1.arcCollapsed && !seg2.arcCollapsed && nearlyEqual(seg1.end, seg2.start, pointTolerance())) {
+    // The moved segments already meet (a smooth corner): any crossing of
+    // their lines or circles lies within the tolerance, and for nearly
+    // tangent circles it is ill-conditioned, so the ends are joined as they
+    // are.
+    emit(out.polyline, position(seg1.end), 0.0);
+    emit(out.polyline, seg2.start);
+    return;
+  }
   bool straight1 = isStraight(seg1);
   bool straight2 = isStraight(seg2);
   if (straight1 && straight2) {

@@ -181,59 +181,147 @@ double pathArea(const Polyline& p, bool closing) {
 
 double enclosedArea(const Polyline& p) { return pathArea(p, true); }
 
-void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
-                         double tolerance) {
-  const std::uint32_t nodeCount = static_cast<std::uint32_t>(nodePoints.size());
-  std::vector<std::uint32_t> parent(nodeCount);
-  for (std::uint32_t i = 0; i < nodeCount; ++i) parent[i] = i;
-  auto root = [&](std::uint32_t i) {
+namespace {
+
+// Node merges found among the pieces, applied at once.
+struct NodeMerges {
+  std::vector<std::uint32_t> parent;
+  std::vector<bool> dropped;  // per slice
+  bool any = false;
+
+  std::uint32_t root(std::uint32_t i) {
     while (parent[i] != i) {
       parent[i] = parent[parent[i]];
       i = parent[i];
     }
     return i;
-  };
-  auto inRange = [&](std::uint32_t node) { return node != kOpenEnd && node < nodeCount; };
-  const double shortest = kShortPieceInTolerances * tolerance;
-  std::vector<bool> dropped(slices.size(), false);
-  bool merged = false;
-  for (std::size_t i = first; i < slices.size(); ++i) {
-    const OffsetSlice& s = slices[i];
-    if (!inRange(s.startNode) || !inRange(s.endNode) || s.startNode == s.endNode) continue;
-    const std::vector<BulgeVertex>& v = s.polyline.vertices;
-    // The ends' distance bounds the length from below: most pieces stop here.
-    if (!(distanceSquared(position(v.front()), position(v.back())) < shortest * shortest)) continue;
-    if (!(pathLength(s.polyline) < shortest)) continue;
-    std::uint32_t a = root(s.startNode);
-    std::uint32_t b = root(s.endNode);
+  }
+  void unite(std::uint32_t a, std::uint32_t b) {
+    a = root(a);
+    b = root(b);
+    // The lower id stands for both, so the result does not depend on order.
     if (a < b) parent[b] = a;
     if (b < a) parent[a] = b;
-    dropped[i] = true;
-    merged = true;
+    any = true;
   }
-  if (!merged) return;
+};
+
+NodeMerges startMerges(std::size_t sliceCount, std::size_t nodeCount) {
+  NodeMerges m;
+  m.parent.resize(nodeCount);
+  for (std::uint32_t i = 0; i < nodeCount; ++i) m.parent[i] = i;
+  m.dropped.assign(sliceCount, false);
+  return m;
+}
+
+bool betweenNodes(const OffsetSlice& s, std::size_t nodeCount) {
+  return s.startNode != kOpenEnd && s.endNode != kOpenEnd && s.startNode < nodeCount && s.endNode < nodeCount &&
+         s.startNode != s.endNode;
+}
+
+// Moves the surviving pieces onto the merged nodes (ids and end points) and
+// drops those that then return to their node as sliver loops.
+void applyMerges(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                 NodeMerges& m, double tolerance) {
+  if (!m.any) return;
+  const std::size_t nodeCount = nodePoints.size();
   std::size_t out = first;
   for (std::size_t i = first; i < slices.size(); ++i) {
-    if (dropped[i]) continue;
+    if (m.dropped[i]) continue;
     OffsetSlice& s = slices[i];
-    if (inRange(s.startNode)) {
-      s.startNode = root(s.startNode);
+    if (s.startNode != kOpenEnd && s.startNode < nodeCount) {
+      s.startNode = m.root(s.startNode);
       Point2 p = nodePoints[s.startNode];
       s.polyline.vertices.front().x = p.x;
       s.polyline.vertices.front().y = p.y;
     }
-    if (inRange(s.endNode)) {
-      s.endNode = root(s.endNode);
+    if (s.endNode != kOpenEnd && s.endNode < nodeCount) {
+      s.endNode = m.root(s.endNode);
       Point2 p = nodePoints[s.endNode];
       s.polyline.vertices.back().x = p.x;
       s.polyline.vertices.back().y = p.y;
     }
-    // A piece that now returns to its node survives only as a loop of width.
     if (s.startNode == s.endNode && s.startNode != kOpenEnd && isSliverLoop(s.polyline, tolerance)) continue;
     if (out != i) slices[out] = std::move(s);
     ++out;
   }
   slices.resize(out);
+}
+
+}  // namespace
+
+void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                         double tolerance) {
+  const std::size_t nodeCount = nodePoints.size();
+  NodeMerges m = startMerges(slices.size(), nodeCount);
+  const double shortest = kShortPieceInTolerances * tolerance;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (!betweenNodes(s, nodeCount)) continue;
+    const std::vector<BulgeVertex>& v = s.polyline.vertices;
+    // The ends' distance bounds the length from below: most pieces stop here.
+    if (!(distanceSquared(position(v.front()), position(v.back())) < shortest * shortest)) continue;
+    if (!(pathLength(s.polyline) < shortest)) continue;
+    m.unite(s.startNode, s.endNode);
+    m.dropped[i] = true;
+  }
+  applyMerges(slices, first, nodePoints, m, tolerance);
+}
+
+void collapseSliverTriangles(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                             double tolerance) {
+  const std::size_t nodeCount = nodePoints.size();
+  const double reach = kSliverTriangleInTolerances * tolerance;
+  // The short pieces between two nodes, grouped by start node.
+  std::vector<std::size_t> order;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (!betweenNodes(s, nodeCount)) continue;
+    const std::vector<BulgeVertex>& v = s.polyline.vertices;
+    if (distanceSquared(position(v.front()), position(v.back())) < reach * reach) order.push_back(i);
+  }
+  if (order.size() < 3) return;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return slices[a].startNode < slices[b].startNode; });
+  std::vector<std::uint32_t> starts;
+  starts.reserve(order.size());
+  for (std::size_t i : order) starts.push_back(slices[i].startNode);
+  // The run of order whose pieces leave node.
+  auto leaving = [&](std::uint32_t node) {
+    auto range = std::equal_range(starts.begin(), starts.end(), node);
+    return std::make_pair(order.begin() + (range.first - starts.begin()),
+                          order.begin() + (range.second - starts.begin()));
+  };
+  NodeMerges m = startMerges(slices.size(), nodeCount);
+  const double width = tolerance * kSliverWidthInTolerances;
+  for (std::size_t a : order) {
+    if (m.dropped[a]) continue;
+    const std::uint32_t s0 = slices[a].startNode;
+    const std::uint32_t s1 = slices[a].endNode;
+    auto [b0, b1] = leaving(s1);
+    for (auto ib = b0; ib != b1 && !m.dropped[a]; ++ib) {
+      const std::size_t b = *ib;
+      const std::uint32_t s2 = slices[b].endNode;
+      if (m.dropped[b] || s2 == s0 || s2 == s1) continue;
+      auto [c0, c1] = leaving(s2);
+      for (auto ic = c0; ic != c1; ++ic) {
+        const std::size_t c = *ic;
+        if (m.dropped[c] || slices[c].endNode != s0) continue;
+        double area = pathArea(slices[a].polyline, false) + pathArea(slices[b].polyline, false) +
+                      pathArea(slices[c].polyline, false);
+        double length =
+            pathLength(slices[a].polyline) + pathLength(slices[b].polyline) + pathLength(slices[c].polyline);
+        if (std::abs(area) > width * length) continue;
+        m.unite(s0, s1);
+        m.unite(s1, s2);
+        m.dropped[a] = true;
+        m.dropped[b] = true;
+        m.dropped[c] = true;
+        break;
+      }
+    }
+  }
+  applyMerges(slices, first, nodePoints, m, tolerance);
 }
 
 void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, double tolerance) {
@@ -387,6 +475,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   }
   collapseShortPieces(slices, firstSlice, nodes.nodePoints, test.tolerance);
   dropCoincidentPieces(slices, firstSlice, test.tolerance);
+  collapseSliverTriangles(slices, firstSlice, nodes.nodePoints, test.tolerance);
 }
 
 void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw, std::vector<OffsetSlice>& slices) {

@@ -58,6 +58,17 @@ inline constexpr double kShortPieceInTolerances = 2.0;
 void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
                          double tolerance);
 
+// Pieces whose ends lie within this many tolerances of each other are looked
+// at for sliver triangles.
+inline constexpr double kSliverTriangleInTolerances = 1024.0;
+
+// Among slices[first..], three short pieces that run round a sliver (a small
+// swallowtail of the raw offset, all of it within the tolerance of the
+// distance) are one point: their nodes merge and the three are dropped, the
+// other pieces moved onto the merged node. Order is kept.
+void collapseSliverTriangles(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                             double tolerance);
+
 // Drops, among slices[first..], the pieces that coincide with another within
 // the tolerance: of two pieces between the same two nodes in the same
 // direction whose paths enclose a sliver, the later; and both of two pieces

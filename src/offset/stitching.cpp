@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -35,8 +36,8 @@ double arrivalAngle(const Polyline& p) {
 }
 double departureAngle(const Polyline& p) { return tangentAngle(p.vertices[0], p.vertices[1], false); }
 
-// Closes chain when asked, then keeps it unless it is a sliver loop or has
-// fewer than two vertices.
+// Closes chain when asked, then keeps it unless it is a sliver loop, an open
+// scrap, or has fewer than two vertices.
 void finishChain(Polyline& chain, bool close, PolylineList& results) {
   if (close) {
     if (!chain.vertices.empty()) chain.vertices.pop_back();  // it repeats vertex 0
@@ -44,6 +45,7 @@ void finishChain(Polyline& chain, bool close, PolylineList& results) {
     if (isSliverLoop(chain, offsetTolerance())) return;
   }
   if (chain.vertices.size() < 2) return;
+  if (!close && !(pathLength(chain) > kScrapInTolerances * offsetTolerance())) return;
   results.push_back(std::move(chain));
 }
 
@@ -52,6 +54,7 @@ struct SliceGraph {
   std::vector<std::uint32_t> firstOut;  // per node, the start of its run in outgoing
   std::vector<std::uint32_t> outgoing;  // slice numbers grouped by start node, in slice order
   std::vector<std::uint32_t> bridge;    // per node, where a chain goes on when nothing leaves it (or kOpenEnd)
+  bool straightest = false;             // open results: the smallest turn either way wins
 };
 
 SliceGraph buildGraph(const std::vector<OffsetSlice>& slices) {
@@ -97,7 +100,8 @@ std::size_t nextSlice(const SliceGraph& g, const std::vector<bool>& used, std::s
       haveArrival = true;
     }
     double turn = turnBetween(arrival, departureAngle(g.slices[h].polyline));
-    if (leftmost ? turn > bestTurn : turn < bestTurn) {
+    bool better = g.straightest ? std::abs(turn) < std::abs(bestTurn) : (leftmost ? turn > bestTurn : turn < bestTurn);
+    if (better) {
       best = h;
       bestTurn = turn;
     }
@@ -176,7 +180,7 @@ void pruneDeadBranches(const std::vector<OffsetSlice>& slices, std::vector<bool>
   }
 }
 
-// Bridges the gaps of a closed input's slice graph that no node closes: a
+// Bridges the gaps of a slice graph that no node closes: a
 // node where more slices arrive than leave goes on from the nearest node
 // within kGapInTolerances tolerances where more leave than arrive (a piece
 // that the cutting could not tell from a point). Each such departure serves
@@ -231,11 +235,10 @@ void bridgeGaps(SliceGraph& g, const std::vector<bool>& used, double tolerance) 
 PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, bool leftmost) {
   PolylineList results;
   SliceGraph g = buildGraph(slices);
+  g.straightest = !closedInput;
   std::vector<bool> used(slices.size(), false);
-  if (closedInput) {
-    pruneDeadBranches(slices, used);
-    bridgeGaps(g, used, offsetTolerance());
-  }
+  if (closedInput) pruneDeadBranches(slices, used);
+  bridgeGaps(g, used, offsetTolerance());
   for (std::size_t i = 0; i < slices.size(); ++i) {
     if (used[i] || slices[i].startNode != kOpenEnd) continue;
     followChain(g, used, i, closedInput, leftmost, results);
