@@ -165,3 +165,59 @@ TEST(CutPoints, FollowAnArcOfMoreThanAHalfTurnInItsTurningDirection) {
 
 }  // namespace
 }  // namespace polyarc
+
+namespace polyarc {
+namespace {
+
+using test::makePolyline;
+
+OffsetSlice between(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
+  OffsetSlice s;
+  s.startIndex = 0;
+  s.startNode = from;
+  s.endNode = to;
+  s.polyline = makePolyline(false, std::move(v));
+  return s;
+}
+
+// Node 0 at (0, 0), 1 at (1, 0), 2 at (1, 1e-5), 3 at (2, 0), with the
+// tolerance 1e-4: the stretch from 0 to 1 found twice (once 3e-5 off) keeps
+// its first copy; a stretch there and back between 1 and 3 (a sliver) goes
+// entirely; a piece of 1e-5 between 1 and 2 merges them.
+TEST(SettleCoincidentPieces, DuplicatesThereAndBackAndShortPiecesGo) {
+  test::ScopedSettings scope(1, 1e-4);
+  const std::vector<Point2> nodes = {{0, 0}, {1, 0}, {1, 1e-5}, {2, 0}};
+  std::vector<OffsetSlice> s = {
+      between(0, 1, {{0, 0, 0}, {1, 0, 0}}),    between(0, 1, {{0, 0, 0}, {0.5, 3e-5, 0}, {1, 0, 0}}),
+      between(1, 3, {{1, 0, 0}, {2, 0, 0}}),    between(3, 1, {{2, 0, 0}, {1.5, 2e-5, 0}, {1, 0, 0}}),
+      between(1, 2, {{1, 0, 0}, {1, 1e-5, 0}}), between(2, 0, {{1, 1e-5, 0.5}, {0, 0, 0}})};
+  collapseShortPieces(s, 0, nodes, 1e-4);
+  dropCoincidentPieces(s, 0, 1e-4);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].startNode, 0u);
+  EXPECT_EQ(s[0].endNode, 1u);
+  EXPECT_EQ(s[0].polyline.vertices.size(), 2u);  // the first copy
+  // The arc back to 0 now starts at node 1, moved onto its point.
+  EXPECT_EQ(s[1].startNode, 1u);
+  EXPECT_EQ(s[1].polyline.vertices.front().y, 0.0);
+  EXPECT_EQ(s[1].polyline.vertices.front().bulge, 0.5);
+}
+
+// A swallowtail: 0 -> 1 -> 2 -> 0 round a triangle of area far below the
+// tolerance times its length, between the stretches that arrive at 0 and
+// leave from 2. The three merge into node 0; the stretches meet there.
+TEST(SettleCoincidentPieces, ASliverTriangleIsOnePoint) {
+  test::ScopedSettings scope(1, 1e-6);
+  const std::vector<Point2> nodes = {{0, 0}, {1e-4, 1e-9}, {2e-4, 0}, {-1, 0}, {1, 0}};
+  std::vector<OffsetSlice> s = {between(3, 0, {{-1, 0, 0}, {0, 0, 0}}), between(0, 1, {{0, 0, 0}, {1e-4, 1e-9, 0}}),
+                                between(1, 2, {{1e-4, 1e-9, 0}, {2e-4, 0, 0}}),
+                                between(2, 0, {{2e-4, 0, 0}, {0, 0, 0}}), between(2, 4, {{2e-4, 0, 0}, {1, 0, 0}})};
+  collapseSliverTriangles(s, 0, nodes, 1e-6);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].endNode, 0u);
+  EXPECT_EQ(s[1].startNode, 0u);
+  EXPECT_EQ(s[1].polyline.vertices.front().x, 0.0);
+}
+
+}  // namespace
+}  // namespace polyarc

@@ -121,3 +121,61 @@ TEST(StitchSlices, SliverLoopsAndSingleVerticesAreDropped) {
 
 }  // namespace
 }  // namespace polyarc
+
+namespace polyarc {
+namespace {
+
+using test::makePolyline;
+
+OffsetSlice piece(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
+  OffsetSlice s;
+  s.startIndex = 0;
+  s.startNode = from;
+  s.endNode = to;
+  s.polyline = makePolyline(false, std::move(v));
+  return s;
+}
+
+// A square of side 10 cut into four sides, the third ending gap short of the
+// fourth's start at another node: within eight tolerances the chain goes on
+// across the gap and closes; farther it stays open, as a broken loop must.
+TEST(StitchSlices, GapsOfAFewTolerancesAreBridgedAndWiderOnesAreNot) {
+  for (double scale : {1e-3, 1.0, 1e3}) {
+    SCOPED_TRACE(scale);
+    const double tol = 1e-4 * scale;
+    test::ScopedSettings scope(1, tol);
+    const double s = 10 * scale;
+    auto square = [&](double gap) {
+      return std::vector<OffsetSlice>{piece(0, 1, {{0, 0, 0}, {s, 0, 0}}), piece(1, 2, {{s, 0, 0}, {s, s, 0}}),
+                                      piece(2, 3, {{s, s, 0}, {gap, s, 0}}), piece(4, 0, {{0, s, 0}, {0, 0, 0}})};
+    };
+    PolylineList near = stitchSlices(square(3 * tol), true, true);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_TRUE(near[0].closed);
+    EXPECT_NEAR(test::testSignedArea(near[0]), s * s, 1e-9 * s * s);
+    PolylineList far = stitchSlices(square(20 * tol), true, true);
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_FALSE(far[0].closed);
+  }
+}
+
+// A branch that ends where nothing leaves, beside one that goes on round the
+// loop, is no part of it; a scrap shorter than 64 tolerances is no result.
+TEST(StitchSlices, DeadBranchesAndScrapsAreDropped) {
+  test::ScopedSettings scope(1, 1e-4);
+  std::vector<OffsetSlice> s = {piece(0, 1, {{0, 0, 0}, {10, 0, 0}}), piece(1, 5, {{10, 0, 0}, {10, 0.01, 0}}),
+                                piece(1, 2, {{10, 0, 0}, {10, 10, 0}}),
+                                piece(2, 0, {{10, 10, 0}, {0, 10, 0}, {0, 0, 0}})};
+  PolylineList r = stitchSlices(s, true, true);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].closed);
+  EXPECT_NEAR(test::testSignedArea(r[0]), 100.0, 1e-9);
+  std::vector<OffsetSlice> open = {piece(kOpenEnd, 1, {{0, 0, 0}, {10, 0, 0}}),
+                                   piece(7, 8, {{20, 0, 0}, {20.005, 0, 0}})};
+  PolylineList o = stitchSlices(open, false, true);
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_EQ(o[0].vertices.size(), 2u);
+}
+
+}  // namespace
+}  // namespace polyarc
