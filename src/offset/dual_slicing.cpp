@@ -74,7 +74,7 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
     addCutPoint(cuts, a, r.firstSegment, r.point);
     addCutPoint(cuts, a, r.secondSegment, r.point);
   }
-  appendNearVertexCuts(a, indexOfA, joinTolerance(), cuts);
+  if (!selfCrossings.empty()) appendNearVertexCuts(a, indexOfA, joinTolerance(), cuts);
   for (const IntersectionRecord& r : withB.intersects) addCutPoint(cuts, a, r.firstSegment, r.point);
   for (const OverlapRecord& r : withB.overlaps) {
     addCutPoint(cuts, a, r.firstSegment, r.point1);

@@ -548,7 +548,9 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
     addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
     addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
   }
-  appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts);
+  // Near touches matter only between crossings: a raw offset that nowhere
+  // crosses itself is one loop whatever touches it has within the tolerance.
+  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts);
   if (cuts.empty()) {
     appendWholeRawOffset(clearance, rawOffset, slices);
     return slices;

@@ -111,7 +111,8 @@ inline constexpr double kNearVertexInTolerances = 2.0;
 
 // Appends the cuts where a vertex of raw comes within kNearVertexInTolerances
 // tolerances of a segment that does not meet it: one cut on each of the two
-// segments, both at the nearest point of the other segment. Two stretches of a raw offset that touch at a corner
+// segments, both at the nearest point of the other segment. Only a raw
+// offset that crosses itself somewhere is looked at. Two stretches of a raw offset that touch at a corner
 // without crossing meet there as well as at a crossing, and the offset can turn from one to the other at that point.
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
                           std::vector<CutPoint>& cuts);
