@@ -16,9 +16,7 @@ namespace {
 
 // Straight for the intersection tests: a small bulge, or an arc whose chord is
 // exactly zero, which stands for its start point and meets others only there.
-bool actsAsLine(const BulgeVertex& s, const BulgeVertex& e) {
-  return isLineSegment(s, pointTolerance()) || hasZeroChord(s, e);
-}
+bool actsAsLine(const BulgeVertex& s, const BulgeVertex& e) { return isStraightSegment(s, e); }
 
 bool finitePoints(Point2 a, Point2 b) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);

@@ -26,8 +26,7 @@ struct Halving {
 };
 
 Halving halvingFor(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVertex& s2, const BulgeVertex& e2) {
-  const double pointTol = pointTolerance();
-  if (isLineSegment(s1, pointTol) || isLineSegment(s2, pointTol)) return {};
+  if (isStraightSegment(s1, e1) || isStraightSegment(s2, e2)) return {};
   const bool big1 = std::fabs(s1.bulge) >= 1.0;
   const bool big2 = std::fabs(s2.bulge) >= 1.0;
   if (!big1 && !big2) return {};

@@ -16,11 +16,11 @@ namespace {
 // to e. The arc rows count the crossing of the chord and correct it by the
 // region between chord and arc; the last two rows count an arc that bends
 // across the point's height although its chord does not.
-int windingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p, double pointTol) {
+int windingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
   // Which side of the chord p lies on, with the exact sign: near a boundary
   // a rounded cross product puts test points on the wrong side.
   const double det = orient2d(position(s), position(e), p);
-  if (isLineSegment(s, pointTol)) {
+  if (isStraightSegment(s, e)) {
     if (s.y <= p.y) return (e.y > p.y && det > 0.0) ? 1 : 0;
     return (e.y <= p.y && det <= 0.0) ? -1 : 0;  // a point on a falling edge counts
   }
@@ -52,33 +52,30 @@ int windingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p, do
   return 0;  // only reachable with a NaN coordinate
 }
 
-int segmentWinding(const BulgeVertex& s, const BulgeVertex& e, Point2 p, double pointTol) {
-  if (!isLineSegment(s, pointTol)) {
+int segmentWinding(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
+  if (!isStraightSegment(s, e)) {
     if (hasZeroChord(s, e)) return 0;  // an arc without a chord is a point
     if (isBigArc(s)) {
       // The table holds for arcs up to a half turn: take a bigger arc as its
       // two halves.
       SegmentSplit h = halveArc(s, e);
-      return windingContribution(h.firstPieceStart, h.secondPieceStart, p, pointTol) +
-             windingContribution(h.secondPieceStart, e, p, pointTol);
+      return windingContribution(h.firstPieceStart, h.secondPieceStart, p) +
+             windingContribution(h.secondPieceStart, e, p);
     }
   }
-  return windingContribution(s, e, p, pointTol);
+  return windingContribution(s, e, p);
 }
 
 }  // namespace
 
-int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
-  return segmentWinding(s, e, p, pointTolerance());
-}
+int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p) { return segmentWinding(s, e, p); }
 
 int windingNumber(const Polyline& polyline, Point2 p) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (!polyline.closed || n < 2) return 0;
-  const double pointTol = pointTolerance();
-  int winding = segmentWinding(v[n - 1], v[0], p, pointTol);
-  for (std::size_t i = 0; i + 1 < n; ++i) winding += segmentWinding(v[i], v[i + 1], p, pointTol);
+  int winding = segmentWinding(v[n - 1], v[0], p);
+  for (std::size_t i = 0; i + 1 < n; ++i) winding += segmentWinding(v[i], v[i + 1], p);
   return winding;
 }
 

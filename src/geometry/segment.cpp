@@ -53,6 +53,12 @@ void extendBox(BoundingBox& box, Point2 p) {
 
 }  // namespace
 
+bool isStraightSegment(const BulgeVertex& s, const BulgeVertex& e) {
+  const double b = std::abs(s.bulge);
+  if (b == 0.0) return true;
+  return b * pointDistance(position(s), position(e)) * 0.5 < pointTolerance();
+}
+
 ArcCircle circleOfArc(const BulgeVertex& s, const BulgeVertex& e) {
   double b = std::abs(s.bulge);
   double dx = e.x - s.x;
@@ -81,7 +87,7 @@ BoundingBox segmentBounds(const BulgeVertex& s, const BulgeVertex& e) {
   Point2 ps = position(s);
   Point2 pe = position(e);
   BoundingBox box = boxOfPoints(ps, pe);
-  if (isLineSegment(s, pointTolerance()) || hasZeroChord(s, e)) return box;
+  if (isStraightSegment(s, e)) return box;
   double b = s.bulge;
   double dx = e.x - s.x;
   double dy = e.y - s.y;
@@ -158,7 +164,7 @@ bool pointIsWithinArcSweep(const ArcCircle& circle, const BulgeVertex& s, const 
 
 SegmentSplit splitSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
   double pointTol = pointTolerance();
-  if (isLineSegment(s, pointTol)) return SegmentSplit{s, makeVertex(p, 0.0)};
+  if (isStraightSegment(s, e)) return SegmentSplit{s, makeVertex(p, 0.0)};
   if (nearlyEqual(s, e, pointTol) || nearlyEqual(s, p, pointTol) || hasZeroChord(s, e)) {
     return SegmentSplit{makeVertex(p, 0.0), makeVertex(p, s.bulge)};
   }
@@ -173,7 +179,7 @@ SegmentSplit splitSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p) 
 }
 
 Point2 segmentMidpoint(const BulgeVertex& s, const BulgeVertex& e) {
-  if (isLineSegment(s, pointTolerance())) return Point2{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0};
+  if (isStraightSegment(s, e)) return Point2{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0};
   if (hasZeroChord(s, e)) return position(s);
   ArcCircle circle = circleOfArc(s, e);
   double a1 = vectorAngle(circle.center, position(s));
@@ -190,7 +196,7 @@ double segmentLength(const BulgeVertex& s, const BulgeVertex& e) {
   if (!isBigArc(s) && nearlyEqual(s, e, zeroTolerance())) return 0.0;
   double dx = e.x - s.x;
   double dy = e.y - s.y;
-  if (isLineSegment(s, pointTolerance())) return std::sqrt(dx * dx + dy * dy);
+  if (isStraightSegment(s, e)) return std::sqrt(dx * dx + dy * dy);
   if (hasZeroChord(s, e)) return 0.0;
   ArcCircle circle = circleOfArc(s, e);
   double folded = angleDifference(vectorAngle(circle.center, position(s)), vectorAngle(circle.center, position(e)));
@@ -202,11 +208,12 @@ Point2 closestPointOnSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 
   double eps = zeroTolerance();
   Point2 ps = position(s);
   Point2 pe = position(e);
-  if (isLineSegment(s, pointTolerance())) {
+  if (isStraightSegment(s, e)) {
     Point2 u = pe - ps;
     Point2 w = p - ps;
     double d = dot(w, u);
     double uu = dot(u, u);
+    if (uu == 0.0) return ps;  // no length: the start point
     // d / |u| is a length along the segment: the tolerance slack is eps |u|.
     double slack = eps * std::sqrt(uu);
     if (d < slack) return ps;

@@ -27,6 +27,13 @@ struct SegmentSplit {
 // direction. An arc whose computed chord is exactly zero has no circle and
 // stands for the point S throughout.
 
+// A segment is straight when its sagitta, |bulge| times half the chord (the
+// arc's greatest distance from its chord), is below pointTolerance: a length
+// against a length, so the same drawing in metres and in millimetres, with
+// the tolerance scaled alike, has the same straight segments. An arc whose
+// chord is zero is straight too: it stands for its start point.
+bool isStraightSegment(const BulgeVertex& s, const BulgeVertex& e);
+
 // An arc whose computed chord is zero (coincident ends, or a difference that
 // underflows when squared) has no circle; it stands for its start point.
 inline bool hasZeroChord(const BulgeVertex& s, const BulgeVertex& e) {

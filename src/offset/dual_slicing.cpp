@@ -22,7 +22,7 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
   for (std::uint32_t i : hits) {
     const BulgeVertex& s = a.vertices[i];
     const BulgeVertex& e = segmentEnd(a, i);
-    if (isLineSegment(s, pointTol)) {
+    if (isStraightSegment(s, e)) {
       LineCircleIntersect lc = intersectLineCircle(position(s), position(e), r, centre);
       // A crossing at the very start is the previous segment's; one at the end
       // counts. The slack is a length, so along the segment it is

@@ -14,7 +14,7 @@ namespace {
 // A folded sweep this close to zero (a pure angle) is rounding, not a turn.
 constexpr double kFoldSweepSlack = 1e-8;
 
-bool isStraight(const RawOffsetSegment& seg) { return isLineSegment(seg.start, pointTolerance()); }
+bool isStraight(const RawOffsetSegment& seg) { return isStraightSegment(seg.start, seg.end); }
 
 void emit(Polyline& polyline, Point2 p, double bulge) {
   addOrReplaceVertex(polyline, makeVertex(p, bulge), pointTolerance());
@@ -39,7 +39,7 @@ MovedArc arcStartingAt(const RawOffsetSegment& seg, const ArcCircle& circle, Poi
 // fold.
 MovedArc arcEndingAt(const RawOffsetSegment& seg1, const ArcCircle& circle1, Point2 p, const Polyline& polyline) {
   const BulgeVertex& last = polyline.vertices.back();
-  if (isLineSegment(last, pointTolerance())) return MovedArc{last.bulge, false};
+  if (isStraightSegment(last, seg1.end)) return MovedArc{last.bulge, false};
   Point2 c = circleOfArc(last, seg1.end).center;
   return moveArc(last.bulge, angleDifference(vectorAngle(c, position(last)), vectorAngle(circle1.center, p)));
 }

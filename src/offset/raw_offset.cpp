@@ -25,7 +25,7 @@ bool samePosition(const BulgeVertex& a, const BulgeVertex& b) { return a.x == b.
 // ended, re-fitting the bulge of an arc that now starts there.
 void moveFirstVertex(Polyline& result, Point2 p) {
   BulgeVertex& first = result.vertices[0];
-  if (isLineSegment(first, pointTolerance())) {
+  if (result.vertices.size() < 2 || isStraightSegment(first, result.vertices[1])) {
     first.x = p.x;
     first.y = p.y;
     return;
@@ -81,7 +81,7 @@ std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, do
   segs.reserve(segmentCount(input));
   auto add = [&](const BulgeVertex& s, const BulgeVertex& e) {
     if (samePosition(s, e)) return;  // no direction to move along
-    if (isLineSegment(s, pointTolerance())) {
+    if (isStraightSegment(s, e)) {
       segs.push_back(offsetLineSegment(s, e, distance));
     } else {
       segs.push_back(offsetArcSegment(s, e, distance));

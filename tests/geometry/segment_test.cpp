@@ -437,7 +437,28 @@ TEST(SplitSegment, RoundingRemnantBeforeTheStartIsNotTurnedIntoAFullCircle) {
   EXPECT_NEAR(split.secondPieceStart.bulge, kBulge270, 1e-9);
 }
 
-TEST(MidpointAndLength, BulgeAtPointToleranceIsAnArcJustBelowIsStraight) {
+// Straightness is a length against a length: the arc's sagitta, |bulge| times
+// half the chord, against the point tolerance. A flat arc of a big drawing
+// bulges far beyond the tolerance although its bulge is below it, and a tiny
+// arc lies within the tolerance of its chord whatever its bulge.
+TEST(StraightSegment, SagittaAgainstThePointTolerance) {
+  const double tol = pointTolerance();                         // 1e-5
+  EXPECT_FALSE(isStraightSegment({0, 0, 1e-6}, {1e4, 0, 0}));  // sagitta 5e-3
+  EXPECT_TRUE(isStraightSegment({0, 0, 0.5}, {1e-5, 0, 0}));   // sagitta 2.5e-6
+  EXPECT_TRUE(isStraightSegment({0, 0, 0.0}, {1e4, 0, 0}));
+  EXPECT_TRUE(isStraightSegment({1, 1, 3.0}, {1, 1, 0}));        // no chord: the start point
+  EXPECT_FALSE(isStraightSegment({0, 0, 2.3e7}, {1e-9, 0, 0}));  // a nearly full circle
+  // The same segment scaled with the tolerance keeps its kind.
+  for (double scale : {1e-3, 1.0, 1e3}) {
+    const Tolerances saved = currentSettings.tolerances;
+    currentSettings.tolerances.pointTolerance = tol * scale;
+    EXPECT_FALSE(isStraightSegment({0, 0, 4e-5}, {scale, 0, 0})) << scale;  // sagitta 2e-5 x scale
+    EXPECT_TRUE(isStraightSegment({0, 0, 1e-5}, {scale, 0, 0})) << scale;   // sagitta 5e-6 x scale
+    currentSettings.tolerances = saved;
+  }
+}
+
+TEST(MidpointAndLength, SagittaAtPointToleranceIsAnArcJustBelowIsStraight) {
   const double tol = pointTolerance();
   Point2 arcMid = segmentMidpoint({0, 0, tol}, {2, 0, 0});
   EXPECT_NEAR(arcMid.y, -tol, 1e-9);  // the sagitta of the flat arc (radius 1e5)
@@ -453,11 +474,13 @@ TEST(MidpointAndLength, EndsWithinZeroToleranceHaveLengthZeroUnlessTheArcIsNearl
     EXPECT_EQ(segmentLength({1, 1, bulge}, {1 + eps / 2, 1 - eps / 2, 0}), 0.0);
   }
   // Beyond a half turn a tiny chord still bounds a long arc: a near-full
-  // circle given as one segment keeps its length (radius 1.3 c, sweep
-  // 4 atan 5, for the chord c).
+  // circle given as one segment keeps its length (radius (b^2 + 1) c / 4b,
+  // sweep 4 atan b, for the chord c; the sagitta b c / 2 is above the point
+  // tolerance).
   const double chord = eps / std::sqrt(2.0);
-  EXPECT_NEAR(segmentLength({1, 1, -5.0}, {1 + eps / 2, 1 - eps / 2, 0}), 1.3 * chord * 4.0 * std::atan(5.0),
-              1e-6 * chord);
+  const double b = 5e3;
+  EXPECT_NEAR(segmentLength({1, 1, -b}, {1 + eps / 2, 1 - eps / 2, 0}),
+              (b * b + 1.0) * chord / (4.0 * b) * 4.0 * std::atan(b), 1e-6 * b * chord);
   EXPECT_EQ(segmentLength({0, 0, 0}, {eps, 0, 0}), eps);  // exactly eps apart is not equal
 }
 
@@ -557,7 +580,7 @@ TEST(ZeroChordArc, EveryOperationTreatsItAsItsStartPoint) {
   // The same when the chord underflows instead of being exactly zero.
   const BulgeVertex tinyE{3 + 1e-300, 4, 0};
   Point2 mid = segmentMidpoint({0, 0, 1.5}, {1e-170, 0, 0});
-  EXPECT_EQ(mid.x, 0.0);
+  EXPECT_NEAR(mid.x, 0.0, 1e-170);
   EXPECT_EQ(mid.y, 0.0);
   EXPECT_FALSE(std::isnan(segmentLength(s, tinyE)));
 }

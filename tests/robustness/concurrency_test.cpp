@@ -35,9 +35,11 @@ Polyline zigzag() {
 
 // Bulges of 5e-4: arcs under a tolerance of 1e-6, straight under 1e-3, so the
 // result shows which tolerance the engine saw.
+// Sides whose sagitta (7.5e-4) is an arc's at tolerance 1e-6 and within a
+// straight segment's at 1e-3.
 Polyline nearlyStraight() {
-  return makePolyline(
-      true, {BulgeVertex{0, 0, 5e-4}, BulgeVertex{6, 0, 5e-4}, BulgeVertex{6, 6, 5e-4}, BulgeVertex{0, 6, 5e-4}});
+  return makePolyline(true, {BulgeVertex{0, 0, 2.5e-4}, BulgeVertex{6, 0, 2.5e-4}, BulgeVertex{6, 6, 2.5e-4},
+                             BulgeVertex{0, 6, 2.5e-4}});
 }
 
 std::vector<OffsetRequest> offsetCalls() {
