@@ -1,88 +1,126 @@
-// The combine driver: the special cases in which the result is made of copies
-// of the inputs (the boundaries coincide, or they never meet), and otherwise
-// the general procedure of each mode that cuts both boundaries, keeps the
-// pieces the mode asks for, and stitches them into loops; the union sorts its
-// loops into boundaries and holes by their turning sense.
+// The combine driver. Both boundaries are cut at the nodes where they meet;
+// every piece is told inside, outside or shared once; each mode keeps pieces
+// by one table of rules, and the kept pieces are stitched by node id. The
+// special cases return copies of the inputs: the boundaries coincide (every
+// piece shared), or they never meet (nesting decided at a point clear of the
+// other boundary). Every mode sorts its loops into boundaries and holes by
+// their turning sense.
 #include "combine/combine.h"
 
-#include "combine/combine_intersections.h"
 #include "combine/containment.h"
-#include "combine/loop_stitching.h"
+#include "combine/node_stitching.h"
+#include "combine/nodes.h"
+#include "combine/pieces.h"
 #include "combine/slice_collection.h"
 #include "geometry/measures.h"
+#include "geometry/segment.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 
 namespace {
 
-// What one mode does in the general case.
-struct ModeProcedure {
-  KeepRule ruleForB;
-  bool reverseBWhenSameSense;  // else reverse B's pieces when the senses differ
-  KeepRule ruleForA;
-  bool alternating;  // stitchLoopsAlternating, else stitchLoops
+// Which copy of a shared stretch a pass keeps.
+enum class SharedCopy : int { None = 0, OfA = 1, OfB = 2 };
+
+// What one pass keeps, with B's pieces already turned like A: the pieces of
+// each input at one location (reversed where flipped), and the copies of the
+// stretches both inputs run along the same way or opposite ways. The region
+// of the result then lies on the side of A's interior of every kept piece.
+struct PassRule {
+  Location keepA;
+  bool flipA;
+  Location keepB;
+  bool flipB;
+  bool sharedSame;  // keep A's copy of a stretch run the same way
+  SharedCopy sharedOpposite;
 };
 
-// Union, difference and intersection; the xor is made of two differences.
-ModeProcedure procedureOf(CombineMode mode) {
-  switch (mode) {
-    case CombineMode::Union:
-      return {KeepRule::KeepOutside, false, KeepRule::KeepOutside, false};
-    case CombineMode::Intersection:
-      return {KeepRule::KeepInside, false, KeepRule::KeepInside, false};
-    case CombineMode::Difference:
-    case CombineMode::Xor:
-      break;
-  }
-  return {KeepRule::KeepInside, true, KeepRule::KeepOutside, true};
+// Same-way stretches bound the union and the intersection once; opposite-way
+// ones (A and B touching from outside) bound each difference once.
+constexpr PassRule kUnion{Location::Outside, false, Location::Outside, false, true, SharedCopy::None};
+constexpr PassRule kIntersection{Location::Inside, false, Location::Inside, false, true, SharedCopy::None};
+constexpr PassRule kAMinusB{Location::Outside, false, Location::Inside, true, false, SharedCopy::OfA};
+constexpr PassRule kBMinusA{Location::Inside, true, Location::Outside, false, false, SharedCopy::OfB};
+
+// The cut, located pieces of both inputs.
+struct Located {
+  std::vector<Piece> piecesA;
+  std::vector<Piece> piecesB;  // turned like A
+  PieceLocations where;
+  std::size_t nodeCount = 0;
+};
+
+void keepPiece(const Piece& piece, bool flip, std::vector<DirectedPiece>& kept) {
+  Piece p = piece;
+  if (flip) reversePiece(p);
+  kept.push_back(DirectedPiece{p.startNode, p.endNode, std::move(p.path)});
 }
 
-// Copies of the shared stretches that bound the result. An internal stretch
-// bounds the union and the intersection once; an external one (A and B
-// touching from outside) bounds the difference once, as part of A.
-void appendSharedStretches(const CombineIntersections& info, CombineMode mode, PolylineList& slices) {
-  for (std::size_t k = 0; k < info.sharedStretches.size(); ++k) {
-    const bool internal = k < info.internalStretches.size() ? info.internalStretches[k] : true;
-    if (internal == (mode != CombineMode::Difference)) slices.push_back(info.sharedStretches[k]);
+// The loops of one pass: B's kept pieces, then A's, stitched.
+StitchedLoops runPass(const Located& located, const PassRule& rule, bool materialLeft, double tolerance) {
+  std::vector<DirectedPiece> kept;
+  for (std::size_t k = 0; k < located.piecesB.size(); ++k) {
+    const Location at = located.where.ofB[k];
+    if (at == rule.keepB) {
+      keepPiece(located.piecesB[k], rule.flipB, kept);
+    } else if (at == Location::SharedOpposite && rule.sharedOpposite == SharedCopy::OfB) {
+      keepPiece(located.piecesB[k], false, kept);
+    }
   }
+  for (std::size_t k = 0; k < located.piecesA.size(); ++k) {
+    const Location at = located.where.ofA[k];
+    if (at == rule.keepA) {
+      keepPiece(located.piecesA[k], rule.flipA, kept);
+    } else if ((at == Location::SharedSame && rule.sharedSame) ||
+               (at == Location::SharedOpposite && rule.sharedOpposite == SharedCopy::OfA)) {
+      keepPiece(located.piecesA[k], false, kept);
+    }
+  }
+  return stitchByNodes(kept, located.nodeCount, materialLeft, tolerance);
 }
 
-// The loops of the general procedure of the union, the difference or the
-// intersection: B's pieces, reversed where the mode needs it, then A's
-// pieces, then the shared stretches that bound the result, stitched together.
-PolylineList generalLoops(const Polyline& a, const Polyline& b, CombineMode mode, const CombineIntersections& info,
-                          const SpatialIndex& indexOfA, const SpatialIndex& indexOfB) {
-  const ModeProcedure procedure = procedureOf(mode);
-  // B's pieces are tested against A and A's against B, each through the
-  // other's segment index, which bounds every segment only when all its
-  // coordinates are finite.
-  const SpatialIndex* testIndexOfA = hasFiniteCoordinates(a) ? &indexOfA : nullptr;
-  const SpatialIndex* testIndexOfB = hasFiniteCoordinates(b) ? &indexOfB : nullptr;
-  PolylineList slices;
-  collectSlices(b, CutSide::B, procedure.ruleForB, a, testIndexOfA, info, slices);
-  const bool sameSense = info.clockwiseA == info.clockwiseB;
-  if (procedure.reverseBWhenSameSense == sameSense) {
-    for (Polyline& piece : slices) reverseDirection(piece);
+bool allShared(const std::vector<Location>& where) {
+  for (Location at : where) {
+    if (at != Location::SharedSame) return false;
   }
-  const std::size_t nB = slices.size();
-  collectSlices(a, CutSide::A, procedure.ruleForA, b, testIndexOfB, info, slices);
-  appendSharedStretches(info, mode, slices);
-  const double joinTol = joinTolerance();
-  return procedure.alternating ? stitchLoopsAlternating(slices, joinTol, nB) : stitchLoops(slices, joinTol);
+  return !where.empty();
 }
 
-// The result made of copies of the inputs when the boundaries coincide or
-// never meet; false when the general procedure has to run.
-bool specialCase(const Polyline& a, const Polyline& b, CombineMode mode, const CombineIntersections& info,
-                 CombineOutput& out) {
-  if (boundariesCoincide(info)) {
-    if (mode == CombineMode::Union || mode == CombineMode::Intersection) out.boundaries.push_back(a);
-    return true;
+// The result when A and B trace the same closed curve.
+void coincideCase(const Polyline& a, CombineMode mode, CombineOutput& out) {
+  if (mode == CombineMode::Union || mode == CombineMode::Intersection) out.boundaries.push_back(a);
+}
+
+// Whether p winds inside other, judged at a vertex or segment middle of p
+// farther than reach from other's boundary; nothing when p has no such point.
+enum class Nesting : int { Inside, Outside, Unclear };
+
+Nesting nestingOf(const Polyline& p, IndexedInput other, double reach) {
+  std::vector<std::uint32_t> scratch;
+  const std::size_t n = p.vertices.size();
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point2 t = pass == 0 ? position(p.vertices[i]) : segmentMidpoint(p.vertices[i], segmentEnd(p, i));
+      if (clearance(other, t, reach, scratch) < reach) continue;
+      return windingNumber(other.polyline, t) != 0 ? Nesting::Inside : Nesting::Outside;
+    }
   }
-  if (!info.sharedStretches.empty() || !info.crossings.empty()) return false;
-  // Apart: only the first vertex of each input is tested.
-  if (windingNumber(b, position(a.vertices[0])) != 0) {  // A inside B
+  return Nesting::Unclear;
+}
+
+// A and B never meet: one inside the other, or apart. Boundaries that run
+// within the tolerance of each other all along coincide.
+void apartCase(IndexedInput inA, IndexedInput inB, CombineMode mode, double tolerance, CombineOutput& out) {
+  const Polyline& a = inA.polyline;
+  const Polyline& b = inB.polyline;
+  const Nesting aInB = nestingOf(a, inB, 2.0 * tolerance);
+  const Nesting bInA = aInB == Nesting::Inside ? Nesting::Outside : nestingOf(b, inA, 2.0 * tolerance);
+  if (aInB == Nesting::Unclear && bInA == Nesting::Unclear) {
+    coincideCase(a, mode, out);
+    return;
+  }
+  if (aInB == Nesting::Inside) {
     switch (mode) {
       case CombineMode::Union:
         out.boundaries.push_back(b);
@@ -97,7 +135,7 @@ bool specialCase(const Polyline& a, const Polyline& b, CombineMode mode, const C
         out.holes.push_back(a);
         break;
     }
-  } else if (windingNumber(a, position(b.vertices[0])) != 0) {  // B inside A
+  } else if (bInA == Nesting::Inside) {
     switch (mode) {
       case CombineMode::Union:
         out.boundaries.push_back(a);
@@ -115,53 +153,86 @@ bool specialCase(const Polyline& a, const Polyline& b, CombineMode mode, const C
     if (mode != CombineMode::Intersection) out.boundaries.push_back(a);
     if (mode == CombineMode::Union || mode == CombineMode::Xor) out.boundaries.push_back(b);
   }
-  return true;
 }
 
-}  // namespace
-
-CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, CombineMode mode) {
-  CombineOutput out;
-  const int modeValue = static_cast<int>(mode);
-  if (modeValue < 0 || modeValue > 3) return out;
-  // Only closed inputs of at least 2 vertices bound a region.
-  if (!a.closed || !b.closed || a.vertices.size() < 2 || b.vertices.size() < 2) return out;
-
-  const SpatialIndex indexOfA = buildSegmentIndex(a);
-  const CombineIntersections info = findCombineIntersections(a, b, indexOfA);
-  if (specialCase(a, b, mode, info, out)) return out;
-
-  const SpatialIndex indexOfB = buildSegmentIndex(b);
-  if (mode == CombineMode::Xor) {
-    // The parts of A outside B, then the parts of B outside A turned against
-    // A. Made as two differences, a point where A and B only touch from
-    // outside closes each part's loop there instead of joining the two parts
-    // into one loop with a lobe turning each way, as a single alternating
-    // stitch over all pieces does; everywhere else the loops are the same.
-    out.boundaries = generalLoops(a, b, CombineMode::Difference, info, indexOfA, indexOfB);
-    const CombineIntersections swapped = findCombineIntersections(b, a, indexOfB);
-    PolylineList partsOfB = generalLoops(b, a, CombineMode::Difference, swapped, indexOfB, indexOfA);
-    for (Polyline& loop : partsOfB) {
-      if (info.clockwiseA == info.clockwiseB) reverseDirection(loop);
-      out.boundaries.push_back(std::move(loop));
-    }
-    return out;
-  }
-  PolylineList loops = generalLoops(a, b, mode, info, indexOfA, indexOfB);
-  if (mode != CombineMode::Union) {
-    out.boundaries = std::move(loops);
-    return out;
-  }
-  // A union loop that turns like A bounds a region; one that turns the other
-  // way is a hole in it (a loop of zero area counts as counter-clockwise).
+// Loops that turn like their region (clockwise when regionClockwise) bound it;
+// the others are holes in it (a loop of zero area counts as counter-clockwise).
+void sortLoops(PolylineList& loops, bool regionClockwise, CombineOutput& out) {
   for (Polyline& loop : loops) {
-    if ((signedArea(loop) < 0.0) == info.clockwiseA) {
+    if ((signedArea(loop) < 0.0) == regionClockwise) {
       out.boundaries.push_back(std::move(loop));
     } else {
       out.holes.push_back(std::move(loop));
     }
   }
-  return out;
+}
+
+}  // namespace
+
+CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode mode) {
+  CombineRun run;
+  CombineOutput& out = run.output;
+  const int modeValue = static_cast<int>(mode);
+  if (modeValue < 0 || modeValue > 3) return run;
+  // Only closed inputs of at least 2 vertices bound a region.
+  if (!a.closed || !b.closed || a.vertices.size() < 2 || b.vertices.size() < 2) return run;
+
+  const double tolerance = pointTolerance();
+  const SpatialIndex indexOfA = buildSegmentIndex(a);
+  const SpatialIndex indexOfB = buildSegmentIndex(b);
+  // The indexes bound every segment only when all coordinates are finite.
+  const IndexedInput inA{a, hasFiniteCoordinates(a) ? &indexOfA : nullptr};
+  const IndexedInput inB{b, hasFiniteCoordinates(b) ? &indexOfB : nullptr};
+
+  IntersectionResults results;
+  findIntersections(a, b, indexOfA, results);
+  const std::vector<CutPoint> cuts = collectCutPoints(results);
+  if (cuts.empty()) {
+    apartCase(inA, inB, mode, tolerance, out);
+    return run;
+  }
+
+  const bool clockwiseA = signedArea(a) < 0.0;
+  const bool clockwiseB = signedArea(b) < 0.0;
+  const NodeSet nodes = mergeCutPoints(cuts, tolerance);
+  Located located;
+  located.nodeCount = nodes.points.size();
+  located.piecesA = cutAtNodes(a, Boundary::A, cuts, nodes, tolerance);
+  located.piecesB = cutAtNodes(b, Boundary::B, cuts, nodes, tolerance);
+  if (clockwiseA != clockwiseB) {
+    for (Piece& piece : located.piecesB) reversePiece(piece);
+  }
+  located.where = locatePieces(located.piecesA, located.piecesB, inA, inB, tolerance);
+  if (allShared(located.where.ofA) && allShared(located.where.ofB)) {
+    coincideCase(a, mode, out);
+    return run;
+  }
+
+  // The result's region lies left of its loops when A turns counter-clockwise.
+  const bool materialLeft = !clockwiseA;
+  if (mode != CombineMode::Xor) {
+    const PassRule& rule = mode == CombineMode::Union          ? kUnion
+                           : mode == CombineMode::Intersection ? kIntersection
+                                                               : kAMinusB;
+    StitchedLoops loops = runPass(located, rule, materialLeft, tolerance);
+    run.openChains = loops.openChains;
+    sortLoops(loops.loops, clockwiseA, out);
+    return run;
+  }
+  // The parts of A outside B, then the parts of B outside A turned against A,
+  // each stitched on its own so that where A and B touch from outside the two
+  // parts stay separate loops.
+  StitchedLoops aPart = runPass(located, kAMinusB, materialLeft, tolerance);
+  StitchedLoops bPart = runPass(located, kBMinusA, materialLeft, tolerance);
+  run.openChains = aPart.openChains + bPart.openChains;
+  sortLoops(aPart.loops, clockwiseA, out);
+  for (Polyline& loop : bPart.loops) reverseDirection(loop);
+  sortLoops(bPart.loops, !clockwiseA, out);
+  return run;
+}
+
+CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, CombineMode mode) {
+  return combineWithReport(a, b, mode).output;
 }
 
 }  // namespace polyarc

@@ -1,0 +1,90 @@
+// Merging cut points into nodes: a spatial index over the cut points finds the
+// neighbours within the tolerance, union-find joins them.
+#include "combine/nodes.h"
+
+#include <cmath>
+#include <numeric>
+
+#include "geometry/spatial_index.h"
+
+namespace polyarc {
+
+namespace {
+
+std::uint32_t findRoot(std::vector<std::uint32_t>& parent, std::uint32_t k) {
+  while (parent[k] != k) {
+    parent[k] = parent[parent[k]];  // path halving
+    k = parent[k];
+  }
+  return k;
+}
+
+// The root with the smaller index wins, so every root is its set's first cut
+// point.
+void unite(std::vector<std::uint32_t>& parent, std::uint32_t x, std::uint32_t y) {
+  x = findRoot(parent, x);
+  y = findRoot(parent, y);
+  if (x == y) return;
+  if (x < y) {
+    parent[y] = x;
+  } else {
+    parent[x] = y;
+  }
+}
+
+double distance(Point2 a, Point2 b) { return std::sqrt(distanceSquared(a, b)); }
+
+}  // namespace
+
+std::vector<CutPoint> collectCutPoints(const IntersectionResults& results) {
+  std::vector<CutPoint> cuts;
+  cuts.reserve(results.intersects.size() + 2 * results.overlaps.size());
+  for (const IntersectionRecord& r : results.intersects)
+    cuts.push_back(CutPoint{r.firstSegment, r.secondSegment, r.point});
+  for (const OverlapRecord& o : results.overlaps) {
+    cuts.push_back(CutPoint{o.firstSegment, o.secondSegment, o.point1});
+    cuts.push_back(CutPoint{o.firstSegment, o.secondSegment, o.point2});
+  }
+  return cuts;
+}
+
+NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance) {
+  NodeSet nodes;
+  const auto count = static_cast<std::uint32_t>(cuts.size());
+  std::vector<std::uint32_t> parent(count);
+  std::iota(parent.begin(), parent.end(), std::uint32_t{0});
+  if (count > 1) {
+    SpatialIndex index = makeSpatialIndex(count);
+    for (const CutPoint& c : cuts) {
+      // A cut point with a NaN coordinate gets a box that overlaps nothing.
+      addBox(index, c.point.x - tolerance, c.point.y - tolerance, c.point.x + tolerance, c.point.y + tolerance);
+    }
+    finishIndex(index);
+    std::vector<std::uint32_t> stack;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const Point2 p = cuts[k].point;
+      visitBox(index, p.x, p.y, p.x, p.y, stack, [&](std::uint32_t other) {
+        if (other != k && distance(p, cuts[other].point) < tolerance) unite(parent, k, other);
+        return true;
+      });
+    }
+  }
+  // Node ids in the order of each node's first cut point.
+  std::vector<std::uint32_t> idOfRoot(count, UINT32_MAX);
+  nodes.nodeOfCut.resize(count);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t root = findRoot(parent, k);
+    if (idOfRoot[root] == UINT32_MAX) {
+      idOfRoot[root] = static_cast<std::uint32_t>(nodes.points.size());
+      nodes.points.push_back(cuts[root].point);
+      nodes.spread.push_back(0.0);
+    }
+    const std::uint32_t id = idOfRoot[root];
+    nodes.nodeOfCut[k] = id;
+    const double d = distance(nodes.points[id], cuts[k].point);
+    if (d > nodes.spread[id]) nodes.spread[id] = d;
+  }
+  return nodes;
+}
+
+}  // namespace polyarc

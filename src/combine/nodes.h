@@ -1,0 +1,38 @@
+// The cut points where two closed polylines A and B meet (crossings, touches
+// and the ends of shared stretches) and the nodes they merge into: cut points
+// within the tolerance of each other are one node with one representative
+// point, so that pieces of both boundaries refer to the same node by its id.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/intersection_search.h"
+
+namespace polyarc {
+
+// A point that lies on segment segmentA of A and on segment segmentB of B.
+struct CutPoint {
+  std::uint32_t segmentA = 0;
+  std::uint32_t segmentB = 0;
+  Point2 point;
+};
+
+struct NodeSet {
+  std::vector<std::uint32_t> nodeOfCut;  // entry k: the node of cut point k
+  std::vector<Point2> points;            // entry n: node n's representative point
+  // Entry n: the largest distance from node n's point to one of its cut
+  // points (0 for a node of one cut point).
+  std::vector<double> spread;
+};
+
+// Every crossing once and both ends of every shared stretch, in the order the
+// search reported them.
+std::vector<CutPoint> collectCutPoints(const IntersectionResults& results);
+
+// Merges cut points closer than tolerance (transitively) into nodes. Node ids
+// follow the first cut point of each node, and a node's point is that cut
+// point's, so the outcome does not depend on how the index is visited.
+NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance);
+
+}  // namespace polyarc

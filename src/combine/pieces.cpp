@@ -1,0 +1,282 @@
+// Pieces of the boundaries between nodes, and where they lie. Cut points are
+// ordered along their boundary by segment and by where they lie on it; a
+// piece runs along the boundary's own geometry from its cut point at one node
+// to its cut point at the next, so pieces that meet at a node end and start
+// within the node's spread of each other.
+#include "combine/pieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "combine/combine.h"
+#include "combine/containment.h"
+#include "geometry/cut_order.h"
+#include "geometry/segment.h"
+#include "geometry/settings.h"
+
+namespace polyarc {
+
+namespace {
+
+// Where on a boundary a cut point lies.
+struct Occurrence {
+  std::uint32_t segment = 0;
+  double along = 0.0;
+  std::uint32_t cut = 0;
+};
+
+// The fractions of a piece's length where it is probed, middle first: a point
+// well inside the piece, never one of its ends.
+constexpr double kProbes[] = {0.5, 0.25, 0.75, 0.125, 0.375, 0.625, 0.875};
+
+double pieceLength(const Polyline& path) {
+  double length = 0.0;
+  for (std::size_t i = 0; i + 1 < path.vertices.size(); ++i) {
+    length += segmentLength(path.vertices[i], path.vertices[i + 1]);
+  }
+  return length;
+}
+
+// The point a fraction f of the way along the segment from s to e, by length.
+Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f) {
+  if (isLineSegment(s, pointTolerance())) return Point2{s.x + f * (e.x - s.x), s.y + f * (e.y - s.y)};
+  const ArcCircle circle = circleOfArc(s, e);
+  if (!(circle.radius > 0.0)) return position(s);
+  const double angle = vectorAngle(circle.center, position(s)) + f * 4.0 * std::atan(s.bulge);
+  return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
+}
+
+std::vector<Occurrence> occurrencesOn(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  std::vector<Occurrence> occ;
+  occ.reserve(cuts.size());
+  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
+    const std::uint32_t segment = side == Boundary::A ? cuts[k].segmentA : cuts[k].segmentB;
+    if (segment >= v.size()) continue;  // names no segment of this input
+    occ.push_back(Occurrence{segment, cutOrderKey(v[segment], segmentEnd(p, segment), cuts[k].point), k});
+  }
+  std::stable_sort(occ.begin(), occ.end(), [](const Occurrence& x, const Occurrence& y) {
+    if (x.segment != y.segment) return x.segment < y.segment;
+    return lessNanLast(x.along, y.along);
+  });
+  return occ;
+}
+
+// The boundary's own geometry from the cut point of `from` to that of `to`;
+// direct when both lie on one segment with `to` after `from`.
+Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, Point2 to, std::uint32_t toSegment,
+                     bool direct) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  const std::size_t n = v.size();
+  const double pointTol = pointTolerance();
+  Polyline path;
+  const BulgeVertex start = splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
+  if (direct) {
+    const SegmentSplit r = splitSegment(start, segmentEnd(p, fromSegment), to);
+    path.vertices.push_back(r.firstPieceStart);
+    path.vertices.push_back(makeVertex(to, 0.0));
+    return path;
+  }
+  path.vertices.push_back(start);
+  std::size_t j = nextIndex(std::size_t{fromSegment}, n);
+  for (;;) {
+    addOrReplaceVertex(path, v[j], pointTol);
+    if (j == toSegment) break;
+    j = nextIndex(j, n);
+  }
+  BulgeVertex& end = path.vertices.back();
+  end = splitSegment(end, v[nextIndex(j, n)], to).firstPieceStart;
+  addOrReplaceVertex(path, makeVertex(to, 0.0), pointTol);
+  return path;
+}
+
+// Distance from p to the nearest segment of the path, stopping early once
+// one lies within reach.
+double distanceToPath(const Polyline& path, Point2 p, double reach) {
+  double best = INFINITY;
+  const std::vector<BulgeVertex>& v = path.vertices;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(v[i], v[i + 1], p)));
+    if (d < best) best = d;
+    if (best <= reach) break;
+  }
+  return best;
+}
+
+// Every probe of path lies within reach of other.
+bool runsAlong(const Piece& piece, const Piece& other, double reach) {
+  for (double f : kProbes) {
+    if (!(distanceToPath(other.path, pointAlongPath(piece.path, f * piece.length), reach) <= reach)) return false;
+  }
+  return true;
+}
+
+double closedArea(const Polyline& path) {
+  Polyline loop = path;
+  loop.closed = true;
+  if (loop.vertices.size() >= 2) loop.vertices.pop_back();
+  return signedArea(loop);
+}
+
+// Where the probes of one piece found the other boundary.
+struct Probe {
+  bool clear = false;
+  Point2 point;  // the first clear probe, else the clearest
+};
+
+struct Locator {
+  IndexedInput other;
+  double reach;
+  ContainmentScratch scratch;
+  std::vector<std::uint32_t> hits;
+
+  Probe probe(const Piece& piece) {
+    Probe result;
+    double best = -1.0;
+    for (double f : kProbes) {
+      const Point2 p = pointAlongPath(piece.path, f * piece.length);
+      const double c = clearance(other, p, reach, hits);
+      if (c >= reach) return Probe{true, p};
+      if (c > best || best < 0.0) {
+        best = c;
+        result.point = p;
+      }
+    }
+    return result;
+  }
+
+  Location sideOf(Point2 p) {
+    const int winding = other.index != nullptr ? windingNumberThroughIndex(other.polyline, *other.index, p, scratch)
+                                               : windingNumber(other.polyline, p);
+    return winding != 0 ? Location::Inside : Location::Outside;
+  }
+};
+
+std::uint64_t nodePairKey(const Piece& piece) {
+  const std::uint64_t lo = std::min(piece.startNode, piece.endNode);
+  const std::uint64_t hi = std::max(piece.startNode, piece.endNode);
+  return (hi << 32) | lo;
+}
+
+}  // namespace
+
+Point2 pointAlongPath(const Polyline& path, double s) {
+  const std::vector<BulgeVertex>& v = path.vertices;
+  if (v.empty()) return Point2{};
+  double walked = 0.0;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    const double length = segmentLength(v[i], v[i + 1]);
+    if (walked + length >= s && length > 0.0) return pointOnSegment(v[i], v[i + 1], (s - walked) / length);
+    walked += length;
+  }
+  return position(v.back());
+}
+
+double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::uint32_t>& scratch) {
+  const Polyline& poly = input.polyline;
+  const std::size_t n = poly.vertices.size();
+  double best = reach;
+  auto visit = [&](std::uint32_t i) {
+    if (i >= n) return true;
+    const BulgeVertex& s = poly.vertices[i];
+    const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, segmentEnd(poly, i), p)));
+    if (d < best) best = d;
+    return true;
+  };
+  if (input.index == nullptr) {
+    for (std::uint32_t i = 0; i < n; ++i) visit(i);
+    return best;
+  }
+  visitBox(*input.index, p.x - reach, p.y - reach, p.x + reach, p.y + reach, scratch, visit);
+  return best;
+}
+
+std::vector<Piece> cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
+                              double tolerance) {
+  std::vector<Piece> pieces;
+  const std::vector<Occurrence> occ = occurrencesOn(p, side, cuts);
+  const std::size_t m = occ.size();
+  pieces.reserve(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    const Occurrence& from = occ[k];
+    const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
+    Piece piece;
+    piece.startNode = nodes.nodeOfCut[from.cut];
+    piece.endNode = nodes.nodeOfCut[to.cut];
+    piece.segment = from.segment;
+    const bool direct = k + 1 < m && to.segment == from.segment;
+    piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct);
+    if (piece.path.vertices.size() < 2) {
+      piece.path.vertices.assign({makeVertex(cuts[from.cut].point, 0.0), makeVertex(cuts[to.cut].point, 0.0)});
+    }
+    piece.length = pieceLength(piece.path);
+    // Leaving a node and coming straight back to it is the node itself.
+    if (piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance))) {
+      continue;
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+void reversePiece(Piece& piece) {
+  std::swap(piece.startNode, piece.endNode);
+  std::vector<BulgeVertex>& v = piece.path.vertices;
+  const std::size_t n = v.size();
+  if (n < 2) return;
+  std::reverse(v.begin(), v.end());
+  for (std::size_t i = 0; i + 1 < n; ++i) v[i].bulge = -v[i + 1].bulge;
+  v[n - 1].bulge = 0.0;
+}
+
+PieceLocations locatePieces(const std::vector<Piece>& piecesA, const std::vector<Piece>& piecesB, IndexedInput a,
+                            IndexedInput b, double tolerance) {
+  const double reach = 2.0 * tolerance;
+  PieceLocations out;
+  out.ofA.resize(piecesA.size(), Location::Outside);
+  out.ofB.resize(piecesB.size(), Location::Outside);
+  Locator againstB{b, reach, {}, {}};
+  Locator againstA{a, reach, {}, {}};
+  std::vector<Probe> probesA(piecesA.size());
+  std::vector<Probe> probesB(piecesB.size());
+  // B's pieces with no clear point, by the pair of nodes they join.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> nearB;
+  for (std::size_t k = 0; k < piecesB.size(); ++k) {
+    probesB[k] = againstA.probe(piecesB[k]);
+    if (probesB[k].clear) {
+      out.ofB[k] = againstA.sideOf(probesB[k].point);
+    } else {
+      nearB[nodePairKey(piecesB[k])].push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+  std::vector<bool> matchedB(piecesB.size(), false);
+  for (std::size_t k = 0; k < piecesA.size(); ++k) {
+    const Piece& pa = piecesA[k];
+    probesA[k] = againstB.probe(pa);
+    if (probesA[k].clear) {
+      out.ofA[k] = againstB.sideOf(probesA[k].point);
+      continue;
+    }
+    bool matched = false;
+    const auto found = nearB.find(nodePairKey(pa));
+    if (found != nearB.end()) {
+      for (std::uint32_t j : found->second) {
+        const Piece& pb = piecesB[j];
+        if (matchedB[j] || !runsAlong(pa, pb, reach) || !runsAlong(pb, pa, reach)) continue;
+        const bool same = pa.startNode != pa.endNode ? pa.startNode == pb.startNode
+                                                     : (closedArea(pa.path) < 0.0) == (closedArea(pb.path) < 0.0);
+        out.ofA[k] = out.ofB[j] = same ? Location::SharedSame : Location::SharedOpposite;
+        matchedB[j] = matched = true;
+        break;
+      }
+    }
+    if (!matched) out.ofA[k] = againstB.sideOf(probesA[k].point);
+  }
+  for (std::size_t j = 0; j < piecesB.size(); ++j) {
+    if (!probesB[j].clear && !matchedB[j]) out.ofB[j] = againstA.sideOf(probesB[j].point);
+  }
+  return out;
+}
+
+}  // namespace polyarc
