@@ -92,21 +92,31 @@ void coincideCase(const Polyline& a, CombineMode mode, CombineOutput& out) {
   if (mode == CombineMode::Union || mode == CombineMode::Intersection) out.boundaries.push_back(a);
 }
 
-// Whether p winds inside other, judged at a vertex or segment middle of p
-// farther than reach from other's boundary; nothing when p has no such point.
-enum class Nesting : int { Inside, Outside, Unclear };
+// Whether p lies inside other, judged at the first vertex or segment middle
+// of p farther than reach from other's boundary; when p has none, at the
+// clearest of them, and then the answer is marked unclear.
+struct Nesting {
+  bool inside = false;
+  bool clear = false;
+};
 
 Nesting nestingOf(const Polyline& p, IndexedInput other, double reach) {
   std::vector<std::uint32_t> scratch;
   const std::size_t n = p.vertices.size();
+  Point2 clearest = position(p.vertices[0]);
+  double best = -1.0;
   for (std::size_t pass = 0; pass < 2; ++pass) {
     for (std::size_t i = 0; i < n; ++i) {
       const Point2 t = pass == 0 ? position(p.vertices[i]) : segmentMidpoint(p.vertices[i], segmentEnd(p, i));
-      if (clearance(other, t, reach, scratch) < reach) continue;
-      return windingNumber(other.polyline, t) != 0 ? Nesting::Inside : Nesting::Outside;
+      const double c = clearance(other, t, reach, scratch);
+      if (c >= reach) return Nesting{windingNumber(other.polyline, t) != 0, true};
+      if (c > best) {
+        best = c;
+        clearest = t;
+      }
     }
   }
-  return Nesting::Unclear;
+  return Nesting{windingNumber(other.polyline, clearest) != 0, false};
 }
 
 // A and B never meet: one inside the other, or apart. Boundaries that run
@@ -115,12 +125,15 @@ void apartCase(IndexedInput inA, IndexedInput inB, CombineMode mode, double tole
   const Polyline& a = inA.polyline;
   const Polyline& b = inB.polyline;
   const Nesting aInB = nestingOf(a, inB, 2.0 * tolerance);
-  const Nesting bInA = aInB == Nesting::Inside ? Nesting::Outside : nestingOf(b, inA, 2.0 * tolerance);
-  if (aInB == Nesting::Unclear && bInA == Nesting::Unclear) {
+  const Nesting bInA = nestingOf(b, inA, 2.0 * tolerance);
+  if (!aInB.clear && !bInA.clear) {
     coincideCase(a, mode, out);
     return;
   }
-  if (aInB == Nesting::Inside) {
+  // A clear answer outweighs an unclear one.
+  const bool aInside = aInB.inside && (aInB.clear || !bInA.clear || !bInA.inside);
+  const bool bInside = !aInside && bInA.inside && (bInA.clear || !aInB.inside);
+  if (aInside) {
     switch (mode) {
       case CombineMode::Union:
         out.boundaries.push_back(b);
@@ -135,7 +148,7 @@ void apartCase(IndexedInput inA, IndexedInput inB, CombineMode mode, double tole
         out.holes.push_back(a);
         break;
     }
-  } else if (bInA == Nesting::Inside) {
+  } else if (bInside) {
     switch (mode) {
       case CombineMode::Union:
         out.boundaries.push_back(a);
@@ -186,7 +199,8 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
 
   IntersectionResults results;
   findIntersections(a, b, indexOfA, results);
-  const std::vector<CutPoint> cuts = collectCutPoints(results);
+  const CutSet cutSet = collectCutPoints(results, a, b);
+  const std::vector<CutPoint>& cuts = cutSet.cuts;
   if (cuts.empty()) {
     apartCase(inA, inB, mode, tolerance, out);
     return run;
@@ -197,12 +211,16 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   const NodeSet nodes = mergeCutPoints(cuts, tolerance);
   Located located;
   located.nodeCount = nodes.points.size();
-  located.piecesA = cutAtNodes(a, Boundary::A, cuts, nodes, tolerance);
-  located.piecesB = cutAtNodes(b, Boundary::B, cuts, nodes, tolerance);
+  BoundaryPieces cutA = cutAtNodes(a, Boundary::A, cuts, nodes, tolerance);
+  BoundaryPieces cutB = cutAtNodes(b, Boundary::B, cuts, nodes, tolerance);
+  located.piecesA = std::move(cutA.pieces);
+  located.piecesB = std::move(cutB.pieces);
   if (clockwiseA != clockwiseB) {
     for (Piece& piece : located.piecesB) reversePiece(piece);
   }
-  located.where = locatePieces(located.piecesA, located.piecesB, inA, inB, tolerance);
+  located.where = locatePieces(PieceSet{located.piecesA, cutA.positionOfCut, inA, false},
+                               PieceSet{located.piecesB, cutB.positionOfCut, inB, clockwiseA != clockwiseB},
+                               cutSet.spans, tolerance);
   if (allShared(located.where.ofA) && allShared(located.where.ofB)) {
     coincideCase(a, mode, out);
     return run;

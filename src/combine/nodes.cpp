@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "geometry/settings.h"
 #include "geometry/spatial_index.h"
 
 namespace polyarc {
@@ -34,18 +35,35 @@ void unite(std::vector<std::uint32_t>& parent, std::uint32_t x, std::uint32_t y)
 
 double distance(Point2 a, Point2 b) { return std::sqrt(distanceSquared(a, b)); }
 
+// B runs with A along an overlap: arcs that turn the same way, straight
+// segments (or a segment along an arc) that point the same way.
+bool runsWithA(const Polyline& a, const Polyline& b, const OverlapRecord& o) {
+  if (o.firstSegment >= a.vertices.size() || o.secondSegment >= b.vertices.size()) return true;
+  const double pointTol = pointTolerance();
+  const BulgeVertex& as = a.vertices[o.firstSegment];
+  const BulgeVertex& bs = b.vertices[o.secondSegment];
+  if (!isLineSegment(as, pointTol) && !isLineSegment(bs, pointTol)) return (as.bulge < 0) == (bs.bulge < 0);
+  const Point2 along = position(segmentEnd(a, o.firstSegment)) - position(as);
+  return dot(along, position(segmentEnd(b, o.secondSegment)) - position(bs)) > 0.0;
+}
+
 }  // namespace
 
-std::vector<CutPoint> collectCutPoints(const IntersectionResults& results) {
-  std::vector<CutPoint> cuts;
+CutSet collectCutPoints(const IntersectionResults& results, const Polyline& a, const Polyline& b) {
+  CutSet set;
+  std::vector<CutPoint>& cuts = set.cuts;
   cuts.reserve(results.intersects.size() + 2 * results.overlaps.size());
-  for (const IntersectionRecord& r : results.intersects)
+  for (const IntersectionRecord& r : results.intersects) {
     cuts.push_back(CutPoint{r.firstSegment, r.secondSegment, r.point});
+  }
+  set.spans.reserve(results.overlaps.size());
   for (const OverlapRecord& o : results.overlaps) {
+    const auto first = static_cast<std::uint32_t>(cuts.size());
     cuts.push_back(CutPoint{o.firstSegment, o.secondSegment, o.point1});
     cuts.push_back(CutPoint{o.firstSegment, o.secondSegment, o.point2});
+    set.spans.push_back(SharedSpan{first, first + 1, runsWithA(a, b, o)});
   }
-  return cuts;
+  return set;
 }
 
 NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/intersection_search.h"
+#include "geometry/polyline.h"
 
 namespace polyarc {
 
@@ -16,6 +17,19 @@ struct CutPoint {
   std::uint32_t segmentA = 0;
   std::uint32_t segmentB = 0;
   Point2 point;
+};
+
+// A stretch along which a segment of A and one of B coincide within the
+// tolerance, between cut points firstCut and secondCut (on both segments).
+struct SharedSpan {
+  std::uint32_t firstCut = 0;
+  std::uint32_t secondCut = 0;
+  bool runsWithA = true;  // B runs along it in A's direction
+};
+
+struct CutSet {
+  std::vector<CutPoint> cuts;
+  std::vector<SharedSpan> spans;
 };
 
 struct NodeSet {
@@ -27,8 +41,8 @@ struct NodeSet {
 };
 
 // Every crossing once and both ends of every shared stretch, in the order the
-// search reported them.
-std::vector<CutPoint> collectCutPoints(const IntersectionResults& results);
+// search reported them, with the shared stretches between them.
+CutSet collectCutPoints(const IntersectionResults& results, const Polyline& a, const Polyline& b);
 
 // Merges cut points closer than tolerance (transitively) into nodes. Node ids
 // follow the first cut point of each node, and a node's point is that cut

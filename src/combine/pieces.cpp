@@ -104,19 +104,20 @@ double distanceToPath(const Polyline& path, Point2 p, double reach) {
   return best;
 }
 
-// Every probe of path lies within reach of other.
-bool runsAlong(const Piece& piece, const Piece& other, double reach) {
+// Two pieces between the same nodes follow one path within reach: every
+// probe of each lies within reach of the other.
+bool sameStretch(const Piece& x, const Piece& y, double reach) {
   for (double f : kProbes) {
-    if (!(distanceToPath(other.path, pointAlongPath(piece.path, f * piece.length), reach) <= reach)) return false;
+    if (!(distanceToPath(y.path, pointAlongPath(x.path, f * x.length), reach) <= reach)) return false;
+    if (!(distanceToPath(x.path, pointAlongPath(y.path, f * y.length), reach) <= reach)) return false;
   }
   return true;
 }
 
-double closedArea(const Polyline& path) {
-  Polyline loop = path;
-  loop.closed = true;
-  if (loop.vertices.size() >= 2) loop.vertices.pop_back();
-  return signedArea(loop);
+std::uint64_t nodePairKey(const Piece& piece) {
+  const std::uint64_t lo = std::min(piece.startNode, piece.endNode);
+  const std::uint64_t hi = std::max(piece.startNode, piece.endNode);
+  return (hi << 32) | lo;
 }
 
 // Where the probes of one piece found the other boundary.
@@ -153,10 +154,24 @@ struct Locator {
   }
 };
 
-std::uint64_t nodePairKey(const Piece& piece) {
-  const std::uint64_t lo = std::min(piece.startNode, piece.endNode);
-  const std::uint64_t hi = std::max(piece.startNode, piece.endNode);
-  return (hi << 32) | lo;
+// Marks the pieces of one input that run between the two cut points of a
+// shared span: on one segment, between the positions of its cut points along
+// the input.
+void markSpan(const PieceSet& set, const SharedSpan& span, Location at, std::vector<Location>& where,
+              std::vector<bool>& shared) {
+  const std::uint32_t p1 = set.positionOfCut[span.firstCut];
+  const std::uint32_t p2 = set.positionOfCut[span.secondCut];
+  if (p1 == kNoPosition || p2 == kNoPosition) return;
+  const std::uint32_t lo = std::min(p1, p2);
+  const std::uint32_t hi = std::max(p1, p2);
+  // Pieces are in position order; find the first one at or after lo.
+  const auto first = std::lower_bound(set.pieces.begin(), set.pieces.end(), lo,
+                                      [](const Piece& piece, std::uint32_t pos) { return piece.position < pos; });
+  for (auto it = first; it != set.pieces.end() && it->position < hi; ++it) {
+    const auto k = static_cast<std::size_t>(it - set.pieces.begin());
+    where[k] = at;
+    shared[k] = true;
+  }
 }
 
 }  // namespace
@@ -192,11 +207,14 @@ double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::ui
   return best;
 }
 
-std::vector<Piece> cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
-                              double tolerance) {
-  std::vector<Piece> pieces;
+BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
+                          double tolerance) {
+  BoundaryPieces out;
+  std::vector<Piece>& pieces = out.pieces;
   const std::vector<Occurrence> occ = occurrencesOn(p, side, cuts);
   const std::size_t m = occ.size();
+  out.positionOfCut.assign(cuts.size(), kNoPosition);
+  for (std::size_t k = 0; k < m; ++k) out.positionOfCut[occ[k].cut] = static_cast<std::uint32_t>(k);
   pieces.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
@@ -205,6 +223,7 @@ std::vector<Piece> cutAtNodes(const Polyline& p, Boundary side, const std::vecto
     piece.startNode = nodes.nodeOfCut[from.cut];
     piece.endNode = nodes.nodeOfCut[to.cut];
     piece.segment = from.segment;
+    piece.position = static_cast<std::uint32_t>(k);
     const bool direct = k + 1 < m && to.segment == from.segment;
     piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct);
     if (piece.path.vertices.size() < 2) {
@@ -217,7 +236,7 @@ std::vector<Piece> cutAtNodes(const Polyline& p, Boundary side, const std::vecto
     }
     pieces.push_back(std::move(piece));
   }
-  return pieces;
+  return out;
 }
 
 void reversePiece(Piece& piece) {
@@ -230,51 +249,58 @@ void reversePiece(Piece& piece) {
   v[n - 1].bulge = 0.0;
 }
 
-PieceLocations locatePieces(const std::vector<Piece>& piecesA, const std::vector<Piece>& piecesB, IndexedInput a,
-                            IndexedInput b, double tolerance) {
+PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
+                            double tolerance) {
   const double reach = 2.0 * tolerance;
   PieceLocations out;
-  out.ofA.resize(piecesA.size(), Location::Outside);
-  out.ofB.resize(piecesB.size(), Location::Outside);
-  Locator againstB{b, reach, {}, {}};
-  Locator againstA{a, reach, {}, {}};
-  std::vector<Probe> probesA(piecesA.size());
-  std::vector<Probe> probesB(piecesB.size());
-  // B's pieces with no clear point, by the pair of nodes they join.
+  out.ofA.assign(a.pieces.size(), Location::Outside);
+  out.ofB.assign(b.pieces.size(), Location::Outside);
+  std::vector<bool> sharedA(a.pieces.size(), false);
+  std::vector<bool> sharedB(b.pieces.size(), false);
+  // B's pieces were turned to run like A when the two turn differently.
+  const bool bTurned = b.reversed;
+  for (const SharedSpan& span : spans) {
+    const Location at = span.runsWithA != bTurned ? Location::SharedSame : Location::SharedOpposite;
+    markSpan(a, span, at, out.ofA, sharedA);
+    markSpan(b, span, at, out.ofB, sharedB);
+  }
+  Locator againstB{b.input, reach, {}, {}};
+  Locator againstA{a.input, reach, {}, {}};
+  std::vector<Probe> probesA(a.pieces.size());
+  std::vector<Probe> probesB(b.pieces.size());
+  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+    if (!sharedA[k]) probesA[k] = againstB.probe(a.pieces[k]);
+  }
+  for (std::size_t k = 0; k < b.pieces.size(); ++k) {
+    if (!sharedB[k]) probesB[k] = againstA.probe(b.pieces[k]);
+  }
+  // Pieces of A and B outside the spans that join the same two nodes with no
+  // point clear of the other boundary (where the ends of two spans, or a span
+  // and a crossing, lie a little more than the tolerance apart) are shared
+  // too, the way their nodes say.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> nearB;
-  for (std::size_t k = 0; k < piecesB.size(); ++k) {
-    probesB[k] = againstA.probe(piecesB[k]);
-    if (probesB[k].clear) {
-      out.ofB[k] = againstA.sideOf(probesB[k].point);
-    } else {
-      nearB[nodePairKey(piecesB[k])].push_back(static_cast<std::uint32_t>(k));
-    }
+  for (std::uint32_t k = 0; k < b.pieces.size(); ++k) {
+    const Piece& pb = b.pieces[k];
+    if (!sharedB[k] && !probesB[k].clear && pb.startNode != pb.endNode) nearB[nodePairKey(pb)].push_back(k);
   }
-  std::vector<bool> matchedB(piecesB.size(), false);
-  for (std::size_t k = 0; k < piecesA.size(); ++k) {
-    const Piece& pa = piecesA[k];
-    probesA[k] = againstB.probe(pa);
-    if (probesA[k].clear) {
-      out.ofA[k] = againstB.sideOf(probesA[k].point);
-      continue;
-    }
-    bool matched = false;
+  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+    const Piece& pa = a.pieces[k];
+    if (sharedA[k] || probesA[k].clear || pa.startNode == pa.endNode) continue;
     const auto found = nearB.find(nodePairKey(pa));
-    if (found != nearB.end()) {
-      for (std::uint32_t j : found->second) {
-        const Piece& pb = piecesB[j];
-        if (matchedB[j] || !runsAlong(pa, pb, reach) || !runsAlong(pb, pa, reach)) continue;
-        const bool same = pa.startNode != pa.endNode ? pa.startNode == pb.startNode
-                                                     : (closedArea(pa.path) < 0.0) == (closedArea(pb.path) < 0.0);
-        out.ofA[k] = out.ofB[j] = same ? Location::SharedSame : Location::SharedOpposite;
-        matchedB[j] = matched = true;
-        break;
-      }
+    if (found == nearB.end()) continue;
+    for (std::uint32_t j : found->second) {
+      const Piece& pb = b.pieces[j];
+      if (sharedB[j] || !sameStretch(pa, pb, reach)) continue;
+      out.ofA[k] = out.ofB[j] = pa.startNode == pb.startNode ? Location::SharedSame : Location::SharedOpposite;
+      sharedA[k] = sharedB[j] = true;
+      break;
     }
-    if (!matched) out.ofA[k] = againstB.sideOf(probesA[k].point);
   }
-  for (std::size_t j = 0; j < piecesB.size(); ++j) {
-    if (!probesB[j].clear && !matchedB[j]) out.ofB[j] = againstA.sideOf(probesB[j].point);
+  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+    if (!sharedA[k]) out.ofA[k] = againstB.sideOf(probesA[k].point);
+  }
+  for (std::size_t k = 0; k < b.pieces.size(); ++k) {
+    if (!sharedB[k]) out.ofB[k] = againstA.sideOf(probesB[k].point);
   }
   return out;
 }

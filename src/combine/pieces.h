@@ -18,8 +18,9 @@ enum class Boundary : int { A = 0, B = 1 };
 struct Piece {
   std::uint32_t startNode = 0;
   std::uint32_t endNode = 0;
-  std::uint32_t segment = 0;  // the segment of its own input it starts on
-  Polyline path;              // open, from its cut point at startNode to the one at endNode
+  std::uint32_t segment = 0;   // the segment of its own input it starts on
+  std::uint32_t position = 0;  // where its start lies among the cut points along its input
+  Polyline path;               // open, from its cut point at startNode to the one at endNode
   double length = 0.0;
 };
 
@@ -30,11 +31,20 @@ struct IndexedInput {
   const SpatialIndex* index;
 };
 
+inline constexpr std::uint32_t kNoPosition = ~std::uint32_t{0};
+
+struct BoundaryPieces {
+  std::vector<Piece> pieces;  // in order along the input
+  // Entry k: where cut point k lies among the cut points along the input
+  // (kNoPosition when its record names no segment of the input).
+  std::vector<std::uint32_t> positionOfCut;
+};
+
 // The pieces of p, in order along p from the first node after its vertex 0.
 // A piece that leaves a node and comes back to it within the node's spread is
 // the node itself and is left out.
-std::vector<Piece> cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
-                              double tolerance);
+BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
+                          double tolerance);
 
 // Runs the piece the other way: nodes swapped, every arc's sweep flipped.
 void reversePiece(Piece& piece);
@@ -51,15 +61,24 @@ struct PieceLocations {
   std::vector<Location> ofB;  // of each piece of B, with respect to A
 };
 
-// Where the pieces lie. A piece is inside or outside by the winding number of
-// the other input at a point of the piece farther than twice the tolerance
-// from the other boundary (its middle when that is clear). A piece with no
-// such point is matched with a piece of the other input between the same two
-// nodes along the same path within that distance; matched pieces are shared,
-// compared in the direction the pieces run (so B's pieces should already turn
-// like A's). Pieces without a match fall back to the clearest point.
-PieceLocations locatePieces(const std::vector<Piece>& piecesA, const std::vector<Piece>& piecesB, IndexedInput a,
-                            IndexedInput b, double tolerance);
+// The pieces of one input, with where its cut points lie along it and the
+// input itself; reversed when the pieces were turned to run the other way
+// (B's pieces, to turn like A).
+struct PieceSet {
+  const std::vector<Piece>& pieces;
+  const std::vector<std::uint32_t>& positionOfCut;
+  IndexedInput input;
+  bool reversed;
+};
+
+// Where the pieces lie. Pieces between the two cut points of a shared span,
+// on both inputs, are shared, the same way or the other way as the span's
+// segments run. Every other piece is inside or outside by the winding number
+// of the other input at a point of the piece farther than twice the
+// tolerance from the other boundary (its middle when that is clear, else the
+// clearest of a few points well inside the piece).
+PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
+                            double tolerance);
 
 // The point at distance s along the path (clamped to its ends).
 Point2 pointAlongPath(const Polyline& path, double s);
