@@ -43,6 +43,23 @@ constexpr PassRule kIntersection{Location::Inside, false, Location::Inside, fals
 constexpr PassRule kAMinusB{Location::Outside, false, Location::Inside, true, false, SharedCopy::OfA};
 constexpr PassRule kBMinusA{Location::Inside, true, Location::Outside, false, false, SharedCopy::OfB};
 
+// How often tiny pieces are contracted into nodes before cutting for good;
+// one round almost always settles them.
+constexpr int kContractionRounds = 3;
+
+// The node pairs joined by a piece no longer than shortest.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> shortPieces(const BoundaryPieces& x, const BoundaryPieces& y,
+                                                                 double shortest) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  for (const BoundaryPieces* set : {&x, &y}) {
+    for (const Piece& piece : set->pieces) {
+      if (piece.startNode != piece.endNode && piece.length <= shortest)
+        pairs.emplace_back(piece.startNode, piece.endNode);
+    }
+  }
+  return pairs;
+}
+
 // The cut, located pieces of both inputs.
 struct Located {
   std::vector<Piece> piecesA;
@@ -208,11 +225,26 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
 
   const bool clockwiseA = signedArea(a) < 0.0;
   const bool clockwiseB = signedArea(b) < 0.0;
-  const NodeSet nodes = mergeCutPoints(cuts, tolerance);
+  NodeSet nodes = mergeCutPoints(cuts, tolerance);
+  BoundaryPieces cutA;
+  BoundaryPieces cutB;
+  for (int round = 0;; ++round) {
+    cutA = cutAtNodes(a, Boundary::A, cuts, nodes, tolerance);
+    cutB = cutAtNodes(b, Boundary::B, cuts, nodes, tolerance);
+    // A piece no longer than twice the tolerance between two nodes makes
+    // them one, and so does a node inside a shared span on one input only:
+    // cut points placed up to the tolerance off (the ends of two spans at one
+    // vertex, a crossing beside a span's end) then give the same nodes in the
+    // same order on both inputs.
+    if (round == kContractionRounds) break;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins = shortPieces(cutA, cutB, 2.0 * tolerance);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts =
+        spanConflicts(cutA, cutB, cutSet.spans, nodes);
+    joins.insert(joins.end(), conflicts.begin(), conflicts.end());
+    if (!joinNodes(nodes, joins, cuts)) break;
+  }
   Located located;
   located.nodeCount = nodes.points.size();
-  BoundaryPieces cutA = cutAtNodes(a, Boundary::A, cuts, nodes, tolerance);
-  BoundaryPieces cutB = cutAtNodes(b, Boundary::B, cuts, nodes, tolerance);
   located.piecesA = std::move(cutA.pieces);
   located.piecesB = std::move(cutB.pieces);
   if (clockwiseA != clockwiseB) {

@@ -47,6 +47,28 @@ bool runsWithA(const Polyline& a, const Polyline& b, const OverlapRecord& o) {
   return dot(along, position(segmentEnd(b, o.secondSegment)) - position(bs)) > 0.0;
 }
 
+// Nodes from a partition of the cut points, each given by the first cut point
+// of its set (setOf[k] <= k): ids in the order of those first cut points.
+NodeSet labelled(const std::vector<std::uint32_t>& setOf, const std::vector<CutPoint>& cuts) {
+  NodeSet nodes;
+  const std::size_t count = cuts.size();
+  std::vector<std::uint32_t> idOfFirst(count, UINT32_MAX);
+  nodes.nodeOfCut.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t first = setOf[k];
+    if (idOfFirst[first] == UINT32_MAX) {
+      idOfFirst[first] = static_cast<std::uint32_t>(nodes.points.size());
+      nodes.points.push_back(cuts[first].point);
+      nodes.spread.push_back(0.0);
+    }
+    const std::uint32_t id = idOfFirst[first];
+    nodes.nodeOfCut[k] = id;
+    const double d = distance(nodes.points[id], cuts[k].point);
+    if (d > nodes.spread[id]) nodes.spread[id] = d;
+  }
+  return nodes;
+}
+
 }  // namespace
 
 CutSet collectCutPoints(const IntersectionResults& results, const Polyline& a, const Polyline& b) {
@@ -87,22 +109,32 @@ NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance) {
       });
     }
   }
-  // Node ids in the order of each node's first cut point.
-  std::vector<std::uint32_t> idOfRoot(count, UINT32_MAX);
-  nodes.nodeOfCut.resize(count);
-  for (std::uint32_t k = 0; k < count; ++k) {
-    const std::uint32_t root = findRoot(parent, k);
-    if (idOfRoot[root] == UINT32_MAX) {
-      idOfRoot[root] = static_cast<std::uint32_t>(nodes.points.size());
-      nodes.points.push_back(cuts[root].point);
-      nodes.spread.push_back(0.0);
-    }
-    const std::uint32_t id = idOfRoot[root];
-    nodes.nodeOfCut[k] = id;
-    const double d = distance(nodes.points[id], cuts[k].point);
-    if (d > nodes.spread[id]) nodes.spread[id] = d;
+  for (std::uint32_t k = 0; k < count; ++k) parent[k] = findRoot(parent, k);
+  return labelled(parent, cuts);
+}
+
+bool joinNodes(NodeSet& nodes, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
+               const std::vector<CutPoint>& cuts) {
+  const auto nodeCount = static_cast<std::uint32_t>(nodes.points.size());
+  std::vector<std::uint32_t> parent(nodeCount);
+  std::iota(parent.begin(), parent.end(), std::uint32_t{0});
+  bool joined = false;
+  for (const auto& [x, y] : pairs) {
+    if (x >= nodeCount || y >= nodeCount || findRoot(parent, x) == findRoot(parent, y)) continue;
+    unite(parent, x, y);
+    joined = true;
   }
-  return nodes;
+  if (!joined) return false;
+  // Back to cut points: each cut point's set is named by its node's root.
+  std::vector<std::uint32_t> firstCutOfNode(nodeCount, UINT32_MAX);
+  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
+    const std::uint32_t root = findRoot(parent, nodes.nodeOfCut[k]);
+    if (firstCutOfNode[root] == UINT32_MAX) firstCutOfNode[root] = k;
+  }
+  std::vector<std::uint32_t> cutParent(cuts.size());
+  for (std::uint32_t k = 0; k < cuts.size(); ++k) cutParent[k] = firstCutOfNode[findRoot(parent, nodes.nodeOfCut[k])];
+  nodes = labelled(cutParent, cuts);
+  return true;
 }
 
 }  // namespace polyarc

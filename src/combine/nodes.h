@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "geometry/intersection_search.h"
@@ -48,5 +49,11 @@ CutSet collectCutPoints(const IntersectionResults& results, const Polyline& a, c
 // follow the first cut point of each node, and a node's point is that cut
 // point's, so the outcome does not depend on how the index is visited.
 NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance);
+
+// Joins the nodes of each pair into one (transitively), keeping ids in the
+// order of each node's first cut point and that cut point's position; false
+// when every pair already names one node.
+bool joinNodes(NodeSet& nodes, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
+               const std::vector<CutPoint>& cuts);
 
 }  // namespace polyarc

@@ -174,6 +174,20 @@ void markSpan(const PieceSet& set, const SharedSpan& span, Location at, std::vec
   }
 }
 
+// The nodes of the cut points strictly between a span's two cut points along
+// one input, sorted.
+void interiorNodes(const BoundaryPieces& set, const SharedSpan& span, const NodeSet& nodes,
+                   std::vector<std::uint32_t>& out) {
+  out.clear();
+  const std::uint32_t p1 = set.positionOfCut[span.firstCut];
+  const std::uint32_t p2 = set.positionOfCut[span.secondCut];
+  if (p1 == kNoPosition || p2 == kNoPosition) return;
+  for (std::uint32_t pos = std::min(p1, p2) + 1; pos < std::max(p1, p2); ++pos) {
+    out.push_back(nodes.nodeOfCut[set.cutAtPosition[pos]]);
+  }
+  std::sort(out.begin(), out.end());
+}
+
 }  // namespace
 
 Point2 pointAlongPath(const Polyline& path, double s) {
@@ -214,7 +228,11 @@ BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<Cu
   const std::vector<Occurrence> occ = occurrencesOn(p, side, cuts);
   const std::size_t m = occ.size();
   out.positionOfCut.assign(cuts.size(), kNoPosition);
-  for (std::size_t k = 0; k < m; ++k) out.positionOfCut[occ[k].cut] = static_cast<std::uint32_t>(k);
+  out.cutAtPosition.reserve(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    out.positionOfCut[occ[k].cut] = static_cast<std::uint32_t>(k);
+    out.cutAtPosition.push_back(occ[k].cut);
+  }
   pieces.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
@@ -237,6 +255,31 @@ BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<Cu
     pieces.push_back(std::move(piece));
   }
   return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryPieces& a, const BoundaryPieces& b,
+                                                                   const std::vector<SharedSpan>& spans,
+                                                                   const NodeSet& nodes) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::vector<std::uint32_t> insideA;
+  std::vector<std::uint32_t> insideB;
+  for (const SharedSpan& span : spans) {
+    const std::uint32_t first = nodes.nodeOfCut[span.firstCut];
+    const std::uint32_t second = nodes.nodeOfCut[span.secondCut];
+    interiorNodes(a, span, nodes, insideA);
+    interiorNodes(b, span, nodes, insideB);
+    for (int side = 0; side < 2; ++side) {
+      const std::vector<std::uint32_t>& here = side == 0 ? insideA : insideB;
+      const std::vector<std::uint32_t>& there = side == 0 ? insideB : insideA;
+      for (std::uint32_t node : here) {
+        if (node == first || node == second || std::binary_search(there.begin(), there.end(), node)) continue;
+        const Point2 p = nodes.points[node];
+        const bool nearerFirst = !(distanceSquared(p, nodes.points[second]) < distanceSquared(p, nodes.points[first]));
+        pairs.emplace_back(node, nearerFirst ? first : second);
+      }
+    }
+  }
+  return pairs;
 }
 
 void reversePiece(Piece& piece) {

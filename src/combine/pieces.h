@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "combine/nodes.h"
@@ -38,6 +39,7 @@ struct BoundaryPieces {
   // Entry k: where cut point k lies among the cut points along the input
   // (kNoPosition when its record names no segment of the input).
   std::vector<std::uint32_t> positionOfCut;
+  std::vector<std::uint32_t> cutAtPosition;  // the inverse: the cut points in order along the input
 };
 
 // The pieces of p, in order along p from the first node after its vertex 0.
@@ -45,6 +47,13 @@ struct BoundaryPieces {
 // the node itself and is left out.
 BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
                           double tolerance);
+
+// Node pairs to join so that both inputs see the same nodes inside each
+// shared span: a node lying inside a span on one input only (a crossing beside
+// the span's end, placed up to the tolerance off) joins the span's nearer end.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryPieces& a, const BoundaryPieces& b,
+                                                                   const std::vector<SharedSpan>& spans,
+                                                                   const NodeSet& nodes);
 
 // Runs the piece the other way: nodes swapped, every arc's sweep flipped.
 void reversePiece(Piece& piece);
