@@ -67,6 +67,15 @@ struct Stitcher {
   // The unused piece leaving node after arrivingPiece with the smallest turn
   // towards the material; kNotOnChain when none is left.
   std::size_t next(std::uint32_t node, std::size_t arrivingPiece) const {
+    std::size_t unused = 0;
+    std::size_t only = kNotOnChain;
+    for (std::uint32_t c : leavingNode[node]) {
+      if (!used[c]) {
+        ++unused;
+        only = c;
+      }
+    }
+    if (unused <= 1) return only;
     const Heading in = arriving(pieces[arrivingPiece].path);
     // The way back along the arriving piece, bending the other way.
     const Heading back{in.angle + kPi, -in.curvature};

@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "combine/combine.h"
-#include "combine/containment.h"
 #include "geometry/cut_order.h"
+#include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -37,6 +37,10 @@ double pieceLength(const Polyline& path) {
   }
   return length;
 }
+
+// Pieces whose ends lie farther apart than this many tolerances (and node
+// spreads) are never short, so their length is not measured.
+constexpr double kMeasuredWithin = 8.0;
 
 // The point a fraction f of the way along the segment from s to e, by length.
 Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f) {
@@ -108,8 +112,8 @@ double distanceToPath(const Polyline& path, Point2 p, double reach) {
 // probe of each lies within reach of the other.
 bool sameStretch(const Piece& x, const Piece& y, double reach) {
   for (double f : kProbes) {
-    if (!(distanceToPath(y.path, pointAlongPath(x.path, f * x.length), reach) <= reach)) return false;
-    if (!(distanceToPath(x.path, pointAlongPath(y.path, f * y.length), reach) <= reach)) return false;
+    if (!(distanceToPath(y.path, pointAtFraction(x.path, f), reach) <= reach)) return false;
+    if (!(distanceToPath(x.path, pointAtFraction(y.path, f), reach) <= reach)) return false;
   }
   return true;
 }
@@ -120,37 +124,69 @@ std::uint64_t nodePairKey(const Piece& piece) {
   return (hi << 32) | lo;
 }
 
-// Where the probes of one piece found the other boundary.
+// Where the probes of one piece found the other boundary: the first clear
+// probe, else the clearest, with the side of the other input it lies on.
 struct Probe {
   bool clear = false;
-  Point2 point;  // the first clear probe, else the clearest
+  Point2 point;
+  Location side = Location::Outside;
+};
+
+// What one query of the other input says about a point.
+struct PointView {
+  double clearance = 0.0;  // up to reach
+  Location side = Location::Outside;
 };
 
 struct Locator {
   IndexedInput other;
   double reach;
-  ContainmentScratch scratch;
   std::vector<std::uint32_t> hits;
+  std::vector<std::uint32_t> stack;
+
+  // One query of the horizontal strip of half-height reach through p gives
+  // both: every segment that can add to the winding number around p crosses
+  // p's height, and every segment within reach of p meets the strip.
+  PointView view(Point2 p) {
+    const Polyline& poly = other.polyline;
+    const std::size_t n = poly.vertices.size();
+    if (other.index == nullptr) {
+      return PointView{clearance(other, p, reach, hits),
+                       windingNumber(poly, p) != 0 ? Location::Inside : Location::Outside};
+    }
+    hits.clear();
+    queryBox(*other.index, -INFINITY, p.y - reach, INFINITY, p.y + reach, hits, stack);
+    int winding = 0;
+    double best = reach;
+    for (std::uint32_t i : hits) {
+      if (i >= n) continue;
+      const BulgeVertex& s = poly.vertices[i];
+      const BulgeVertex& e = segmentEnd(poly, i);
+      winding += segmentWindingContribution(s, e, p);
+      const double dx = std::min(std::fabs(s.x - p.x), std::fabs(e.x - p.x));
+      // A straight segment with both ends farther than reach on one side
+      // cannot come within reach; arcs are always measured.
+      if (isLineSegment(s, pointTolerance()) && dx > reach && (s.x - p.x) * (e.x - p.x) > 0.0) continue;
+      const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, e, p)));
+      if (d < best) best = d;
+    }
+    return PointView{best, winding != 0 ? Location::Inside : Location::Outside};
+  }
 
   Probe probe(const Piece& piece) {
     Probe result;
     double best = -1.0;
     for (double f : kProbes) {
-      const Point2 p = pointAlongPath(piece.path, f * piece.length);
-      const double c = clearance(other, p, reach, hits);
-      if (c >= reach) return Probe{true, p};
-      if (c > best || best < 0.0) {
-        best = c;
+      const Point2 p = pointAtFraction(piece.path, f);
+      const PointView seen = view(p);
+      if (seen.clearance >= reach) return Probe{true, p, seen.side};
+      if (seen.clearance > best) {
+        best = seen.clearance;
         result.point = p;
+        result.side = seen.side;
       }
     }
     return result;
-  }
-
-  Location sideOf(Point2 p) {
-    const int winding = other.index != nullptr ? windingNumberThroughIndex(other.polyline, *other.index, p, scratch)
-                                               : windingNumber(other.polyline, p);
-    return winding != 0 ? Location::Inside : Location::Outside;
   }
 };
 
@@ -190,16 +226,13 @@ void interiorNodes(const BoundaryPieces& set, const SharedSpan& span, const Node
 
 }  // namespace
 
-Point2 pointAlongPath(const Polyline& path, double s) {
+Point2 pointAtFraction(const Polyline& path, double f) {
   const std::vector<BulgeVertex>& v = path.vertices;
-  if (v.empty()) return Point2{};
-  double walked = 0.0;
-  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
-    const double length = segmentLength(v[i], v[i + 1]);
-    if (walked + length >= s && length > 0.0) return pointOnSegment(v[i], v[i + 1], (s - walked) / length);
-    walked += length;
-  }
-  return position(v.back());
+  if (v.size() < 2) return v.empty() ? Point2{} : position(v[0]);
+  const double m = static_cast<double>(v.size() - 1);
+  const double t = std::clamp(f, 0.0, 1.0) * m;
+  const std::size_t i = std::min(static_cast<std::size_t>(t), v.size() - 2);
+  return pointOnSegment(v[i], v[i + 1], t - static_cast<double>(i));
 }
 
 double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::uint32_t>& scratch) {
@@ -247,7 +280,12 @@ BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<Cu
     if (piece.path.vertices.size() < 2) {
       piece.path.vertices.assign({makeVertex(cuts[from.cut].point, 0.0), makeVertex(cuts[to.cut].point, 0.0)});
     }
-    piece.length = pieceLength(piece.path);
+    // Only a piece whose ends lie close together can be short: measure those.
+    const double ends =
+        std::sqrt(distanceSquared(position(piece.path.vertices.front()), position(piece.path.vertices.back())));
+    piece.length = ends > kMeasuredWithin * (nodes.spread[piece.startNode] + nodes.spread[piece.endNode] + tolerance)
+                       ? ends
+                       : pieceLength(piece.path);
     // Leaving a node and coming straight back to it is the node itself.
     if (piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance))) {
       continue;
@@ -340,10 +378,10 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vec
     }
   }
   for (std::size_t k = 0; k < a.pieces.size(); ++k) {
-    if (!sharedA[k]) out.ofA[k] = againstB.sideOf(probesA[k].point);
+    if (!sharedA[k]) out.ofA[k] = probesA[k].side;
   }
   for (std::size_t k = 0; k < b.pieces.size(); ++k) {
-    if (!sharedB[k]) out.ofB[k] = againstA.sideOf(probesB[k].point);
+    if (!sharedB[k]) out.ofB[k] = probesB[k].side;
   }
   return out;
 }

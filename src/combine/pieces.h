@@ -22,6 +22,9 @@ struct Piece {
   std::uint32_t segment = 0;   // the segment of its own input it starts on
   std::uint32_t position = 0;  // where its start lies among the cut points along its input
   Polyline path;               // open, from its cut point at startNode to the one at endNode
+  // The path length where the ends lie within a few tolerances of each other;
+  // elsewhere the distance between the ends, which is all it is needed for:
+  // telling pieces of a few tolerances from longer ones.
   double length = 0.0;
 };
 
@@ -89,8 +92,9 @@ struct PieceSet {
 PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
                             double tolerance);
 
-// The point at distance s along the path (clamped to its ends).
-Point2 pointAlongPath(const Polyline& path, double s);
+// The point a fraction f through the path's segments (f times the segment
+// count, clamped to the ends): the middle of a one-segment piece at 0.5.
+Point2 pointAtFraction(const Polyline& path, double f);
 
 // The distance from p to the nearest segment of the input, or reach when none
 // lies closer than reach.
