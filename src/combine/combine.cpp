@@ -7,6 +7,9 @@
 // their turning sense.
 #include "combine/combine.h"
 
+#include <cassert>
+#include <cmath>
+
 #include "combine/containment.h"
 #include "combine/node_stitching.h"
 #include "combine/nodes.h"
@@ -28,9 +31,9 @@ enum class SharedCopy : int { None = 0, OfA = 1, OfB = 2 };
 // stretches both inputs run along the same way or opposite ways. The region
 // of the result then lies on the side of A's interior of every kept piece.
 struct PassRule {
-  Location keepA;
+  PieceLocation keepA;
   bool flipA;
-  Location keepB;
+  PieceLocation keepB;
   bool flipB;
   bool sharedSame;  // keep A's copy of a stretch run the same way
   SharedCopy sharedOpposite;
@@ -38,21 +41,21 @@ struct PassRule {
 
 // Same-way stretches bound the union and the intersection once; opposite-way
 // ones (A and B touching from outside) bound each difference once.
-constexpr PassRule kUnion{Location::Outside, false, Location::Outside, false, true, SharedCopy::None};
-constexpr PassRule kIntersection{Location::Inside, false, Location::Inside, false, true, SharedCopy::None};
-constexpr PassRule kAMinusB{Location::Outside, false, Location::Inside, true, false, SharedCopy::OfA};
-constexpr PassRule kBMinusA{Location::Inside, true, Location::Outside, false, false, SharedCopy::OfB};
+constexpr PassRule kUnion{PieceLocation::Outside, false, PieceLocation::Outside, false, true, SharedCopy::None};
+constexpr PassRule kIntersection{PieceLocation::Inside, false, PieceLocation::Inside, false, true, SharedCopy::None};
+constexpr PassRule kAMinusB{PieceLocation::Outside, false, PieceLocation::Inside, true, false, SharedCopy::OfA};
+constexpr PassRule kBMinusA{PieceLocation::Inside, true, PieceLocation::Outside, false, false, SharedCopy::OfB};
 
 // How often tiny pieces are contracted into nodes before cutting for good;
 // one round almost always settles them.
 constexpr int kContractionRounds = 3;
 
 // The node pairs joined by a piece no longer than shortest.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> shortPieces(const BoundaryPieces& x, const BoundaryPieces& y,
+std::vector<std::pair<std::uint32_t, std::uint32_t>> shortPieces(const BoundaryCut& x, const BoundaryCut& y,
                                                                  double shortest) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  for (const BoundaryPieces* set : {&x, &y}) {
-    for (const Piece& piece : set->pieces) {
+  for (const BoundaryCut* set : {&x, &y}) {
+    for (const BoundaryPiece& piece : set->pieces) {
       if (piece.startNode != piece.endNode && piece.length <= shortest)
         pairs.emplace_back(piece.startNode, piece.endNode);
     }
@@ -62,44 +65,44 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> shortPieces(const BoundaryP
 
 // The cut, located pieces of both inputs.
 struct Located {
-  std::vector<Piece> piecesA;
-  std::vector<Piece> piecesB;  // turned like A
+  std::vector<BoundaryPiece> piecesA;
+  std::vector<BoundaryPiece> piecesB;  // turned like A
   PieceLocations where;
   std::size_t nodeCount = 0;
 };
 
-void keepPiece(const Piece& piece, bool flip, std::vector<DirectedPiece>& kept) {
-  Piece p = piece;
+void keepPiece(const BoundaryPiece& piece, bool flip, std::vector<KeptPiece>& kept) {
+  BoundaryPiece p = piece;
   if (flip) reversePiece(p);
-  kept.push_back(DirectedPiece{p.startNode, p.endNode, std::move(p.path)});
+  kept.push_back(KeptPiece{p.startNode, p.endNode, std::move(p.path)});
 }
 
 // The loops of one pass: B's kept pieces, then A's, stitched.
-StitchedLoops runPass(const Located& located, const PassRule& rule, bool materialLeft, double tolerance) {
-  std::vector<DirectedPiece> kept;
+NodeLoops runPass(const Located& located, const PassRule& rule, bool materialLeft, double tolerance) {
+  std::vector<KeptPiece> kept;
   for (std::size_t k = 0; k < located.piecesB.size(); ++k) {
-    const Location at = located.where.ofB[k];
+    const PieceLocation at = located.where.ofB[k];
     if (at == rule.keepB) {
       keepPiece(located.piecesB[k], rule.flipB, kept);
-    } else if (at == Location::SharedOpposite && rule.sharedOpposite == SharedCopy::OfB) {
+    } else if (at == PieceLocation::SharedOpposite && rule.sharedOpposite == SharedCopy::OfB) {
       keepPiece(located.piecesB[k], false, kept);
     }
   }
   for (std::size_t k = 0; k < located.piecesA.size(); ++k) {
-    const Location at = located.where.ofA[k];
+    const PieceLocation at = located.where.ofA[k];
     if (at == rule.keepA) {
       keepPiece(located.piecesA[k], rule.flipA, kept);
-    } else if ((at == Location::SharedSame && rule.sharedSame) ||
-               (at == Location::SharedOpposite && rule.sharedOpposite == SharedCopy::OfA)) {
+    } else if ((at == PieceLocation::SharedSame && rule.sharedSame) ||
+               (at == PieceLocation::SharedOpposite && rule.sharedOpposite == SharedCopy::OfA)) {
       keepPiece(located.piecesA[k], false, kept);
     }
   }
-  return stitchByNodes(kept, located.nodeCount, materialLeft, tolerance);
+  return stitchKeptPieces(kept, located.nodeCount, materialLeft, tolerance);
 }
 
-bool allShared(const std::vector<Location>& where) {
-  for (Location at : where) {
-    if (at != Location::SharedSame) return false;
+bool allShared(const std::vector<PieceLocation>& where) {
+  for (PieceLocation at : where) {
+    if (at != PieceLocation::SharedSame) return false;
   }
   return !where.empty();
 }
@@ -197,6 +200,13 @@ void sortLoops(PolylineList& loops, bool regionClockwise, CombineOutput& out) {
   }
 }
 
+[[maybe_unused]] bool simpleCurve(const Polyline& p) {
+  if (!hasFiniteCoordinates(p) || !(std::fabs(signedArea(p)) > 0.0)) return false;
+  std::vector<IntersectionRecord> self;
+  findSelfIntersections(p, buildSegmentIndex(p), self);
+  return self.empty();
+}
+
 }  // namespace
 
 CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode mode) {
@@ -216,8 +226,8 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
 
   IntersectionResults results;
   findIntersections(a, b, indexOfA, results);
-  const CutSet cutSet = collectCutPoints(results, a, b);
-  const std::vector<CutPoint>& cuts = cutSet.cuts;
+  const ContactSet cutSet = collectContacts(results, a, b);
+  const std::vector<ContactPoint>& cuts = cutSet.cuts;
   if (cuts.empty()) {
     apartCase(inA, inB, mode, tolerance, out);
     return run;
@@ -225,12 +235,12 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
 
   const bool clockwiseA = signedArea(a) < 0.0;
   const bool clockwiseB = signedArea(b) < 0.0;
-  NodeSet nodes = mergeCutPoints(cuts, tolerance);
-  BoundaryPieces cutA;
-  BoundaryPieces cutB;
+  ContactNodes nodes = mergeContacts(cuts, tolerance);
+  BoundaryCut cutA;
+  BoundaryCut cutB;
   for (int round = 0;; ++round) {
-    cutA = cutAtNodes(a, Boundary::A, cuts, nodes, tolerance);
-    cutB = cutAtNodes(b, Boundary::B, cuts, nodes, tolerance);
+    cutA = cutBoundaryAtNodes(a, Boundary::A, cuts, nodes, tolerance);
+    cutB = cutBoundaryAtNodes(b, Boundary::B, cuts, nodes, tolerance);
     // A piece no longer than twice the tolerance between two nodes makes
     // them one, and so does a node inside a shared span on one input only:
     // cut points placed up to the tolerance off (the ends of two spans at one
@@ -241,14 +251,14 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts =
         spanConflicts(cutA, cutB, cutSet.spans, nodes);
     joins.insert(joins.end(), conflicts.begin(), conflicts.end());
-    if (!joinNodes(nodes, joins, cuts)) break;
+    if (!joinContactNodes(nodes, joins, cuts)) break;
   }
   Located located;
   located.nodeCount = nodes.points.size();
   located.piecesA = std::move(cutA.pieces);
   located.piecesB = std::move(cutB.pieces);
   if (clockwiseA != clockwiseB) {
-    for (Piece& piece : located.piecesB) reversePiece(piece);
+    for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);
   }
   located.where = locatePieces(PieceSet{located.piecesA, cutA.positionOfCut, inA, false},
                                PieceSet{located.piecesB, cutB.positionOfCut, inB, clockwiseA != clockwiseB},
@@ -264,7 +274,7 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
     const PassRule& rule = mode == CombineMode::Union          ? kUnion
                            : mode == CombineMode::Intersection ? kIntersection
                                                                : kAMinusB;
-    StitchedLoops loops = runPass(located, rule, materialLeft, tolerance);
+    NodeLoops loops = runPass(located, rule, materialLeft, tolerance);
     run.openChains = loops.openChains;
     sortLoops(loops.loops, clockwiseA, out);
     return run;
@@ -272,8 +282,8 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   // The parts of A outside B, then the parts of B outside A turned against A,
   // each stitched on its own so that where A and B touch from outside the two
   // parts stay separate loops.
-  StitchedLoops aPart = runPass(located, kAMinusB, materialLeft, tolerance);
-  StitchedLoops bPart = runPass(located, kBMinusA, materialLeft, tolerance);
+  NodeLoops aPart = runPass(located, kAMinusB, materialLeft, tolerance);
+  NodeLoops bPart = runPass(located, kBMinusA, materialLeft, tolerance);
   run.openChains = aPart.openChains + bPart.openChains;
   sortLoops(aPart.loops, clockwiseA, out);
   for (Polyline& loop : bPart.loops) reverseDirection(loop);
@@ -282,7 +292,11 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
 }
 
 CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, CombineMode mode) {
-  return combineWithReport(a, b, mode).output;
+  CombineRun run = combineWithReport(a, b, mode);
+  // A chain that cannot close is a fault of the engine unless an input
+  // crosses itself or has no area.
+  assert(run.openChains == 0 || !simpleCurve(a) || !simpleCurve(b));
+  return std::move(run.output);
 }
 
 }  // namespace polyarc

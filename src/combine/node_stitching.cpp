@@ -59,7 +59,7 @@ double wrapTurn(double a) {
 }
 
 struct Stitcher {
-  const std::vector<DirectedPiece>& pieces;
+  const std::vector<KeptPiece>& pieces;
   bool materialLeft;
   std::vector<std::vector<std::uint32_t>> leavingNode;
   std::vector<bool> used;
@@ -108,7 +108,7 @@ struct Stitcher {
 };
 
 // The closed loop of the pieces chain[first..], joined at their shared nodes.
-Polyline loopOf(const std::vector<DirectedPiece>& pieces, const std::vector<std::size_t>& chain, std::size_t first) {
+Polyline loopOf(const std::vector<KeptPiece>& pieces, const std::vector<std::size_t>& chain, std::size_t first) {
   Polyline loop;
   loop.closed = true;
   for (std::size_t k = first; k < chain.size(); ++k) {
@@ -127,9 +127,9 @@ bool hasRealArea(const Polyline& loop, double tolerance) {
 
 }  // namespace
 
-StitchedLoops stitchByNodes(const std::vector<DirectedPiece>& pieces, std::size_t nodeCount, bool materialLeft,
-                            double tolerance) {
-  StitchedLoops out;
+NodeLoops stitchKeptPieces(const std::vector<KeptPiece>& pieces, std::size_t nodeCount, bool materialLeft,
+                           double tolerance) {
+  NodeLoops out;
   Stitcher stitcher{pieces, materialLeft, std::vector<std::vector<std::uint32_t>>(nodeCount),
                     std::vector<bool>(pieces.size(), false)};
   for (std::uint32_t k = 0; k < pieces.size(); ++k) {

@@ -12,13 +12,13 @@
 namespace polyarc {
 
 // A kept piece, run in the direction the result takes it.
-struct DirectedPiece {
+struct KeptPiece {
   std::uint32_t from = 0;
   std::uint32_t to = 0;
   Polyline path;  // open, from a cut point of node `from` to one of node `to`
 };
 
-struct StitchedLoops {
+struct NodeLoops {
   PolylineList loops;
   // Chains that met a node with no unused piece leaving it. Balanced input
   // (as many kept pieces leave every node as reach it) has none.
@@ -33,7 +33,7 @@ struct StitchedLoops {
 // node it passed closes a loop there, so loops touching at a node come out
 // separate. Loops of no real area (at most tolerance times half their
 // perimeter) are left out.
-StitchedLoops stitchByNodes(const std::vector<DirectedPiece>& pieces, std::size_t nodeCount, bool materialLeft,
-                            double tolerance);
+NodeLoops stitchKeptPieces(const std::vector<KeptPiece>& pieces, std::size_t nodeCount, bool materialLeft,
+                           double tolerance);
 
 }  // namespace polyarc

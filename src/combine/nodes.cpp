@@ -49,8 +49,8 @@ bool runsWithA(const Polyline& a, const Polyline& b, const OverlapRecord& o) {
 
 // Nodes from a partition of the cut points, each given by the first cut point
 // of its set (setOf[k] <= k): ids in the order of those first cut points.
-NodeSet labelled(const std::vector<std::uint32_t>& setOf, const std::vector<CutPoint>& cuts) {
-  NodeSet nodes;
+ContactNodes labelled(const std::vector<std::uint32_t>& setOf, const std::vector<ContactPoint>& cuts) {
+  ContactNodes nodes;
   const std::size_t count = cuts.size();
   std::vector<std::uint32_t> idOfFirst(count, UINT32_MAX);
   nodes.nodeOfCut.resize(count);
@@ -71,31 +71,31 @@ NodeSet labelled(const std::vector<std::uint32_t>& setOf, const std::vector<CutP
 
 }  // namespace
 
-CutSet collectCutPoints(const IntersectionResults& results, const Polyline& a, const Polyline& b) {
-  CutSet set;
-  std::vector<CutPoint>& cuts = set.cuts;
+ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b) {
+  ContactSet set;
+  std::vector<ContactPoint>& cuts = set.cuts;
   cuts.reserve(results.intersects.size() + 2 * results.overlaps.size());
   for (const IntersectionRecord& r : results.intersects) {
-    cuts.push_back(CutPoint{r.firstSegment, r.secondSegment, r.point});
+    cuts.push_back(ContactPoint{r.firstSegment, r.secondSegment, r.point});
   }
   set.spans.reserve(results.overlaps.size());
   for (const OverlapRecord& o : results.overlaps) {
     const auto first = static_cast<std::uint32_t>(cuts.size());
-    cuts.push_back(CutPoint{o.firstSegment, o.secondSegment, o.point1});
-    cuts.push_back(CutPoint{o.firstSegment, o.secondSegment, o.point2});
+    cuts.push_back(ContactPoint{o.firstSegment, o.secondSegment, o.point1});
+    cuts.push_back(ContactPoint{o.firstSegment, o.secondSegment, o.point2});
     set.spans.push_back(SharedSpan{first, first + 1, runsWithA(a, b, o)});
   }
   return set;
 }
 
-NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance) {
-  NodeSet nodes;
+ContactNodes mergeContacts(const std::vector<ContactPoint>& cuts, double tolerance) {
+  ContactNodes nodes;
   const auto count = static_cast<std::uint32_t>(cuts.size());
   std::vector<std::uint32_t> parent(count);
   std::iota(parent.begin(), parent.end(), std::uint32_t{0});
   if (count > 1) {
     SpatialIndex index = makeSpatialIndex(count);
-    for (const CutPoint& c : cuts) {
+    for (const ContactPoint& c : cuts) {
       // A cut point with a NaN coordinate gets a box that overlaps nothing.
       addBox(index, c.point.x - tolerance, c.point.y - tolerance, c.point.x + tolerance, c.point.y + tolerance);
     }
@@ -113,8 +113,8 @@ NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance) {
   return labelled(parent, cuts);
 }
 
-bool joinNodes(NodeSet& nodes, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
-               const std::vector<CutPoint>& cuts) {
+bool joinContactNodes(ContactNodes& nodes, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
+                      const std::vector<ContactPoint>& cuts) {
   const auto nodeCount = static_cast<std::uint32_t>(nodes.points.size());
   std::vector<std::uint32_t> parent(nodeCount);
   std::iota(parent.begin(), parent.end(), std::uint32_t{0});

@@ -14,7 +14,7 @@
 namespace polyarc {
 
 // A point that lies on segment segmentA of A and on segment segmentB of B.
-struct CutPoint {
+struct ContactPoint {
   std::uint32_t segmentA = 0;
   std::uint32_t segmentB = 0;
   Point2 point;
@@ -28,12 +28,12 @@ struct SharedSpan {
   bool runsWithA = true;  // B runs along it in A's direction
 };
 
-struct CutSet {
-  std::vector<CutPoint> cuts;
+struct ContactSet {
+  std::vector<ContactPoint> cuts;
   std::vector<SharedSpan> spans;
 };
 
-struct NodeSet {
+struct ContactNodes {
   std::vector<std::uint32_t> nodeOfCut;  // entry k: the node of cut point k
   std::vector<Point2> points;            // entry n: node n's representative point
   // Entry n: the largest distance from node n's point to one of its cut
@@ -43,17 +43,17 @@ struct NodeSet {
 
 // Every crossing once and both ends of every shared stretch, in the order the
 // search reported them, with the shared stretches between them.
-CutSet collectCutPoints(const IntersectionResults& results, const Polyline& a, const Polyline& b);
+ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b);
 
 // Merges cut points closer than tolerance (transitively) into nodes. Node ids
 // follow the first cut point of each node, and a node's point is that cut
 // point's, so the outcome does not depend on how the index is visited.
-NodeSet mergeCutPoints(const std::vector<CutPoint>& cuts, double tolerance);
+ContactNodes mergeContacts(const std::vector<ContactPoint>& cuts, double tolerance);
 
 // Joins the nodes of each pair into one (transitively), keeping ids in the
 // order of each node's first cut point and that cut point's position; false
 // when every pair already names one node.
-bool joinNodes(NodeSet& nodes, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
-               const std::vector<CutPoint>& cuts);
+bool joinContactNodes(ContactNodes& nodes, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
+                      const std::vector<ContactPoint>& cuts);
 
 }  // namespace polyarc

@@ -51,7 +51,7 @@ Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f) {
   return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
 }
 
-std::vector<Occurrence> occurrencesOn(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts) {
+std::vector<Occurrence> occurrencesOn(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts) {
   const std::vector<BulgeVertex>& v = p.vertices;
   std::vector<Occurrence> occ;
   occ.reserve(cuts.size());
@@ -110,7 +110,7 @@ double distanceToPath(const Polyline& path, Point2 p, double reach) {
 
 // Two pieces between the same nodes follow one path within reach: every
 // probe of each lies within reach of the other.
-bool sameStretch(const Piece& x, const Piece& y, double reach) {
+bool sameStretch(const BoundaryPiece& x, const BoundaryPiece& y, double reach) {
   for (double f : kProbes) {
     if (!(distanceToPath(y.path, pointAtFraction(x.path, f), reach) <= reach)) return false;
     if (!(distanceToPath(x.path, pointAtFraction(y.path, f), reach) <= reach)) return false;
@@ -118,7 +118,7 @@ bool sameStretch(const Piece& x, const Piece& y, double reach) {
   return true;
 }
 
-std::uint64_t nodePairKey(const Piece& piece) {
+std::uint64_t nodePairKey(const BoundaryPiece& piece) {
   const std::uint64_t lo = std::min(piece.startNode, piece.endNode);
   const std::uint64_t hi = std::max(piece.startNode, piece.endNode);
   return (hi << 32) | lo;
@@ -129,13 +129,13 @@ std::uint64_t nodePairKey(const Piece& piece) {
 struct Probe {
   bool clear = false;
   Point2 point;
-  Location side = Location::Outside;
+  PieceLocation side = PieceLocation::Outside;
 };
 
 // What one query of the other input says about a point.
 struct PointView {
   double clearance = 0.0;  // up to reach
-  Location side = Location::Outside;
+  PieceLocation side = PieceLocation::Outside;
 };
 
 struct Locator {
@@ -152,7 +152,7 @@ struct Locator {
     const std::size_t n = poly.vertices.size();
     if (other.index == nullptr) {
       return PointView{clearance(other, p, reach, hits),
-                       windingNumber(poly, p) != 0 ? Location::Inside : Location::Outside};
+                       windingNumber(poly, p) != 0 ? PieceLocation::Inside : PieceLocation::Outside};
     }
     hits.clear();
     queryBox(*other.index, -INFINITY, p.y - reach, INFINITY, p.y + reach, hits, stack);
@@ -170,10 +170,10 @@ struct Locator {
       const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, e, p)));
       if (d < best) best = d;
     }
-    return PointView{best, winding != 0 ? Location::Inside : Location::Outside};
+    return PointView{best, winding != 0 ? PieceLocation::Inside : PieceLocation::Outside};
   }
 
-  Probe probe(const Piece& piece) {
+  Probe probe(const BoundaryPiece& piece) {
     Probe result;
     double best = -1.0;
     for (double f : kProbes) {
@@ -193,7 +193,7 @@ struct Locator {
 // Marks the pieces of one input that run between the two cut points of a
 // shared span: on one segment, between the positions of its cut points along
 // the input.
-void markSpan(const PieceSet& set, const SharedSpan& span, Location at, std::vector<Location>& where,
+void markSpan(const PieceSet& set, const SharedSpan& span, PieceLocation at, std::vector<PieceLocation>& where,
               std::vector<bool>& shared) {
   const std::uint32_t p1 = set.positionOfCut[span.firstCut];
   const std::uint32_t p2 = set.positionOfCut[span.secondCut];
@@ -201,8 +201,9 @@ void markSpan(const PieceSet& set, const SharedSpan& span, Location at, std::vec
   const std::uint32_t lo = std::min(p1, p2);
   const std::uint32_t hi = std::max(p1, p2);
   // Pieces are in position order; find the first one at or after lo.
-  const auto first = std::lower_bound(set.pieces.begin(), set.pieces.end(), lo,
-                                      [](const Piece& piece, std::uint32_t pos) { return piece.position < pos; });
+  const auto first =
+      std::lower_bound(set.pieces.begin(), set.pieces.end(), lo,
+                       [](const BoundaryPiece& piece, std::uint32_t pos) { return piece.position < pos; });
   for (auto it = first; it != set.pieces.end() && it->position < hi; ++it) {
     const auto k = static_cast<std::size_t>(it - set.pieces.begin());
     where[k] = at;
@@ -212,7 +213,7 @@ void markSpan(const PieceSet& set, const SharedSpan& span, Location at, std::vec
 
 // The nodes of the cut points strictly between a span's two cut points along
 // one input, sorted.
-void interiorNodes(const BoundaryPieces& set, const SharedSpan& span, const NodeSet& nodes,
+void interiorNodes(const BoundaryCut& set, const SharedSpan& span, const ContactNodes& nodes,
                    std::vector<std::uint32_t>& out) {
   out.clear();
   const std::uint32_t p1 = set.positionOfCut[span.firstCut];
@@ -254,10 +255,10 @@ double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::ui
   return best;
 }
 
-BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
-                          double tolerance) {
-  BoundaryPieces out;
-  std::vector<Piece>& pieces = out.pieces;
+BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
+                               const ContactNodes& nodes, double tolerance) {
+  BoundaryCut out;
+  std::vector<BoundaryPiece>& pieces = out.pieces;
   const std::vector<Occurrence> occ = occurrencesOn(p, side, cuts);
   const std::size_t m = occ.size();
   out.positionOfCut.assign(cuts.size(), kNoPosition);
@@ -270,7 +271,7 @@ BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<Cu
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
     const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
-    Piece piece;
+    BoundaryPiece piece;
     piece.startNode = nodes.nodeOfCut[from.cut];
     piece.endNode = nodes.nodeOfCut[to.cut];
     piece.segment = from.segment;
@@ -295,9 +296,9 @@ BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<Cu
   return out;
 }
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryPieces& a, const BoundaryPieces& b,
+std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
                                                                    const std::vector<SharedSpan>& spans,
-                                                                   const NodeSet& nodes) {
+                                                                   const ContactNodes& nodes) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
   std::vector<std::uint32_t> insideA;
   std::vector<std::uint32_t> insideB;
@@ -320,7 +321,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const Boundar
   return pairs;
 }
 
-void reversePiece(Piece& piece) {
+void reversePiece(BoundaryPiece& piece) {
   std::swap(piece.startNode, piece.endNode);
   std::vector<BulgeVertex>& v = piece.path.vertices;
   const std::size_t n = v.size();
@@ -334,14 +335,14 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vec
                             double tolerance) {
   const double reach = 2.0 * tolerance;
   PieceLocations out;
-  out.ofA.assign(a.pieces.size(), Location::Outside);
-  out.ofB.assign(b.pieces.size(), Location::Outside);
+  out.ofA.assign(a.pieces.size(), PieceLocation::Outside);
+  out.ofB.assign(b.pieces.size(), PieceLocation::Outside);
   std::vector<bool> sharedA(a.pieces.size(), false);
   std::vector<bool> sharedB(b.pieces.size(), false);
   // B's pieces were turned to run like A when the two turn differently.
   const bool bTurned = b.reversed;
   for (const SharedSpan& span : spans) {
-    const Location at = span.runsWithA != bTurned ? Location::SharedSame : Location::SharedOpposite;
+    const PieceLocation at = span.runsWithA != bTurned ? PieceLocation::SharedSame : PieceLocation::SharedOpposite;
     markSpan(a, span, at, out.ofA, sharedA);
     markSpan(b, span, at, out.ofB, sharedB);
   }
@@ -361,18 +362,19 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vec
   // too, the way their nodes say.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> nearB;
   for (std::uint32_t k = 0; k < b.pieces.size(); ++k) {
-    const Piece& pb = b.pieces[k];
+    const BoundaryPiece& pb = b.pieces[k];
     if (!sharedB[k] && !probesB[k].clear && pb.startNode != pb.endNode) nearB[nodePairKey(pb)].push_back(k);
   }
   for (std::size_t k = 0; k < a.pieces.size(); ++k) {
-    const Piece& pa = a.pieces[k];
+    const BoundaryPiece& pa = a.pieces[k];
     if (sharedA[k] || probesA[k].clear || pa.startNode == pa.endNode) continue;
     const auto found = nearB.find(nodePairKey(pa));
     if (found == nearB.end()) continue;
     for (std::uint32_t j : found->second) {
-      const Piece& pb = b.pieces[j];
+      const BoundaryPiece& pb = b.pieces[j];
       if (sharedB[j] || !sameStretch(pa, pb, reach)) continue;
-      out.ofA[k] = out.ofB[j] = pa.startNode == pb.startNode ? Location::SharedSame : Location::SharedOpposite;
+      out.ofA[k] = out.ofB[j] =
+          pa.startNode == pb.startNode ? PieceLocation::SharedSame : PieceLocation::SharedOpposite;
       sharedA[k] = sharedB[j] = true;
       break;
     }

@@ -16,7 +16,7 @@ namespace polyarc {
 enum class Boundary : int { A = 0, B = 1 };
 
 // One stretch of a boundary between two consecutive nodes on it.
-struct Piece {
+struct BoundaryPiece {
   std::uint32_t startNode = 0;
   std::uint32_t endNode = 0;
   std::uint32_t segment = 0;   // the segment of its own input it starts on
@@ -37,8 +37,8 @@ struct IndexedInput {
 
 inline constexpr std::uint32_t kNoPosition = ~std::uint32_t{0};
 
-struct BoundaryPieces {
-  std::vector<Piece> pieces;  // in order along the input
+struct BoundaryCut {
+  std::vector<BoundaryPiece> pieces;  // in order along the input
   // Entry k: where cut point k lies among the cut points along the input
   // (kNoPosition when its record names no segment of the input).
   std::vector<std::uint32_t> positionOfCut;
@@ -48,20 +48,20 @@ struct BoundaryPieces {
 // The pieces of p, in order along p from the first node after its vertex 0.
 // A piece that leaves a node and comes back to it within the node's spread is
 // the node itself and is left out.
-BoundaryPieces cutAtNodes(const Polyline& p, Boundary side, const std::vector<CutPoint>& cuts, const NodeSet& nodes,
-                          double tolerance);
+BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
+                               const ContactNodes& nodes, double tolerance);
 
 // Node pairs to join so that both inputs see the same nodes inside each
 // shared span: a node lying inside a span on one input only (a crossing beside
 // the span's end, placed up to the tolerance off) joins the span's nearer end.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryPieces& a, const BoundaryPieces& b,
+std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
                                                                    const std::vector<SharedSpan>& spans,
-                                                                   const NodeSet& nodes);
+                                                                   const ContactNodes& nodes);
 
 // Runs the piece the other way: nodes swapped, every arc's sweep flipped.
-void reversePiece(Piece& piece);
+void reversePiece(BoundaryPiece& piece);
 
-enum class Location : int {
+enum class PieceLocation : int {
   Outside = 0,
   Inside = 1,
   SharedSame = 2,      // along a piece of the other input that runs the same way
@@ -69,15 +69,15 @@ enum class Location : int {
 };
 
 struct PieceLocations {
-  std::vector<Location> ofA;  // of each piece of A, with respect to B
-  std::vector<Location> ofB;  // of each piece of B, with respect to A
+  std::vector<PieceLocation> ofA;  // of each piece of A, with respect to B
+  std::vector<PieceLocation> ofB;  // of each piece of B, with respect to A
 };
 
 // The pieces of one input, with where its cut points lie along it and the
 // input itself; reversed when the pieces were turned to run the other way
 // (B's pieces, to turn like A).
 struct PieceSet {
-  const std::vector<Piece>& pieces;
+  const std::vector<BoundaryPiece>& pieces;
   const std::vector<std::uint32_t>& positionOfCut;
   IndexedInput input;
   bool reversed;
