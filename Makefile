@@ -3,7 +3,8 @@
 #   make test   builds and runs every test
 # Both first run `make deps`, which installs the Debian packages the build
 # needs (as root), or prints the one apt-get command to run (otherwise).
-# Further targets: test-asan, test-clang, bench, install-check, clean.
+# Further targets: test-asan, test-clang, bench, install-check, fuzz, test-tsan,
+# format-check, clean.
 # Each kind of build has its own directory, so they never disturb each other.
 
 BUILD_DIR ?= build
@@ -14,11 +15,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GENERATOR_FLAGS ?= -G Ninja
 CMAKE_COMMON = $(CMAKE_GENERATOR_FLAGS) -DPOLYARC_WERROR=ON $(CMAKE_EXTRA)
 CTEST = ctest --output-on-failure -j $(JOBS)
+# The 100k-vertex scale rows (label "large") run only in the plain build.
+CTEST_SKIP_LARGE = -LE large
 
 # Debian packages the build and the tests need. Add yours with
 # `DEPS_PACKAGES += ...` beside the targets that need them.
 DEPS_PACKAGES = cmake make ninja-build gcc g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   clang-14 libclang-rt-14-dev libcli11-dev nlohmann-json3-dev python3-ezdxf librsvg2-bin
+# GEOS is the scale tests' reference (tests/scale); the library never links it.
+DEPS_PACKAGES += libgeos-dev
 
 # What `make demo` builds (in the Release directory) and then runs.
 DEMO_TARGET ?= polyarc_cli
@@ -29,7 +34,7 @@ DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/tools/polyarc demo -o $(RELEASE_BUILD_DIR)/
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test demo test-asan test-clang bench install-check clean
+.PHONY: deps configure build test demo test-asan test-clang bench install-check format-check clean
 
 # Recipes read DEPS_PACKAGES when they run, so additions further down count.
 deps:
@@ -67,14 +72,14 @@ test-asan: deps
 	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
 	  -DPOLYARC_SANITIZE=ON -DPOLYARC_BUILD_BENCHMARKS=OFF -DPOLYARC_BUILD_EXAMPLES=OFF
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) $(CTEST) --test-dir $(ASAN_BUILD_DIR)
+	$(SANITIZER_ENV) $(CTEST) --test-dir $(ASAN_BUILD_DIR) $(CTEST_SKIP_LARGE)
 
 # The second compiler: every test built with clang 14 (benchmarks compiled too).
 test-clang: deps
 	cmake -S . -B $(CLANG_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(CLANG_BUILD_DIR) -j $(JOBS)
-	$(CTEST) --test-dir $(CLANG_BUILD_DIR)
+	$(CTEST) --test-dir $(CLANG_BUILD_DIR) $(CTEST_SKIP_LARGE)
 
 # Every Google Benchmark program, in Release. Pass options in BENCH_ARGS.
 bench: deps
@@ -89,6 +94,14 @@ bench: deps
 # C++ consumers against it (find_package and pkg-config).
 install-check: build
 	tests/install/check.sh $(BUILD_DIR)
+
+# Fails when a file in these folders differs from what clang-format-14 makes
+# of it with the committed .clang-format (the engines are not covered yet).
+FORMAT_DIRS ?= tools tests fuzz include src/api
+DEPS_PACKAGES += clang-format-14
+format-check: deps
+	@find $(FORMAT_DIRS) \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print | sort | \
+	  xargs clang-format-14 --dry-run --Werror && echo "format-check: $(FORMAT_DIRS) clean"
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_BUILD_DIR) $(ASAN_BUILD_DIR) $(CLANG_BUILD_DIR)

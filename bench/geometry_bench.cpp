@@ -60,7 +60,7 @@ void BM_QuerySegmentBoxes(benchmark::State& state) {
     for (std::size_t i = 0; i < n; ++i) {
       const BoundingBox b = segmentBounds(p.vertices[i], p.vertices[(i + 1) % n]);
       results.clear();
-      queryBox(index, b.minX, b.minY, b.maxX, b.maxY, results, stack);
+      queryBox(index, b, results, stack);
       hits += results.size();
     }
     benchmark::DoNotOptimize(hits);

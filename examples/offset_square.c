@@ -8,7 +8,7 @@ int main(void) {
   const double square[] = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
   int* counts = NULL;
   double* coordinates = NULL;
-  int options = 1; /* round corners */
+  int options = POLYARC_ROUND_CORNERS;
   double tolerance = 1e-6;
   double distance = -1.0; /* to the right of travel: outwards here */
   int n = offset(options, tolerance, distance, square, 5, &counts, &coordinates);

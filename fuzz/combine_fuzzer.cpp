@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FuzzPolyline a = takePolyline(in, true);
   // B is mostly decoded on its own, sometimes made from A.
   const std::uint8_t derive = takeByte(in);
-  const FuzzPolyline b = derive < 128 ? takePolyline(in, true) : derivePolyline(in, a, static_cast<std::uint8_t>(derive - 128));
+  const FuzzPolyline b =
+      derive < 128 ? takePolyline(in, true) : derivePolyline(in, a, static_cast<std::uint8_t>(derive - 128));
   if (printCalls) {
     std::printf("COMBINE(operation %d, tolerance %.17g)\n", operation, tolerance);
     printPolyline("A", a);
@@ -107,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             &againFirstCounts, &againFirstCoordinates, &againSecondCounts, &againSecondCoordinates);
     fuzzCheck(againFirstCounts != nullptr && againSecondCounts != nullptr, "a repeated call failed");
     checkSameList(firstCount, firstCounts, firstCoordinates, againFirst, againFirstCounts, againFirstCoordinates);
-    checkSameList(secondCount, secondCounts, secondCoordinates, againSecond, againSecondCounts,
-                  againSecondCoordinates);
+    checkSameList(secondCount, secondCounts, secondCoordinates, againSecond, againSecondCounts, againSecondCoordinates);
     releaseAndCheck(&againFirstCounts);
     releaseAndCheck(&againFirstCoordinates);
     releaseAndCheck(&againSecondCounts);

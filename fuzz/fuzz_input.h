@@ -81,9 +81,9 @@ inline double specialDouble(std::uint8_t index) {
       4503599627370496.0,  // 2^52: no fractional part left
       0.1,
       1.0 / 3.0,
-      9.999999e-6,  // just inside the default point tolerance
-      1.0000001e-5, // just outside it
-      1e154,        // squares to about 1e308
+      9.999999e-6,   // just inside the default point tolerance
+      1.0000001e-5,  // just outside it
+      1e154,         // squares to about 1e308
   };
   return table[index % (sizeof table / sizeof table[0])];
 }
@@ -301,7 +301,8 @@ inline FuzzPolyline derivePolyline(FuzzBytes& in, const FuzzPolyline& from, std:
       std::vector<double> r;
       for (std::size_t k = 0; k < m; ++k) {
         const std::size_t i = (k + shift) % m;
-        r.insert(r.end(), c.begin() + static_cast<std::ptrdiff_t>(3 * i), c.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
+        r.insert(r.end(), c.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                 c.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
       }
       if (repeatsFirst) {
         r.push_back(r[0]);

@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (countsVariable == nullptr) counts = nullptr;
   if (coordinatesVariable == nullptr) coordinates = nullptr;
 
-  const int result = offset(options, tolerance, distance, arrayOf(input), input.passedCount, countsVariable,
-                            coordinatesVariable);
+  const int result =
+      offset(options, tolerance, distance, arrayOf(input), input.passedCount, countsVariable, coordinatesVariable);
   checkSettingsAtDefaults();
   if (printCalls) std::printf("  -> %d\n", result);
 
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (repeatCheckWanted(size)) {
     int* againCounts = nullptr;
     double* againCoordinates = nullptr;
-    const int again = offset(options, tolerance, distance, arrayOf(input), input.passedCount, &againCounts,
-                             &againCoordinates);
+    const int again =
+        offset(options, tolerance, distance, arrayOf(input), input.passedCount, &againCounts, &againCoordinates);
     fuzzCheck(againCounts != nullptr && againCoordinates != nullptr, "a repeated call failed");
     checkSameList(result, counts, coordinates, again, againCounts, againCoordinates);
     releaseAndCheck(&againCounts);

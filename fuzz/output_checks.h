@@ -1,5 +1,7 @@
 // Well-formedness checks on what the C exports hand back, shared by the fuzz
-// targets. Any violation aborts, so libFuzzer records the input as a crash.
+// targets: the rules the regression tests also check, plus the allocation
+// sizes and the release protocol. Any violation aborts, so libFuzzer records
+// the input as a crash.
 #pragma once
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include <polyarc/polyarc.h>
 
+#include "../tests/support/output_checks.h"
 #include "geometry/settings.h"
 
 #if defined(__has_feature)
@@ -57,33 +60,19 @@ inline void checkAllocatedBytes(const void* array, std::size_t needed, const cha
 #endif
 }
 
-// One result list: polylineCount entries in counts, their sum of vertices in
-// coordinates, every value finite. Loops from COMBINE (requireClosedLoops)
-// have at least 3 entries and end on an exact copy of their first vertex;
-// polylines from offset have at least 2.
+// One result list: both arrays stored, exactly as large as the counts say,
+// and the rules every result list obeys (see tests/support/output_checks.h).
 inline void checkResultList(int polylineCount, const int* counts, const double* coordinates, bool requireClosedLoops) {
   fuzzCheck(polylineCount >= 0, "negative polyline count");
   fuzzCheck(counts != nullptr && coordinates != nullptr, "result list with a null array");
+  // The sizes first, so that the rules below read only what was allocated.
   const std::size_t m = static_cast<std::size_t>(polylineCount);
   checkAllocatedBytes(counts, m * sizeof(int), "count array size does not match the polyline count");
   std::size_t total = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const int written = counts[i];
-    fuzzCheck(written >= (requireClosedLoops ? 3 : 2), "result polyline with too few written vertices");
-    total += static_cast<std::size_t>(written);
-  }
+  for (std::size_t i = 0; i < m; ++i) total += counts[i] > 0 ? static_cast<std::size_t>(counts[i]) : 0;
   checkAllocatedBytes(coordinates, 3 * total * sizeof(double), "coordinate array size does not match the counts");
-  for (std::size_t k = 0; k < 3 * total; ++k) fuzzCheck(std::isfinite(coordinates[k]), "non-finite value in a result");
-  if (requireClosedLoops) {
-    const double* loop = coordinates;
-    for (std::size_t i = 0; i < m; ++i) {
-      const std::size_t n = static_cast<std::size_t>(counts[i]);
-      const double* last = loop + 3 * (n - 1);
-      fuzzCheck(last[0] == loop[0] && last[1] == loop[1] && last[2] == loop[2],
-                "closed loop does not end on a copy of its first vertex");
-      loop += 3 * n;
-    }
-  }
+  const char* problem = test::resultListProblem(polylineCount, counts, coordinates, requireClosedLoops);
+  if (problem != nullptr) fuzzCheckFailed(problem);
 }
 
 // Every call is deterministic: the same call again must give the same list,

@@ -24,6 +24,13 @@
  *   also replaces all four internal tolerances (zero, point, join and offset
  *   tolerance; defaults 1e-8, 1e-5, 1e-4, 1e-4) for the duration of the call.
  *
+ * Precision floor: no internal tolerance of a call is finer than the
+ *   coordinates can resolve. Each is raised, where it is smaller, to 16 units
+ *   in the last place of the largest magnitude the call works with (the
+ *   largest absolute input coordinate, plus |distance| for an offset); with
+ *   coordinates near 1e15 that is 2. The C++ interface applies the same rule.
+ *   Closure of the input is still judged with the call's own tolerance.
+ *
  * Output arrays, one pair per result list:
  *   vertex-count array: one int per result polyline, in list order: the
  *     number of vertices written for it, which is its vertex count plus 1
@@ -48,6 +55,13 @@
  *   coordinate or bulge (for example from finite input near 1e300 that
  *   overflows) are failures: offset returns -1, COMBINE leaves every output
  *   zero, and nothing is left allocated.
+ *
+ * NaN and infinite input: the calls do not reject them (the C++ interface
+ *   does). A NaN tolerance closes nothing, as 0 does. A NaN or infinite
+ *   coordinate, bulge or distance goes to the engine as it is; whatever comes
+ *   of it, the caller gets either a failure (see "Failures") or a result of
+ *   finite values only, possibly an empty one. Such a result has no
+ *   geometric meaning: check the input first when it may hold NaN.
  */
 #ifndef POLYARC_H
 #define POLYARC_H
@@ -68,6 +82,20 @@
 #define POLYARC_API
 #endif
 
+/*
+ * Named codes for the options argument of offset (bits, combined with |) and
+ * the operation argument of COMBINE. Plain integer constants, so they work in
+ * C, in C++ and in any host that copies their values.
+ */
+#define POLYARC_SHARP_CORNERS 0     /* offset options: no bit set */
+#define POLYARC_ROUND_CORNERS 1     /* offset options, bit 0 */
+#define POLYARC_SELF_INTERSECTING 4 /* offset options, bit 2 */
+
+#define POLYARC_DIFFERENCE 0   /* COMBINE: A minus B */
+#define POLYARC_INTERSECTION 1 /* COMBINE: covered by both */
+#define POLYARC_XOR 2          /* COMBINE: covered by exactly one */
+#define POLYARC_UNION 3        /* COMBINE: covered by either */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -75,12 +103,13 @@ extern "C" {
 /*
  * offset: the parallel offset of one polyline.
  *
- * options       bit 0: round corners (an arc bridges the gap at a convex
- *               corner) when set, sharp corners (the moved sides extended to
- *               meet) when clear; bit 2: treat the input as possibly
+ * options       bit 0 (POLYARC_ROUND_CORNERS): round corners (an arc bridges
+ *               the gap at a convex corner) when set, sharp corners (the
+ *               moved sides extended to meet) when clear; bit 2
+ *               (POLYARC_SELF_INTERSECTING): treat the input as possibly
  *               self-intersecting (slower, also correct for open input and
  *               closed input that crosses itself). Other bits have no effect.
- *               The usual value is 1.
+ *               The usual value is POLYARC_ROUND_CORNERS.
  * tolerance     closure tolerance for the input (see "Closure" above); when
  *               greater than 0 it also replaces all four internal tolerances
  *               for this call.
@@ -109,9 +138,12 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
 /*
  * COMBINE: one boolean combination of two closed polylines A and B.
  *
- * operation            0: A minus B; 1: intersection of A and B; 2:
- *                      symmetric difference (xor); 3 and every other value,
- *                      negative ones included: union.
+ * operation            POLYARC_DIFFERENCE (0): A minus B;
+ *                      POLYARC_INTERSECTION (1): intersection of A and B;
+ *                      POLYARC_XOR (2): symmetric difference; POLYARC_UNION
+ *                      (3) and every other value, negative ones included:
+ *                      union. These are not the values of the C++
+ *                      polyarc::CombineMode.
  * tolerance            closure tolerance for both inputs; since both must be
  *                      closed, a tolerance of 0 or less (or NaN) always gives
  *                      empty outputs. When greater than 0 it also replaces
@@ -154,6 +186,11 @@ POLYARC_API void COMBINE(int operation, double tolerance, const double* vertices
  *                array, the array is released and the variable set to NULL,
  *                so releasing it again is harmless. If the variable holds
  *                NULL, or arrayVariable itself is NULL, nothing happens.
+ *
+ * Beware: the parameter is void*, so the compiler also accepts the array
+ * itself, FREE_offset_data(coordinates), without a word. That call reads the
+ * array's first bytes as if they were the variable and releases whatever they
+ * point to, which is undefined behaviour. Always pass the address, with &.
  */
 POLYARC_API void FREE_offset_data(void* arrayVariable);
 

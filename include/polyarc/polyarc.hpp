@@ -5,7 +5,10 @@
 // polyarc.h, with the same settings discipline: the given tolerances are in
 // force on the calling thread for the duration of one call only, and the
 // defaults are back when the call returns, whether it returns or throws.
-// Calls on different threads are independent.
+// Calls on different threads are independent. As in polyarc.h, no tolerance
+// is finer than the coordinates resolve: each is raised, where smaller, to 16
+// units in the last place of the largest magnitude of the call (the largest
+// absolute coordinate, plus |distance| for an offset).
 //
 // Unlike the C interface, these functions report errors by exception, and
 // exceptions propagate to the caller: std::invalid_argument for input they

@@ -38,6 +38,9 @@ struct CombineOutput {
   PolylineList holes;       // the second list
 };
 
+// The C++ modes. Their values are not the operation codes of the C COMBINE
+// (POLYARC_DIFFERENCE 0, POLYARC_INTERSECTION 1, POLYARC_XOR 2,
+// POLYARC_UNION 3): never cast one into the other.
 enum class CombineMode : int {
   Union = 0,         // covered by A or by B
   Difference = 1,    // covered by A and not by B

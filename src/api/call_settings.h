@@ -3,6 +3,7 @@
 // back the defaults (not the values it found) before it returns.
 #pragma once
 
+#include "geometry/polyline.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
@@ -13,6 +14,16 @@ void applyCallTolerance(double tolerance);
 // As above, and stores options in offsetOptions.
 void applyCallTolerance(int options, double tolerance);
 
+// The smallest tolerance coordinates of the given magnitude can resolve:
+// kPrecisionFloorUlps units in the last place of it.
+inline constexpr double kPrecisionFloorUlps = 16.0;
+double precisionFloor(double magnitude);
+// The largest absolute coordinate of the polylines' vertices.
+double largestCoordinate(const Polyline& p);
+// Raises each of the four tolerances to precisionFloor(magnitude), where the
+// call's tolerance is finer than the coordinates can resolve.
+void applyPrecisionFloor(double magnitude);
+
 // Puts every setting back at its default.
 void resetSettings();
 
@@ -20,9 +31,20 @@ void resetSettings();
 // defaults on destruction, so success and failure share one path. Create it
 // only after the input has been accepted.
 struct SettingsScope {
-  explicit SettingsScope(double tolerance) { applyCallTolerance(tolerance); }
-  SettingsScope(int options, double tolerance) { applyCallTolerance(options, tolerance); }
-  explicit SettingsScope(const Settings& settings) { currentSettings = settings; }
+  // magnitude: the largest coordinate the call works with, which sets the
+  // precision floor of the tolerances.
+  SettingsScope(double tolerance, double magnitude) {
+    applyCallTolerance(tolerance);
+    applyPrecisionFloor(magnitude);
+  }
+  SettingsScope(int options, double tolerance, double magnitude) {
+    applyCallTolerance(options, tolerance);
+    applyPrecisionFloor(magnitude);
+  }
+  SettingsScope(const Settings& settings, double magnitude) {
+    currentSettings = settings;
+    applyPrecisionFloor(magnitude);
+  }
   ~SettingsScope() { resetSettings(); }
   SettingsScope(const SettingsScope&) = delete;
   SettingsScope& operator=(const SettingsScope&) = delete;

@@ -2,6 +2,8 @@
 // array allocator.
 #include "api/conversion.h"
 
+#include <polyarc/polyarc.h>
+
 #include <climits>
 #include <cmath>
 #include <new>
@@ -33,9 +35,7 @@ std::size_t writtenVertexCount(const Polyline& p) {
 
 bool allFinite(const PolylineList& list) {
   for (const Polyline& p : list) {
-    for (const BulgeVertex& v : p.vertices) {
-      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) return false;
-    }
+    if (!allFinite(p)) return false;
   }
   return true;
 }
@@ -108,11 +108,11 @@ int polylineListToArrays(const PolylineList& list, int** vertexCounts, double** 
 
 CombineMode combineModeForOperation(int operation) {
   switch (operation) {
-    case 0:
+    case POLYARC_DIFFERENCE:
       return CombineMode::Difference;
-    case 1:
+    case POLYARC_INTERSECTION:
       return CombineMode::Intersection;
-    case 2:
+    case POLYARC_XOR:
       return CombineMode::Xor;
     default:
       return CombineMode::Union;

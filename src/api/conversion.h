@@ -46,8 +46,8 @@ void* allocateArray(std::size_t bytes);
 // Releases what allocateArray returned; null does nothing.
 void releaseArray(void* array) noexcept;
 
-// The combine mode of a COMBINE operation code: 0 difference, 1 intersection,
-// 2 xor, anything else union.
+// The combine mode of a COMBINE operation code (POLYARC_DIFFERENCE,
+// POLYARC_INTERSECTION, POLYARC_XOR; anything else is union).
 CombineMode combineModeForOperation(int operation);
 
 }  // namespace polyarc

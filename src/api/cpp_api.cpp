@@ -2,6 +2,7 @@
 // (applied and reset exactly as the C calls do) and the result check.
 #include <polyarc/polyarc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
@@ -22,9 +23,7 @@ void requireValidTolerances(const Tolerances& t) {
 }
 
 void requireFiniteVertices(const Polyline& p, const char* message) {
-  for (const BulgeVertex& v : p.vertices) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) throw std::invalid_argument(message);
-  }
+  if (!allFinite(p)) throw std::invalid_argument(message);
 }
 
 void requireClosedLoop(const Polyline& p, const char* message) {
@@ -47,8 +46,9 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
   {
     Settings settings;
     settings.tolerances = options.tolerances;
-    settings.offsetOptions = (options.roundCorners ? 1 : 0) | (options.selfIntersecting ? 4 : 0);
-    SettingsScope scope(settings);
+    settings.offsetOptions = (options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS) |
+                             (options.selfIntersecting ? POLYARC_SELF_INTERSECTING : 0);
+    SettingsScope scope(settings, largestCoordinate(input) + std::abs(distance));
     result = runOffsetEngine(input, distance, options.selfIntersecting);
   }
   requireFiniteResult(result);
@@ -67,7 +67,7 @@ CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, co
     // offsetOptions keeps its default, as in COMBINE.
     Settings settings;
     settings.tolerances = tolerances;
-    SettingsScope scope(settings);
+    SettingsScope scope(settings, std::max(largestCoordinate(a), largestCoordinate(b)));
     result = runCombineEngine(a, b, mode);
   }
   requireFiniteResult(result.boundaries);

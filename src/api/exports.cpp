@@ -5,6 +5,8 @@
 // The whole body runs under the guard: no exception ever leaves these calls.
 #include <polyarc/polyarc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "api/call_guard.h"
@@ -17,9 +19,6 @@ namespace {
 
 static_assert(sizeof(void*) == sizeof(int*) && sizeof(void*) == sizeof(double*),
               "FREE_offset_data handles both kinds of array variable alike");
-
-// Bit 2 of the offset options asks for the self-intersecting path.
-constexpr int selfIntersectingBit = 4;
 
 template <class T>
 void releaseOutput(T** variable) noexcept {
@@ -53,8 +52,8 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
         }
         PolylineList result;
         {
-          SettingsScope settings(options, tolerance);
-          result = runOffsetEngine(input, distance, (options & selfIntersectingBit) != 0);
+          SettingsScope settings(options, tolerance, largestCoordinate(input) + std::abs(distance));
+          result = runOffsetEngine(input, distance, (options & POLYARC_SELF_INTERSECTING) != 0);
         }
         if (!allFinite(result)) return false;
         polylineCount = polylineListToArrays(result, vertexCounts, coordinates);
@@ -93,7 +92,8 @@ POLYARC_API void COMBINE(int operation, double tolerance, const double* vertices
         const CombineMode mode = combineModeForOperation(operation);
         CombineOutput result;
         {
-          SettingsScope settings(tolerance);  // offsetOptions stays as it is
+          // offsetOptions stays as it is
+          SettingsScope settings(tolerance, std::max(largestCoordinate(a), largestCoordinate(b)));
           result = runCombineEngine(a, b, mode);
         }
         if (!allFinite(result.boundaries) || !allFinite(result.holes)) return false;

@@ -28,7 +28,7 @@ int windingNumberThroughIndex(const Polyline& polyline, const SpatialIndex& inde
   const double slack = pointTolerance();
   const double inf = std::numeric_limits<double>::infinity();
   scratch.hits.clear();
-  queryBox(index, -inf, p.y - slack, inf, p.y + slack, scratch.hits, scratch.stack);
+  queryBox(index, BoundingBox{-inf, p.y - slack, inf, p.y + slack}, scratch.hits, scratch.stack);
   int winding = 0;
   for (std::uint32_t i : scratch.hits) {
     if (i >= n) continue;

@@ -45,7 +45,7 @@ PolylineList stitch(const PolylineList& slices, double tolerance, std::size_t nB
     for (std::size_t round = 0; round <= n; ++round) {
       const BulgeVertex& end = chain.back();
       candidates.clear();
-      queryBox(index, end.x - tolerance, end.y - tolerance, end.x + tolerance, end.y + tolerance, candidates, stack);
+      queryBox(index, boxAround(position(end), tolerance), candidates, stack);
       std::size_t kept = 0;
       for (std::uint32_t c : candidates) {
         if (!visited[c] || c == start) candidates[kept++] = c;

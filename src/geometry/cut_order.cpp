@@ -7,7 +7,7 @@
 namespace polyarc {
 
 double cutOrderKey(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
-  if (isLineSegment(s, pointTolerance()) || !(std::fabs(s.bulge) > 1.0)) return distanceSquared(position(s), p);
+  if (isLineSegment(s, pointTolerance()) || !isBigArc(s)) return distanceSquared(position(s), p);
   const ArcCircle circle = circleOfArc(s, e);
   if (!(circle.radius > 0.0)) return distanceSquared(position(s), p);  // an arc without a chord is a point
   const double start = vectorAngle(circle.center, position(s));

@@ -17,13 +17,10 @@ namespace {
 // Straight for the intersection tests: a small bulge, or an arc whose chord is
 // exactly zero, which stands for its start point and meets others only there.
 bool actsAsLine(const BulgeVertex& s, const BulgeVertex& e) {
-  if (isLineSegment(s, pointTolerance())) return true;
-  double dx = e.x - s.x;
-  double dy = e.y - s.y;
-  return dx * dx + dy * dy == 0.0;
+  return isLineSegment(s, pointTolerance()) || hasZeroChord(s, e);
 }
 
-bool allFinite(Point2 a, Point2 b) {
+bool finitePoints(Point2 a, Point2 b) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
 }
 
@@ -34,7 +31,7 @@ double distanceToLineSegment(Point2 a, Point2 b, Point2 p) {
   double t = uu > 0.0 ? dot(p - a, u) / uu : 0.0;
   t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
   const Point2 f = pointAtParameter(a, b, t);
-  return std::hypot(p.x - f.x, p.y - f.y);
+  return pointDistance(p, f);
 }
 
 SegmentIntersection onePoint(Point2 p) { return SegmentIntersection{SegmentIntersectKind::OnePoint, p, Point2{}}; }
@@ -64,7 +61,7 @@ SegmentIntersection intersectLineArc(const BulgeVertex& l0, const BulgeVertex& l
   Point2 p1 = position(l1);
   LineCircleIntersect r = intersectLineCircle(p0, p1, circle.radius, circle.center);
   // The tolerance as a slack of the parameter along the line.
-  const double slack = zeroTolerance() / std::hypot(p1.x - p0.x, p1.y - p0.y);
+  const double slack = zeroTolerance() / pointDistance(p0, p1);
   auto accepted = [&](double t, Point2& point) {
     if (!(t >= -slack && t <= 1.0 + slack)) return false;
     point = pointAtParameter(p0, p1, t);
@@ -156,18 +153,18 @@ SegmentIntersection intersectArcs(const BulgeVertex& s1, const BulgeVertex& e1, 
 LineLineIntersect intersectLineLine(Point2 p0, Point2 p1, Point2 q0, Point2 q1) {
   const double tol = zeroTolerance();
   LineLineIntersect result;
-  if (!allFinite(p0, p1) || !allFinite(q0, q1)) return result;
+  if (!finitePoints(p0, p1) || !finitePoints(q0, q1)) return result;
   const Point2 u = p1 - p0;
   const Point2 v = q1 - q0;
-  const double lengthP = std::hypot(u.x, u.y);
-  const double lengthQ = std::hypot(v.x, v.y);
+  const double lengthP = vectorLength(u);
+  const double lengthQ = vectorLength(v);
 
   // A segment shorter than the tolerance is a point: it meets the other one
   // where it lies within the tolerance of it.
   if (!(lengthP > tol) || !(lengthQ > tol)) {
     const bool pPoint = !(lengthP > tol);
     const Point2 point = pPoint ? p0 : q0;
-    const bool touch = pPoint && !(lengthQ > tol) ? std::hypot(q0.x - p0.x, q0.y - p0.y) <= tol
+    const bool touch = pPoint && !(lengthQ > tol) ? pointDistance(p0, q0) <= tol
                        : pPoint                   ? distanceToLineSegment(q0, q1, p0) <= tol
                                                   : distanceToLineSegment(p0, p1, q0) <= tol;
     if (touch) {
@@ -177,14 +174,19 @@ LineLineIntersect intersectLineLine(Point2 p0, Point2 p1, Point2 q0, Point2 q1) 
     return result;
   }
 
+  // Each end's side of the other line with the exact sign; divided by the
+  // line's length, its distance from that line.
+  const double oq0 = orient2d(p0, p1, q0);
+  const double oq1 = orient2d(p0, p1, q1);
+  const double op0 = orient2d(q0, q1, p0);
+  const double op1 = orient2d(q0, q1, p1);
+  const double nearP = tol * lengthP;  // |orient2d(p0, p1, x)| <= nearP: x within tol of line P
+  const double nearQ = tol * lengthQ;
+
   // Collinear within the tolerance: both ends of one segment lie that close
   // to the other's line. The overlap is measured along Q, its ends as
   // parameters of Q.
-  const double dq0 = lineDistance(p0, p1, q0);
-  const double dq1 = lineDistance(p0, p1, q1);
-  const double dp0 = lineDistance(q0, q1, p0);
-  const double dp1 = lineDistance(q0, q1, p1);
-  if ((std::abs(dq0) <= tol && std::abs(dq1) <= tol) || (std::abs(dp0) <= tol && std::abs(dp1) <= tol)) {
+  if ((std::abs(oq0) <= nearP && std::abs(oq1) <= nearP) || (std::abs(op0) <= nearQ && std::abs(op1) <= nearQ)) {
     const double qq = lengthQ * lengthQ;
     const double s0 = dot(p0 - q0, v) / qq;
     const double s1 = dot(p1 - q0, v) / qq;
@@ -217,8 +219,8 @@ LineLineIntersect intersectLineLine(Point2 p0, Point2 p1, Point2 q0, Point2 q1) 
     const double slackP = tol / lengthP;
     const double slackQ = tol / lengthQ;
     // The exact signs settle a proper crossing whatever the rounding of t.
-    const bool proper =
-        orientation(p0, p1, q0) * orientation(p0, p1, q1) < 0 && orientation(q0, q1, p0) * orientation(q0, q1, p1) < 0;
+    const bool proper = ((oq0 > 0.0 && oq1 < 0.0) || (oq0 < 0.0 && oq1 > 0.0)) &&
+                        ((op0 > 0.0 && op1 < 0.0) || (op0 < 0.0 && op1 > 0.0));
     const bool within = proper || (result.t0 >= -slackP && result.t0 <= 1.0 + slackP && result.t1 >= -slackQ &&
                                    result.t1 <= 1.0 + slackQ);
     if (within && std::isfinite(result.point.x) && std::isfinite(result.point.y)) {
@@ -228,12 +230,15 @@ LineLineIntersect intersectLineLine(Point2 p0, Point2 p1, Point2 q0, Point2 q1) 
     result.kind = LineLineKind::CrossingOutside;
   }
   // Nearly parallel lines whose crossing lies far away still meet where an
-  // end of one lies within the tolerance of the other.
+  // end of one lies within the tolerance of the other segment; only an end
+  // that close to the other's line can.
   const Point2 ends[4] = {p0, p1, q0, q1};
-  const double gaps[4] = {distanceToLineSegment(q0, q1, p0), distanceToLineSegment(q0, q1, p1),
-                          distanceToLineSegment(p0, p1, q0), distanceToLineSegment(p0, p1, q1)};
+  const bool nearLine[4] = {std::abs(op0) <= nearQ, std::abs(op1) <= nearQ, std::abs(oq0) <= nearP,
+                            std::abs(oq1) <= nearP};
   for (int k = 0; k < 4; ++k) {
-    if (gaps[k] <= tol) {
+    if (!nearLine[k]) continue;
+    const bool onQ = k < 2;
+    if (distanceToLineSegment(onQ ? q0 : p0, onQ ? q1 : p1, ends[k]) <= tol) {
       result.kind = LineLineKind::CrossingWithin;
       result.point = ends[k];
       return result;
@@ -246,10 +251,10 @@ LineCircleIntersect intersectLineCircle(Point2 p0, Point2 p1, double radius, Poi
   const double tol = zeroTolerance();
   LineCircleIntersect result;
   const Point2 u = p1 - p0;
-  const double length = std::hypot(u.x, u.y);
+  const double length = vectorLength(u);
   if (!(length > tol)) {
     // The two points practically coincide: on the circle or not.
-    if (std::abs(std::hypot(p0.x - center.x, p0.y - center.y) - radius) <= tol) {
+    if (std::abs(pointDistance(p0, center) - radius) <= tol) {
       result.count = 1;
       result.t0 = 0.0;
     }
@@ -284,7 +289,7 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
   const double tol = zeroTolerance();
   const double dx = center2.x - center1.x;
   const double dy = center2.y - center1.y;
-  const double d = std::hypot(dx, dy);
+  const double d = vectorLength(Point2{dx, dy});
   CircleCircleIntersect result;
   if (!(d > tol)) {
     if (d <= tol && std::abs(radius1 - radius2) <= tol) result.kind = CircleCircleKind::SameCircle;
@@ -307,9 +312,8 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
   const double k = std::sqrt(h2 > 0.0 ? h2 : 0.0) / d;
   result.point1 = Point2{m.x + k * dy, m.y - k * dx};
   result.point2 = Point2{m.x - k * dy, m.y + k * dx};
-  result.kind = std::hypot(result.point1.x - result.point2.x, result.point1.y - result.point2.y) <= tol
-                    ? CircleCircleKind::OnePoint
-                    : CircleCircleKind::TwoPoints;
+  result.kind =
+      pointDistance(result.point1, result.point2) <= tol ? CircleCircleKind::OnePoint : CircleCircleKind::TwoPoints;
   if (result.kind == CircleCircleKind::OnePoint) result.point1 = m;
   return result;
 }

@@ -31,8 +31,10 @@ Halving halvingFor(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVert
   const bool big1 = std::fabs(s1.bulge) >= 1.0;
   const bool big2 = std::fabs(s2.bulge) >= 1.0;
   if (!big1 && !big2) return {};
-  const double eps = zeroTolerance();
-  if (!(std::fabs(4.0 * std::atan(s1.bulge)) + std::fabs(4.0 * std::atan(s2.bulge)) > kTwoPi - eps)) return {};
+  // Sweeps are angles: the slack spares only rounding (halving is exact
+  // either way).
+  constexpr double kSweepSlack = 1e-12;
+  if (!(std::fabs(4.0 * std::atan(s1.bulge)) + std::fabs(4.0 * std::atan(s2.bulge)) > kTwoPi - kSweepSlack)) return {};
   const ArcCircle c1 = circleOfArc(s1, e1);
   const ArcCircle c2 = circleOfArc(s2, e2);
   if (!(c1.radius > 0.0) || !(c2.radius > 0.0)) return {};
@@ -114,12 +116,12 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (n < 2) return;
-  const double zeroTol = zeroTolerance();
   const double pointTol = pointTolerance();
 
   if (n == 2) {
     // Two segments traversed there and back.
-    if (polyline.closed && std::fabs(v[0].bulge + v[1].bulge) < zeroTol) {
+    // Bulges are pure numbers: they cancel up to rounding.
+    if (polyline.closed && std::fabs(v[0].bulge + v[1].bulge) <= 1e-12 * (1.0 + std::fabs(v[0].bulge))) {
       out.push_back(IntersectionRecord{0, 1, position(v[1])});
       out.push_back(IntersectionRecord{1, 0, position(v[0])});
     }
@@ -197,7 +199,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
     const std::uint32_t ni = next(i);
     const BulgeVertex& si = v[i];
     const BulgeVertex& ei = v[ni];
-    visitBox(index, box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps, stack, [&](std::uint32_t j) {
+    visitBox(index, BoundingBox{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps}, stack, [&](std::uint32_t j) {
       if (j >= n) return true;
       const std::uint32_t nj = next(j);
       if (j == i || j == ni || nj == i || nj == ni) return true;  // the same or an adjacent segment
@@ -259,7 +261,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     const BulgeVertex& k1 = b[kEnd];
     const BoundingBox bounds = segmentBounds(k0, k1);
     results.clear();
-    queryBox(indexOfFirst, bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, results, stack);
+    queryBox(indexOfFirst, bounds, results, stack);
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
       const BulgeVertex& j0 = a[j];

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "geometry/predicates.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -16,7 +17,9 @@ namespace {
 // region between chord and arc; the last two rows count an arc that bends
 // across the point's height although its chord does not.
 int windingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p, double pointTol) {
-  const double det = (e.x - s.x) * (p.y - s.y) - (p.x - s.x) * (e.y - s.y);
+  // Which side of the chord p lies on, with the exact sign: near a boundary
+  // a rounded cross product puts test points on the wrong side.
+  const double det = orient2d(position(s), position(e), p);
   if (isLineSegment(s, pointTol)) {
     if (s.y <= p.y) return (e.y > p.y && det > 0.0) ? 1 : 0;
     return (e.y <= p.y && det <= 0.0) ? -1 : 0;  // a point on a falling edge counts
@@ -51,10 +54,8 @@ int windingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p, do
 
 int segmentWinding(const BulgeVertex& s, const BulgeVertex& e, Point2 p, double pointTol) {
   if (!isLineSegment(s, pointTol)) {
-    const double dx = e.x - s.x;
-    const double dy = e.y - s.y;
-    if (dx * dx + dy * dy == 0.0) return 0;  // an arc without a chord is a point
-    if (std::fabs(s.bulge) > 1.0) {
+    if (hasZeroChord(s, e)) return 0;  // an arc without a chord is a point
+    if (isBigArc(s)) {
       // The table holds for arcs up to a half turn: take a bigger arc as its
       // two halves.
       SegmentSplit h = halveArc(s, e);

@@ -3,6 +3,7 @@
 // into the previous one. Also the small vector helpers the engines share.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include <polyarc/types.hpp>
@@ -38,7 +39,38 @@ inline bool isLineSegment(const BulgeVertex& v, double eps) {
   return eps > b;
 }
 
+// An axis-aligned box; one with a NaN coordinate overlaps nothing.
+struct BoundingBox {
+  double minX = 0.0;
+  double minY = 0.0;
+  double maxX = 0.0;
+  double maxY = 0.0;
+};
+
+// The box of the points within r of p on both axes.
+inline BoundingBox boxAround(Point2 p, double r) { return BoundingBox{p.x - r, p.y - r, p.x + r, p.y + r}; }
+
+// Every coordinate and bulge is finite (no NaN, no infinity).
+inline bool isFinite(const BulgeVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.bulge);
+}
+inline bool allFinite(const Polyline& p) {
+  for (const BulgeVertex& v : p.vertices) {
+    if (!isFinite(v)) return false;
+  }
+  return true;
+}
+
 inline BulgeVertex makeVertex(Point2 p, double bulge) { return BulgeVertex{p.x, p.y, bulge}; }
+
+// |v|: the plain square root where the square neither overflows nor
+// underflows, hypot (slower, never overflowing) elsewhere.
+inline double vectorLength(Point2 v) {
+  const double s = v.x * v.x + v.y * v.y;
+  if (s < 1e300 && s > 1e-300) return std::sqrt(s);
+  return std::hypot(v.x, v.y);
+}
+inline double pointDistance(Point2 a, Point2 b) { return vectorLength(Point2{b.x - a.x, b.y - a.y}); }
 
 inline double distanceSquared(Point2 a, Point2 b) {
   double dx = b.x - a.x;

@@ -9,12 +9,6 @@ namespace polyarc {
 
 namespace {
 
-// The rounding unit of double (2^-53).
-constexpr double kUnit = 1.1102230246251565e-16;
-// |det - computed det| <= kFilterBound * (|left| + |right|) for the
-// two-product form below, in the absence of underflow and overflow.
-constexpr double kFilterBound = (3.0 + 16.0 * kUnit) * kUnit;
-
 // s + e == a + b exactly, |e| <= ulp(s) / 2.
 void twoSum(double a, double b, double& s, double& e) {
   s = a + b;
@@ -79,14 +73,12 @@ double exactOrient(Point2 a, Point2 b, Point2 c) {
 
 }  // namespace
 
-double orient2d(Point2 a, Point2 b, Point2 c) {
-  const double left = (a.x - c.x) * (b.y - c.y);
-  const double right = (a.y - c.y) * (b.x - c.x);
-  const double det = left - right;
-  const double bound = kFilterBound * (std::abs(left) + std::abs(right));
-  // Trusted when finite, clear of the bound, and far from underflow, where
-  // the bound stops holding.
-  if (std::isfinite(det) && std::abs(det) > bound && bound > 1e-280) return det;
+double orient2dExact(Point2 a, Point2 b, Point2 c, double det) {
+  // The filter's most frequent failures are exact zeros: a shared end (the
+  // next segment's start against the previous one) or points on one axis
+  // line. They need no expansion.
+  const bool repeated = (a.x == b.x && a.y == b.y) || (a.x == c.x && a.y == c.y) || (b.x == c.x && b.y == c.y);
+  if (repeated || (a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y)) return 0.0;
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(c.x) ||
       !std::isfinite(c.y)) {
     return std::nan("");
@@ -100,8 +92,8 @@ double orient2d(Point2 a, Point2 b, Point2 c) {
   auto scaled = [shift](Point2 p) { return Point2{std::ldexp(p.x, shift), std::ldexp(p.y, shift)}; };
   const double exact = exactOrient(scaled(a), scaled(b), scaled(c));
   if (exact == 0.0) return 0.0;
-  // Back to the input's scale; the fast value keeps its magnitude when it has
-  // the right sign, else the smallest value of the exact sign stands in.
+  // Back to the input's scale; the rounded value keeps its magnitude when it
+  // has the right sign, else the nearest value of the exact sign stands in.
   if (std::isfinite(det) && det != 0.0 && (det > 0.0) == (exact > 0.0)) return det;
   const double back = std::ldexp(exact, -2 * shift);
   if (back != 0.0 && std::isfinite(back)) return back;
@@ -114,8 +106,8 @@ int orientation(Point2 a, Point2 b, Point2 c) {
 }
 
 double lineDistance(Point2 a, Point2 b, Point2 p) {
-  const double length = std::hypot(b.x - a.x, b.y - a.y);
-  if (length == 0.0) return std::hypot(p.x - a.x, p.y - a.y);
+  const double length = pointDistance(a, b);
+  if (length == 0.0) return pointDistance(a, p);
   return orient2d(a, b, p) / length;
 }
 

@@ -16,6 +16,23 @@ namespace polyarc {
 // determinant rounded. NaN when an input is not finite.
 double orient2d(Point2 a, Point2 b, Point2 c);
 
+// The slow path of orient2d, for the cases its filter cannot settle.
+double orient2dExact(Point2 a, Point2 b, Point2 c, double rounded);
+
+inline double orient2d(Point2 a, Point2 b, Point2 c) {
+  // |det - computed| <= (3 + 16 u) u (|left| + |right|) for the unit u =
+  // 2^-53, in the absence of underflow and overflow.
+  constexpr double kFilterBound = (3.0 + 16.0 * 1.1102230246251565e-16) * 1.1102230246251565e-16;
+  const double left = (a.x - c.x) * (b.y - c.y);
+  const double right = (a.y - c.y) * (b.x - c.x);
+  const double det = left - right;
+  const double bound = kFilterBound * ((left < 0 ? -left : left) + (right < 0 ? -right : right));
+  // Trusted when clear of the bound (NaN and infinity fail this) and far from
+  // underflow, where the bound stops holding.
+  if ((det > bound || -det > bound) && bound > 1e-280 && bound < 1e300) return det;
+  return orient2dExact(a, b, c, det);
+}
+
 // The sign of orient2d: +1, 0 or -1 (0 for non-finite input too).
 int orientation(Point2 a, Point2 b, Point2 c);
 

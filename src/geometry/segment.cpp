@@ -17,18 +17,6 @@ namespace polyarc {
 
 namespace {
 
-// An arc whose computed chord is zero (coincident ends, or a difference that
-// underflows when squared) has no circle; it stands for its start point.
-bool hasZeroChord(const BulgeVertex& s, const BulgeVertex& e) {
-  double dx = e.x - s.x;
-  double dy = e.y - s.y;
-  return dx * dx + dy * dy == 0.0;
-}
-
-// More than a half turn: the folded angle differences no longer tell the
-// arc's pieces apart from their complements.
-bool isBigArc(const BulgeVertex& s) { return std::abs(s.bulge) > 1.0; }
-
 // The sweep of a piece of an arc of more than a half turn, measured in the
 // arc's turning direction: a folded value of the wrong sign is turned once
 // around the circle, unless that would carry it beyond the whole sweep (then

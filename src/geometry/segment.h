@@ -16,13 +16,6 @@ struct ArcCircle {
   Point2 center;
 };
 
-struct BoundingBox {
-  double minX = 0.0;
-  double minY = 0.0;
-  double maxX = 0.0;
-  double maxY = 0.0;
-};
-
 struct SegmentSplit {
   BulgeVertex firstPieceStart;   // takes the place of the segment's start vertex
   BulgeVertex secondPieceStart;  // the new vertex at the split point
@@ -33,6 +26,18 @@ struct SegmentSplit {
 // get their own sweep test, box and sweeps measured in their turning
 // direction. An arc whose computed chord is exactly zero has no circle and
 // stands for the point S throughout.
+
+// An arc whose computed chord is zero (coincident ends, or a difference that
+// underflows when squared) has no circle; it stands for its start point.
+inline bool hasZeroChord(const BulgeVertex& s, const BulgeVertex& e) {
+  double dx = e.x - s.x;
+  double dy = e.y - s.y;
+  return dx * dx + dy * dy == 0.0;
+}
+
+// More than a half turn: the folded angle differences no longer tell the
+// arc's pieces apart from their complements.
+inline bool isBigArc(const BulgeVertex& s) { return (s.bulge < 0 ? -s.bulge : s.bulge) > 1.0; }
 
 // Radius and centre of an arc's circle; a zero chord gives centre S, radius 0.
 ArcCircle circleOfArc(const BulgeVertex& s, const BulgeVertex& e);

@@ -234,9 +234,9 @@ void finishIndex(SpatialIndex& index) {
   }
 }
 
-void queryBox(const SpatialIndex& index, double minX, double minY, double maxX, double maxY,
-              std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& stack) {
-  visitBox(index, minX, minY, maxX, maxY, stack, [&results](std::uint32_t item) {
+void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& results,
+              std::vector<std::uint32_t>& stack) {
+  visitBox(index, query, stack, [&results](std::uint32_t item) {
     results.push_back(item);
     return true;
   });

@@ -56,16 +56,21 @@ inline bool boxOverlaps(const double* box, double minX, double minY, double maxX
 
 // Appends to results (not cleared) every item whose box overlaps the query box
 // (boxes that only touch overlap). stack is scratch space, cleared first.
-void queryBox(const SpatialIndex& index, double minX, double minY, double maxX, double maxY,
-              std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& stack);
+void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& results,
+              std::vector<std::uint32_t>& stack);
 
 // The same traversal calling visitor(item) for each overlapping item; the
 // visitor returns false to end the whole query at once. Children of a node are
 // scanned in array order and subtrees explored last-in first-out, so the items
 // of one group come in array order.
 template <class Visitor>
-void visitBox(const SpatialIndex& index, double minX, double minY, double maxX, double maxY,
-              std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& stack,
+              Visitor&& visitor) {
+  // Locals, so that the visitor's writes cannot make the loop reload them.
+  const double minX = query.minX;
+  const double minY = query.minY;
+  const double maxX = query.maxX;
+  const double maxY = query.maxY;
   stack.clear();
   if (index.numNodes == 0) return;
   const double* boxes = index.boxes.data();

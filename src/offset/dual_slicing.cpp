@@ -59,7 +59,7 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
   std::vector<std::uint32_t> hits;
   std::vector<std::uint32_t> stack;
   stack.reserve(16);
-  queryBox(indexOfA, centre.x - r, centre.y - r, centre.x + r, centre.y + r, hits, stack);
+  queryBox(indexOfA, boxAround(centre, r), hits, stack);
   for (std::uint32_t i : hits) {
     const BulgeVertex& s = a.vertices[i];
     const BulgeVertex& e = segmentEnd(a, i);

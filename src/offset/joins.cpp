@@ -253,8 +253,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   }
 }
 
-void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                Polyline& polyline) {
+void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, Polyline& polyline) {
   ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
   ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
   CircleCircleIntersect r = intersectCircleCircle(c1.center, c1.radius, c2.center, c2.radius);

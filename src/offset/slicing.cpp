@@ -107,7 +107,7 @@ bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source,
   const double m = std::abs(distance) - tolerance;
   const double threshold = m * m;
   bool clear = true;
-  visitBox(sourceIndex, point.x - m, point.y - m, point.x + m, point.y + m, stack, [&](std::uint32_t i) {
+  visitBox(sourceIndex, boxAround(point, m), stack, [&](std::uint32_t i) {
     const BulgeVertex& s = source.vertices[i];
     Point2 closest = closestPointOnSegment(s, segmentEnd(source, i), point);
     if (!(distanceSquared(closest, point) > threshold)) {
@@ -123,7 +123,7 @@ bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& sourc
                           const BulgeVertex& b, std::vector<std::uint32_t>& stack) {
   BoundingBox box = segmentBounds(a, b);
   bool crosses = false;
-  visitBox(sourceIndex, box.minX, box.minY, box.maxX, box.maxY, stack, [&](std::uint32_t i) {
+  visitBox(sourceIndex, box, stack, [&](std::uint32_t i) {
     const BulgeVertex& s = source.vertices[i];
     if (intersectSegments(a, b, s, segmentEnd(source, i)).kind != SegmentIntersectKind::NoPoints) {
       crosses = true;

@@ -75,7 +75,7 @@ PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInp
       chain.vertices.insert(chain.vertices.end(), curVertices.begin(), curVertices.end());
       const BulgeVertex& end = curVertices.back();
       hits.clear();
-      queryBox(index, end.x - joinTol, end.y - joinTol, end.x + joinTol, end.y + joinTol, hits, stack);
+      queryBox(index, boxAround(position(end), joinTol), hits, stack);
 
       // The first candidate in the candidate order: the smallest index
       // distance, and among equals one that does not return to the chain

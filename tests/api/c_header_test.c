@@ -16,6 +16,17 @@ static int failures = 0;
     }                                                                               \
   } while (0)
 
+/* The version and the named codes are plain integer constants, usable in #if. */
+#if !(POLYARC_VERSION_MAJOR >= 0 && POLYARC_VERSION_MINOR >= 0 && POLYARC_VERSION_PATCH >= 0)
+#error "the version macros are not integer constants"
+#endif
+#if POLYARC_SHARP_CORNERS != 0 || POLYARC_ROUND_CORNERS != 1 || POLYARC_SELF_INTERSECTING != 4
+#error "the offset option bits changed"
+#endif
+#if POLYARC_DIFFERENCE != 0 || POLYARC_INTERSECTION != 1 || POLYARC_XOR != 2 || POLYARC_UNION != 3
+#error "the COMBINE operation codes changed"
+#endif
+
 static const double square[] = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
 static const double shifted[] = {5, 5, 0, 15, 5, 0, 15, 15, 0, 5, 15, 0, 5, 5, 0};
 
@@ -34,6 +45,22 @@ static void checkList(int n, const int* counts, const double* coordinates, int a
   }
 }
 
+/* Summed unsigned area of the straight-sided loops of a list (each written
+ * loop ends on its first vertex, so the shoelace closes by itself). */
+static double listArea(int n, const int* counts, const double* coordinates) {
+  double total = 0;
+  const double* v = coordinates;
+  for (int i = 0; i < n; ++i) {
+    double area = 0;
+    for (int k = 0; k + 1 < counts[i]; ++k) area += v[3 * k] * v[3 * k + 4] - v[3 * k + 3] * v[3 * k + 1];
+    total += fabs(area) / 2;
+    v += 3 * counts[i];
+  }
+  return total;
+}
+
+static int near(double a, double b) { return fabs(a - b) < 1e-9; }
+
 static void offsetCalls(void) {
   int* counts = (int*)&failures; /* garbage the call must overwrite */
   double* coordinates = NULL;
@@ -50,16 +77,41 @@ static void offsetCalls(void) {
   CHECK(offset(1, 1e-6, 1.0, square, 5, NULL, &coordinates) == -1);
   CHECK(coordinates == NULL);
 
-  /* The typical request: accepted, arrays stored even for no result. */
-  int n = offset(1, 1e-6, -1.0, square, 5, &counts, &coordinates);
-  CHECK(n >= 0);
+  /* The typical request: one closed loop of 8 vertices, written as 9: the
+   * sides moved out by 1 and a quarter arc (bulge tan(pi / 8)) at every
+   * corner. */
+  const double q = tan(atan(1.0) / 2);
+  const double rounded[] = {0, -1, 0,  10, -1, q,  11, 0,  0, 11, 10, q,  10, 11,
+                            0, 0,  11, q,  -1, 10, 0,  -1, 0, q,  0,  -1, 0};
+  int n = offset(POLYARC_ROUND_CORNERS, 1e-6, -1.0, square, 5, &counts, &coordinates);
+  CHECK(n == 1);
   CHECK(counts != NULL && coordinates != NULL);
-  if (n > 0) checkList(n, counts, coordinates, 0);
+  if (n == 1 && counts != NULL && coordinates != NULL) {
+    CHECK(counts[0] == 9);
+    checkList(n, counts, coordinates, 1);
+    for (int k = 0; k < 27 && counts[0] == 9; ++k) CHECK(fabs(coordinates[k] - rounded[k]) < 1e-12);
+  }
   FREE_offset_data(&counts);
   FREE_offset_data(&coordinates);
   CHECK(counts == NULL && coordinates == NULL);
   FREE_offset_data(&counts); /* twice is harmless */
   FREE_offset_data(NULL);
+
+  /* Sharp corners: the four moved sides meet at (-1, -1) and so on. */
+  n = offset(POLYARC_SHARP_CORNERS, 1e-6, -1.0, square, 5, &counts, &coordinates);
+  CHECK(n == 1);
+  if (n == 1) {
+    CHECK(counts[0] == 5);
+    if (counts[0] == 5) CHECK(near(listArea(n, counts, coordinates), 144.0));
+  }
+  FREE_offset_data(&counts);
+  FREE_offset_data(&coordinates);
+
+  /* An offset too far inwards leaves nothing: 0, but the arrays are stored. */
+  CHECK(offset(POLYARC_ROUND_CORNERS | POLYARC_SELF_INTERSECTING, 1e-6, 6.0, square, 5, &counts, &coordinates) == 0);
+  CHECK(counts != NULL && coordinates != NULL);
+  FREE_offset_data(&counts);
+  FREE_offset_data(&coordinates);
 }
 
 static void combineCalls(void) {
@@ -76,12 +128,26 @@ static void combineCalls(void) {
   COMBINE(3, 1e-6, square, 5, shifted, 5, &n1, NULL, &c1, &x1, &c2, &x2);
   CHECK(n1 == 0 && c1 == NULL);
 
-  for (int operation = -1; operation <= 3; ++operation) {
-    COMBINE(operation, 1e-6, square, 5, shifted, 5, &n1, &n2, &c1, &x1, &c2, &x2);
-    CHECK(n1 >= 0 && n2 >= 0);
+  /* The two squares overlap in a 5 x 5 square; xor is the two L-shaped
+   * rest pieces. No result has a hole. Any code other than the first three
+   * is union. */
+  const struct {
+    int operation;
+    int loops;
+    double area;
+  } expected[] = {{POLYARC_DIFFERENCE, 1, 75},
+                  {POLYARC_INTERSECTION, 1, 25},
+                  {POLYARC_XOR, 2, 150},
+                  {POLYARC_UNION, 1, 175},
+                  {-1, 1, 175},
+                  {100, 1, 175}};
+  for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+    COMBINE(expected[i].operation, 1e-6, square, 5, shifted, 5, &n1, &n2, &c1, &x1, &c2, &x2);
+    CHECK(n1 == expected[i].loops && n2 == 0);
     CHECK(c1 != NULL && x1 != NULL && c2 != NULL && x2 != NULL);
     if (c1 != NULL) checkList(n1, c1, x1, 1);
     if (c2 != NULL) checkList(n2, c2, x2, 1);
+    if (c1 != NULL && n1 == expected[i].loops) CHECK(near(listArea(n1, c1, x1), expected[i].area));
     FREE_offset_data(&c1);
     FREE_offset_data(&x1);
     FREE_offset_data(&c2);
@@ -90,7 +156,6 @@ static void combineCalls(void) {
 }
 
 int main(void) {
-  CHECK(POLYARC_VERSION_MAJOR >= 0 && POLYARC_VERSION_MINOR >= 0 && POLYARC_VERSION_PATCH >= 0);
   offsetCalls();
   combineCalls();
   if (failures == 0) printf("polyarc C interface: all checks passed\n");

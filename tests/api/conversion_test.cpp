@@ -1,7 +1,7 @@
 // Input and output conversion at the C boundary and the size arithmetic
 // behind the output arrays.
 #include "api/conversion.h"
-#include "../support/polylines.h"
+#include "../support/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 
 namespace polyarc {
 namespace {
+
+using test::makePolyline;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClosureCase{"OneVertexStoresNothing", {1, 2, 0}, 1, 1e-6, false, 0},
         ClosureCase{"NegativeCountStoresNothing", squareWithRepeat, -5, 1e-6, false, 0},
         ClosureCase{"TwoCoincidentVerticesKeepOne", {1, 1, 0, 1, 1, 0}, 2, 1e-6, true, 1}),
-    [](const testing::TestParamInfo<ClosureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ClosureCase>& row) { return row.param.name; });
 
 TEST(PolylineFromArray, ClosedInputDropsLastVertexAndItsBulge) {
   const Polyline p = polylineFromArray(squareWithRepeat.data(), 5, 1e-6);
@@ -157,7 +159,7 @@ TEST(Allocator, ZeroBytesStillGivesADistinctNonNullArray) {
 
 TEST(AllFinite, AnyNonFiniteCoordinateOrBulgeFails) {
   EXPECT_TRUE(allFinite({makePolyline(true, {{1e308, -1e308, 1e300}, {0, 0, 0}})}));
-  EXPECT_TRUE(allFinite({}));
+  EXPECT_TRUE(allFinite(PolylineList{}));
   for (const BulgeVertex bad : {BulgeVertex{nan, 0, 0}, BulgeVertex{0, inf, 0}, BulgeVertex{0, 0, -inf}}) {
     EXPECT_FALSE(allFinite({makePolyline(false, {{0, 0, 0}}), makePolyline(false, {{1, 1, 0}, bad})}));
   }

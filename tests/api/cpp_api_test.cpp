@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <polyarc/polyarc.h>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
+#include "../support/shapes.h"
 #include "api/call_settings.h"
 #include "api/engine_run.h"
 
@@ -45,12 +48,7 @@ CombineOutput throwingCombine(const Polyline&, const Polyline&, CombineMode) {
   throw std::length_error("too long");
 }
 
-Polyline squareLoop() {
-  Polyline p;
-  p.closed = true;
-  p.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
-  return p;
-}
+Polyline squareLoop() { return test::square(0, 0, 10); }
 
 const Tolerances custom{1e-9, 2e-6, 3e-5, 4e-5};
 
@@ -98,6 +96,35 @@ TEST_F(CppApi, CombineRunsUnderGivenTolerancesKeepsOptionsAndRestoresOnThrow) {
   engineSubstitute.combineEngine = throwingCombine;
   EXPECT_THROW(combine(squareLoop(), squareLoop(), CombineMode::Union, custom), std::length_error);
   EXPECT_TRUE(atDefaults());
+}
+
+// Coordinates near 1e15 resolve no finer than 0.125: a tolerance of 1e-6
+// there would call every real crossing a miss, so each tolerance is raised to
+// 16 units in the last place of the largest magnitude; small drawings keep
+// theirs.
+TEST_F(CppApi, TolerancesFinerThanTheCoordinatesResolveAreRaisedToThePrecisionFloor) {
+  Polyline far = squareLoop();
+  for (BulgeVertex& v : far.vertices) v.x += 1e15;
+  const double floor = 16.0 * (std::nextafter(1e15 + 10.0 + 1.0, inf) - (1e15 + 10.0 + 1.0));
+  parallelOffset(far, 1.0, OffsetOptions{true, false, custom});
+  EXPECT_TRUE((settingsDuringRun.tolerances == Tolerances{floor, floor, floor, floor}));
+  combine(far, far, CombineMode::Union, Tolerances{1e-6, 1e-6, 1e-6, 10.0});
+  EXPECT_TRUE((settingsDuringRun.tolerances == Tolerances{floor, floor, floor, 10.0}));
+  EXPECT_TRUE(atDefaults());
+
+  parallelOffset(squareLoop(), 1.0, OffsetOptions{true, false, custom});
+  EXPECT_TRUE((settingsDuringRun.tolerances == custom));
+
+  // The C interface applies the same floor.
+  std::vector<double> vertices;
+  for (const BulgeVertex& v : far.vertices) vertices.insert(vertices.end(), {v.x, v.y, v.bulge});
+  vertices.insert(vertices.end(), {far.vertices[0].x, far.vertices[0].y, 0.0});
+  int* counts = nullptr;
+  double* xyb = nullptr;
+  ::offset(1, 1.0, 1.0, vertices.data(), 5, &counts, &xyb);
+  EXPECT_TRUE((settingsDuringRun.tolerances == Tolerances{floor, floor, floor, floor}));
+  FREE_offset_data(&counts);
+  FREE_offset_data(&xyb);
 }
 
 TEST_F(CppApi, InvalidInputThrowsInvalidArgumentBeforeTouchingSettings) {

@@ -14,12 +14,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "../support/shapes.h"
 #include "api/call_settings.h"
 #include "api/engine_run.h"
-#include "../support/polylines.h"
 
 namespace polyarc {
 namespace {
+
+using test::makePolyline;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -121,9 +123,10 @@ class CallProtocol : public testing::Test {
 };
 
 TEST_F(CallProtocol, OffsetRunsEngineUnderCallToleranceAndOptionsThenRestoresDefaults) {
-  EXPECT_EQ(callOffset(5, 1e-6, square, 5), 0);
+  EXPECT_EQ(callOffset(POLYARC_ROUND_CORNERS | POLYARC_SELF_INTERSECTING, 1e-6, square, 5), 0);
   ASSERT_EQ(seen.runs, 1);
-  EXPECT_TRUE((seen.settings == Settings{Tolerances{1e-6, 1e-6, 1e-6, 1e-6}, 5}));
+  EXPECT_TRUE((seen.settings ==
+               Settings{Tolerances{1e-6, 1e-6, 1e-6, 1e-6}, POLYARC_ROUND_CORNERS | POLYARC_SELF_INTERSECTING}));
   EXPECT_TRUE(seen.input.closed);
   EXPECT_EQ(seen.input.vertices.size(), 4u);
   EXPECT_EQ(seen.distance, -1.0);
@@ -182,7 +185,9 @@ TEST_F(CallProtocol, OffsetRejectedInputReturnsZeroWithoutTouchingSettings) {
     double dummyDouble = 0;
     counts = &dummyInt;
     coordinates = &dummyDouble;
-    EXPECT_EQ(offset(1, 1e-6, 1.0, c.nullArray ? nullptr : c.vertices.data(), c.count, &counts, &coordinates), 0);
+    EXPECT_EQ(offset(POLYARC_ROUND_CORNERS, 1e-6, 1.0, c.nullArray ? nullptr : c.vertices.data(), c.count, &counts,
+                     &coordinates),
+              0);
     EXPECT_EQ(counts, nullptr);
     EXPECT_EQ(coordinates, nullptr);
     EXPECT_EQ(seen.runs, 0);
@@ -192,7 +197,7 @@ TEST_F(CallProtocol, OffsetRejectedInputReturnsZeroWithoutTouchingSettings) {
 
 TEST_F(CallProtocol, OffsetWritesClosedResultsWithFirstVertexRepeated) {
   offsetResult = {closedResult, openResult};
-  ASSERT_EQ(callOffset(1, 1e-6, square, 5), 2);
+  ASSERT_EQ(callOffset(POLYARC_ROUND_CORNERS, 1e-6, square, 5), 2);
   ASSERT_NE(counts, nullptr);
   EXPECT_EQ(counts[0], 5);
   EXPECT_EQ(counts[1], 2);
@@ -204,7 +209,7 @@ TEST_F(CallProtocol, OffsetWritesClosedResultsWithFirstVertexRepeated) {
 }
 
 TEST_F(CallProtocol, OffsetWithNoResultHandsOutZeroLengthArraysToFree) {
-  EXPECT_EQ(callOffset(1, 1e-6, square, 5), 0);
+  EXPECT_EQ(callOffset(POLYARC_ROUND_CORNERS, 1e-6, square, 5), 0);
   EXPECT_EQ(seen.runs, 1);
   EXPECT_NE(counts, nullptr);
   EXPECT_NE(coordinates, nullptr);
@@ -220,7 +225,7 @@ TEST_F(CallProtocol, OffsetEngineFailureReturnsMinusOneWithDefaultsRestored) {
   for (const auto& [name, engine] : failures) {
     SCOPED_TRACE(name);
     engineSubstitute.offsetEngine = engine;
-    EXPECT_EQ(callOffset(5, 1e-3, square, 5), -1);
+    EXPECT_EQ(callOffset(POLYARC_ROUND_CORNERS | POLYARC_SELF_INTERSECTING, 1e-3, square, 5), -1);
     EXPECT_EQ(counts, nullptr);
     EXPECT_EQ(coordinates, nullptr);
     EXPECT_TRUE(atDefaults());
@@ -229,7 +234,7 @@ TEST_F(CallProtocol, OffsetEngineFailureReturnsMinusOneWithDefaultsRestored) {
   engineSubstitute.offsetEngine = recordingOffset;
   seen = EngineRecord{};
   offsetResult = {openResult};
-  EXPECT_EQ(callOffset(0, 0.0, square, 5), 1);
+  EXPECT_EQ(callOffset(POLYARC_SHARP_CORNERS, 0.0, square, 5), 1);
   EXPECT_TRUE((seen.settings == Settings{Tolerances{}, 0}));
   release();
 }
@@ -237,7 +242,7 @@ TEST_F(CallProtocol, OffsetEngineFailureReturnsMinusOneWithDefaultsRestored) {
 TEST_F(CallProtocol, OffsetNonFiniteResultIsAFailureNotGarbage) {
   for (const BulgeVertex bad : {BulgeVertex{nan, 0, 0}, BulgeVertex{0, inf, 0}, BulgeVertex{0, 0, nan}}) {
     offsetResult = {closedResult, makePolyline(false, {{0, 0, 0}, bad})};
-    EXPECT_EQ(callOffset(1, 1e-6, square, 5), -1);
+    EXPECT_EQ(callOffset(POLYARC_ROUND_CORNERS, 1e-6, square, 5), -1);
     EXPECT_EQ(counts, nullptr);
     EXPECT_EQ(coordinates, nullptr);
     EXPECT_TRUE(atDefaults());
@@ -248,12 +253,12 @@ TEST_F(CallProtocol, OffsetNullOutputVariableIsAnErrorThatRunsNothing) {
   int dummyInt = 0;
   double dummyDouble = 0;
   double* coords = &dummyDouble;
-  EXPECT_EQ(offset(1, 1e-6, 1.0, square.data(), 5, nullptr, &coords), -1);
+  EXPECT_EQ(offset(POLYARC_ROUND_CORNERS, 1e-6, 1.0, square.data(), 5, nullptr, &coords), -1);
   EXPECT_EQ(coords, nullptr);
   int* cnts = &dummyInt;
-  EXPECT_EQ(offset(1, 1e-6, 1.0, square.data(), 5, &cnts, nullptr), -1);
+  EXPECT_EQ(offset(POLYARC_ROUND_CORNERS, 1e-6, 1.0, square.data(), 5, &cnts, nullptr), -1);
   EXPECT_EQ(cnts, nullptr);
-  EXPECT_EQ(offset(1, 1e-6, 1.0, square.data(), 5, nullptr, nullptr), -1);
+  EXPECT_EQ(offset(POLYARC_ROUND_CORNERS, 1e-6, 1.0, square.data(), 5, nullptr, nullptr), -1);
   EXPECT_EQ(seen.runs, 0);
 }
 
@@ -330,9 +335,13 @@ class CombineProtocol : public CallProtocol {
 };
 
 TEST_F(CombineProtocol, OperationsOtherThanZeroOneTwoSelectUnion) {
-  const std::vector<std::pair<int, CombineMode>> cases = {
-      {0, CombineMode::Difference}, {1, CombineMode::Intersection}, {2, CombineMode::Xor},   {3, CombineMode::Union},
-      {4, CombineMode::Union},      {100, CombineMode::Union},      {-1, CombineMode::Union}};
+  const std::vector<std::pair<int, CombineMode>> cases = {{POLYARC_DIFFERENCE, CombineMode::Difference},
+                                                          {POLYARC_INTERSECTION, CombineMode::Intersection},
+                                                          {POLYARC_XOR, CombineMode::Xor},
+                                                          {POLYARC_UNION, CombineMode::Union},
+                                                          {4, CombineMode::Union},
+                                                          {100, CombineMode::Union},
+                                                          {-1, CombineMode::Union}};
   for (const auto& [operation, mode] : cases) {
     SCOPED_TRACE(operation);
     seen = EngineRecord{};
@@ -345,7 +354,7 @@ TEST_F(CombineProtocol, OperationsOtherThanZeroOneTwoSelectUnion) {
 
 TEST_F(CombineProtocol, CombineSetsToleranceButNotOptionsThenRestoresDefaults) {
   currentSettings.offsetOptions = 6;
-  callCombine(0, 1e-6);
+  callCombine(POLYARC_DIFFERENCE, 1e-6);
   ASSERT_EQ(seen.runs, 1);
   EXPECT_TRUE((seen.settings == Settings{Tolerances{1e-6, 1e-6, 1e-6, 1e-6}, 6}));
   EXPECT_TRUE(seen.input.closed);
@@ -381,7 +390,7 @@ TEST_F(CombineProtocol, RejectedInputLeavesOutputsZeroAndSettingsUntouched) {
     SCOPED_TRACE(c.name);
     currentSettings = marker;
     prefillGarbage();
-    callCombine(3, c.tolerance, c.a, c.na, c.b, c.nb);
+    callCombine(POLYARC_UNION, c.tolerance, c.a, c.na, c.b, c.nb);
     EXPECT_TRUE(allZero());
     EXPECT_EQ(seen.runs, 0);
     EXPECT_TRUE((currentSettings == marker));
@@ -391,7 +400,7 @@ TEST_F(CombineProtocol, RejectedInputLeavesOutputsZeroAndSettingsUntouched) {
 TEST_F(CombineProtocol, BothListsWrittenWithClosedLoopsRepeatingFirstVertex) {
   const Polyline hole = makePolyline(true, {{4, 4, 0}, {6, 4, 0}, {5, 6, 0.2}});
   combineResult = CombineOutput{{closedResult}, {hole}};
-  callCombine(0, 1e-6);
+  callCombine(POLYARC_DIFFERENCE, 1e-6);
   ASSERT_EQ(firstCount, 1);
   ASSERT_EQ(secondCount, 1);
   EXPECT_EQ(firstCounts[0], 5);
@@ -404,7 +413,7 @@ TEST_F(CombineProtocol, BothListsWrittenWithClosedLoopsRepeatingFirstVertex) {
 }
 
 TEST_F(CombineProtocol, EmptyResultListsAreValidZeroLengthArrays) {
-  callCombine(1, 1e-6);
+  callCombine(POLYARC_INTERSECTION, 1e-6);
   EXPECT_EQ(firstCount, 0);
   EXPECT_EQ(secondCount, 0);
   EXPECT_TRUE(firstCounts && firstCoordinates && secondCounts && secondCoordinates);
@@ -415,7 +424,7 @@ TEST_F(CombineProtocol, EngineFailureLeavesEveryOutputZeroWithDefaultsRestored) 
   for (auto engine : {failingCombine<std::bad_alloc>, failingCombine<std::length_error>}) {
     engineSubstitute.combineEngine = engine;
     prefillGarbage();
-    callCombine(3, 1e-3);
+    callCombine(POLYARC_UNION, 1e-3);
     EXPECT_TRUE(allZero());
     EXPECT_TRUE(atDefaults());
   }
@@ -423,10 +432,10 @@ TEST_F(CombineProtocol, EngineFailureLeavesEveryOutputZeroWithDefaultsRestored) 
 
 TEST_F(CombineProtocol, NonFiniteSecondListWithholdsTheFirstToo) {
   combineResult = CombineOutput{{closedResult}, {makePolyline(true, {{0, 0, 0}, {1, nan, 0}, {0, 1, 0}})}};
-  callCombine(3, 1e-6);
+  callCombine(POLYARC_UNION, 1e-6);
   EXPECT_TRUE(allZero());
   combineResult = CombineOutput{{makePolyline(true, {{0, 0, inf}, {1, 0, 0}})}, {}};
-  callCombine(3, 1e-6);
+  callCombine(POLYARC_UNION, 1e-6);
   EXPECT_TRUE(allZero());
 }
 
@@ -434,7 +443,7 @@ TEST_F(CombineProtocol, AnyNullOutputZeroesTheOthersAndRunsNothing) {
   for (int missing = 0; missing < 6; ++missing) {
     SCOPED_TRACE(missing);
     prefillGarbage();
-    COMBINE(3, 1e-6, square.data(), 5, shiftedSquare.data(), 5, missing == 0 ? nullptr : &firstCount,
+    COMBINE(POLYARC_UNION, 1e-6, square.data(), 5, shiftedSquare.data(), 5, missing == 0 ? nullptr : &firstCount,
             missing == 1 ? nullptr : &secondCount, missing == 2 ? nullptr : &firstCounts,
             missing == 3 ? nullptr : &firstCoordinates, missing == 4 ? nullptr : &secondCounts,
             missing == 5 ? nullptr : &secondCoordinates);
@@ -455,7 +464,7 @@ TEST(FreeOffsetData, NullPointerNullVariableAndSecondReleaseAreHarmless) {
   EXPECT_EQ(coordinates, nullptr);
 
   int* counts = nullptr;
-  ASSERT_GE(offset(1, 1e-6, 1.0, square.data(), 5, &counts, &coordinates), 0);
+  ASSERT_GE(offset(POLYARC_ROUND_CORNERS, 1e-6, 1.0, square.data(), 5, &counts, &coordinates), 0);
   ASSERT_NE(counts, nullptr);
   FREE_offset_data(&counts);
   EXPECT_EQ(counts, nullptr);

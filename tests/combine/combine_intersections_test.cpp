@@ -8,16 +8,17 @@
 
 #include <cmath>
 
+#include "../support/shapes.h"
 #include "combine/combine.h"
-#include "combine_support.h"
+#include "geometry/segment.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
 
-using testing::circle;
-using testing::closedPolyline;
-using testing::rectangle;
+using test::circle;
+using test::closedPolyline;
+using test::rectangle;
 
 const double kPi = 3.141592653589793;
 

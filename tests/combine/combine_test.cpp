@@ -13,22 +13,25 @@
 #include <random>
 #include <vector>
 
-#include "combine_support.h"
+#include "../support/loops.h"
+#include "../support/reference_geometry.h"
+#include "../support/shapes.h"
 #include "geometry/intersection_search.h"
+#include "geometry/segment.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
 
-using testing::circle;
-using testing::closedPolyline;
-using testing::kAllModes;
-using testing::modeName;
-using testing::rectangle;
-using testing::regionArea;
-using testing::sameLoop;
-using testing::sameLoops;
-using testing::translated;
+using test::circle;
+using test::closedPolyline;
+using test::kAllModes;
+using test::modeName;
+using test::rectangle;
+using test::sameLoop;
+using test::sameLoops;
+using test::testRegionArea;
+using test::translated;
 
 constexpr double kAreaTol = 1e-9;
 
@@ -100,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"", "B", "", "B"}},
         CopyCase{"AInsideB", rectangle(1, 1, 2, 2), rectangle(0, 0, 4, 4), {"B", "", "A", "B"}, {"", "", "", "A"}},
         CopyCase{"CircleInsideCircle", circle(0, 0, 3), circle(0.5, 0, 1), {"A", "A", "B", "A"}, {"", "B", "", "B"}}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CopyCase>& row) { return std::string(row.param.name); });
 
 // Positions of a loop's vertices, sorted, for comparing shapes that may start
 // at another vertex.
@@ -183,7 +186,7 @@ TEST(UnionHoles, FacingUShapesEncloseAHoleThatGoesToTheSecondList) {
     // up 8, down 7, their two tips overlap by 0.5 each; the outer loop also
     // encloses the hole
     EXPECT_NEAR(signedArea(u.boundaries[0]), 8.0 + 7.0 - 1.0 + 4.0, kAreaTol);
-    EXPECT_NEAR(regionArea(u), 8.0 + 7.0 - 1.0, kAreaTol);
+    EXPECT_NEAR(testRegionArea(u), 8.0 + 7.0 - 1.0, kAreaTol);
   }
 }
 
@@ -210,7 +213,7 @@ TEST(SharedEdges, TilesTouchingFromOutsideCombineAsTwoSeparateRegions) {
 
     const CombineOutput x = combineClosedPolylines(a, b, CombineMode::Xor);
     ASSERT_EQ(x.boundaries.size(), 2u);
-    EXPECT_NEAR(regionArea(x), 2.0, kAreaTol);
+    EXPECT_NEAR(testRegionArea(x), 2.0, kAreaTol);
     Polyline reversedB = b;
     std::reverse(reversedB.vertices.begin(), reversedB.vertices.end());
     const Polyline& bLoop = clockwiseB ? b : reversedB;  // B's loop turns against A
@@ -237,7 +240,7 @@ TEST_P(KnownAreas, EveryModeGivesTheAreaOfItsRegion) {
   for (int m = 0; m < 4; ++m) {
     SCOPED_TRACE(modeName(kAllModes[m]));
     const CombineOutput out = combineClosedPolylines(c.a, c.b, kAllModes[m]);
-    EXPECT_NEAR(regionArea(out), expected[m], 1e-9);
+    EXPECT_NEAR(testRegionArea(out), expected[m], 1e-9);
     for (const Polyline& loop : out.boundaries) EXPECT_TRUE(loop.closed);
     for (const Polyline& loop : out.holes) EXPECT_TRUE(loop.closed);
   }
@@ -289,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"ThreeQuarterDiscAgainstABandBelow", kThreeQuarterDisc, rectangle(-2, -2, 2, -0.5),
                  kThreeQuarterArea + 6 - (kCapAbove / 2 + 0.125), kThreeQuarterArea - (kCapAbove / 2 + 0.125),
                  kCapAbove / 2 + 0.125}),
-    [](const ::testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AreaCase>& row) { return std::string(row.param.name); });
 
 TEST(ArcResults, OverlappingCirclesIntersectInALensOfTwoArcs) {
   const Polyline a = closedPolyline({{0, -1, 1}, {0, 1, 1}});
@@ -315,10 +318,10 @@ struct Areas {
   double u, d, i, x;
 };
 Areas areasOf(const Polyline& a, const Polyline& b) {
-  return {regionArea(combineClosedPolylines(a, b, CombineMode::Union)),
-          regionArea(combineClosedPolylines(a, b, CombineMode::Difference)),
-          regionArea(combineClosedPolylines(a, b, CombineMode::Intersection)),
-          regionArea(combineClosedPolylines(a, b, CombineMode::Xor))};
+  return {testRegionArea(combineClosedPolylines(a, b, CombineMode::Union)),
+          testRegionArea(combineClosedPolylines(a, b, CombineMode::Difference)),
+          testRegionArea(combineClosedPolylines(a, b, CombineMode::Intersection)),
+          testRegionArea(combineClosedPolylines(a, b, CombineMode::Xor))};
 }
 
 // Overlapping pairs with arcs, none touching at a point, for identities that
@@ -546,14 +549,14 @@ TEST(TinyTouch, AShortSharedStretchDoesNotMakeTheBoundariesCoincide) {
   const Polyline b = closedPolyline({{99.999995, 0, 0}, {99.999995, -10, 0}, {110, -10, 0}, {110, 0, 0}});
   const double areaA = 10000;
   const double areaB = std::fabs(signedArea(b));
-  EXPECT_NEAR(regionArea(combineClosedPolylines(a, b, CombineMode::Union)), areaA + areaB, 1e-6);
+  EXPECT_NEAR(testRegionArea(combineClosedPolylines(a, b, CombineMode::Union)), areaA + areaB, 1e-6);
   const CombineOutput d = combineClosedPolylines(a, b, CombineMode::Difference);
   ASSERT_EQ(d.boundaries.size(), 1u);
-  EXPECT_NEAR(regionArea(d), areaA, 1e-6);
-  EXPECT_NEAR(regionArea(combineClosedPolylines(a, b, CombineMode::Intersection)), 0.0, 1e-6);
+  EXPECT_NEAR(testRegionArea(d), areaA, 1e-6);
+  EXPECT_NEAR(testRegionArea(combineClosedPolylines(a, b, CombineMode::Intersection)), 0.0, 1e-6);
   const CombineOutput x = combineClosedPolylines(a, b, CombineMode::Xor);
   EXPECT_EQ(x.boundaries.size(), 2u);
-  EXPECT_NEAR(regionArea(x), areaA + areaB, 1e-6);
+  EXPECT_NEAR(testRegionArea(x), areaA + areaB, 1e-6);
 }
 
 TEST(Robustness, NonFiniteHugeAndDegenerateInputsReturn) {

@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/shapes.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
 
-Polyline piece(std::initializer_list<BulgeVertex> vertices) {
-  Polyline p;
-  p.vertices.assign(vertices.begin(), vertices.end());
-  return p;
-}
+// An open piece of a loop.
+Polyline piece(std::vector<BulgeVertex> vertices) { return test::makePolyline(false, std::move(vertices)); }
 
 TEST(StitchLoops, ALensOfTwoArcPiecesClosesIntoTwoVertices) {
   const PolylineList pieces = {piece({{0, -1, 0.5}, {0, 1, 0}}), piece({{0, 1, 0.5}, {0, -1, 0}})};

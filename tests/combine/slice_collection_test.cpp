@@ -9,16 +9,18 @@
 #include <cmath>
 #include <random>
 
+#include "../support/shapes.h"
+#include "combine/combine.h"
 #include "combine/containment.h"
-#include "combine_support.h"
+#include "geometry/segment.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
 
-using testing::circle;
-using testing::closedPolyline;
-using testing::rectangle;
+using test::circle;
+using test::closedPolyline;
+using test::rectangle;
 
 CombineIntersections intersectionsOf(const Polyline& a, const Polyline& b) {
   return findCombineIntersections(a, b, buildSegmentIndex(a));

@@ -1,53 +1,26 @@
 // The combine engine end to end through the C export: every operation on two
-// overlapping squares, the closed-loop output format, results fed back in,
-// and rejected inputs.
+// overlapping squares, the closed-loop output format, areas adding up,
+// results fed back in, and rejected inputs.
 #include <polyarc/polyarc.h>
 
 #include <cmath>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../support/calls.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+
+namespace polyarc {
 namespace {
 
-// One COMBINE call; owns and releases the four output arrays.
-struct CombineCall {
-  int firstCount = -1;
-  int secondCount = -1;
-  int* firstCounts = nullptr;
-  double* firstCoords = nullptr;
-  int* secondCounts = nullptr;
-  double* secondCoords = nullptr;
+using namespace test;
 
-  CombineCall(int operation, double tolerance, const std::vector<double>& a, const std::vector<double>& b) {
-    COMBINE(operation, tolerance, a.data(), static_cast<int>(a.size() / 3), b.data(), static_cast<int>(b.size() / 3),
-            &firstCount, &secondCount, &firstCounts, &firstCoords, &secondCounts, &secondCoords);
-  }
-  ~CombineCall() {
-    FREE_offset_data(&firstCounts);
-    FREE_offset_data(&firstCoords);
-    FREE_offset_data(&secondCounts);
-    FREE_offset_data(&secondCoords);
-  }
-  CombineCall(const CombineCall&) = delete;
-  CombineCall& operator=(const CombineCall&) = delete;
-
-  // Loop k of a result list in the input format (vertex 0 repeated at the end).
-  static std::vector<double> loop(const int* counts, const double* coords, int k) {
-    std::size_t start = 0;
-    for (int i = 0; i < k; ++i) start += 3 * static_cast<std::size_t>(counts[i]);
-    return std::vector<double>(coords + start, coords + start + 3 * static_cast<std::size_t>(counts[k]));
-  }
-  std::vector<double> first(int k) const { return loop(firstCounts, firstCoords, k); }
-  std::vector<double> second(int k) const { return loop(secondCounts, secondCoords, k); }
-};
-
-// Signed area of a loop in the array format, straight segments only.
-double polygonArea(const std::vector<double>& v) {
-  double sum = 0;
-  for (std::size_t k = 0; k + 5 < v.size(); k += 3) sum += v[k] * v[k + 4] - v[k + 3] * v[k + 1];
-  return sum / 2;
-}
+// Signed area of a written loop, measured with the tests' own geometry.
+double polygonArea(const std::vector<double>& v) { return testSignedArea(writtenPolyline(v, true)); }
 
 void expectClosedFormat(const std::vector<double>& v) {
   ASSERT_GE(v.size(), 12u);  // at least three vertices and the repeated first
@@ -66,63 +39,95 @@ TEST(CombineExport, EveryOperationOnOverlappingSquares) {
     int loops;
     double area;  // summed signed area of the first list
   };
-  // 0 difference, 1 intersection, 2 xor, 3 and anything else union.
-  const Case cases[] = {{0, 1, 3}, {1, 1, 1}, {2, 2, 0}, {3, 1, 7}, {-1, 1, 7}, {100, 1, 7}};
+  // Any code other than the first three is union.
+  const Case cases[] = {{POLYARC_DIFFERENCE, 1, 3},
+                        {POLYARC_INTERSECTION, 1, 1},
+                        {POLYARC_XOR, 2, 0},
+                        {POLYARC_UNION, 1, 7},
+                        {-1, 1, 7},
+                        {100, 1, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
-    CombineCall call(c.operation, 1e-6, kA, kB);
-    ASSERT_EQ(call.firstCount, c.loops);
-    EXPECT_EQ(call.secondCount, 0);
+    const CombineCallResult call = callCombine(c.operation, 1e-6, kA, kB);
+    ASSERT_EQ(call.first.polylineCount, c.loops);
+    EXPECT_EQ(call.second.polylineCount, 0);
     double area = 0;
-    for (int k = 0; k < call.firstCount; ++k) {
-      const std::vector<double> loop = call.first(k);
-      EXPECT_EQ(loop.size(), 3 * static_cast<std::size_t>(call.firstCounts[k]));
+    for (std::size_t k = 0; k < call.first.counts.size(); ++k) {
+      const std::vector<double> loop = call.first.polyline(k);
       expectClosedFormat(loop);
       area += polygonArea(loop);
     }
     EXPECT_NEAR(area, c.area, 1e-9);
   }
-  CombineCall u(3, 1e-6, kA, kB);
-  EXPECT_EQ(u.firstCounts[0], 9);  // eight vertices and the first repeated
-  CombineCall x(2, 1e-6, kA, kB);
-  EXPECT_NEAR(polygonArea(x.first(0)) * polygonArea(x.first(1)), -9.0, 1e-9);  // one loop each way
+  const CombineCallResult u = callCombine(POLYARC_UNION, 1e-6, kA, kB);
+  EXPECT_EQ(u.first.counts, std::vector<int>{9});  // eight vertices and the first repeated
+  const CombineCallResult x = callCombine(POLYARC_XOR, 1e-6, kA, kB);
+  ASSERT_EQ(x.first.polylineCount, 2);
+  EXPECT_NEAR(polygonArea(x.first.polyline(0)) * polygonArea(x.first.polyline(1)), -9.0, 1e-9);  // one loop each way
+}
+
+// union + intersection = A + B and A minus B = A - intersection, measured
+// with the tests' own area, for the two 10 x 10 squares overlapping in 5 x 5.
+TEST(CombineExport, UnionAndIntersectionAreasAddUpToBothInputs) {
+  const std::vector<double> square = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
+  const std::vector<double> shifted = {5, 5, 0, 15, 5, 0, 15, 15, 0, 5, 15, 0, 5, 5, 0};
+  auto area = [&](int operation) {
+    const CombineCallResult call = callCombine(operation, 1e-6, square, shifted);
+    CombineOutput out;
+    for (std::size_t k = 0; k < call.first.counts.size(); ++k) {
+      out.boundaries.push_back(writtenPolyline(call.first.polyline(k), true));
+    }
+    for (std::size_t k = 0; k < call.second.counts.size(); ++k) {
+      out.holes.push_back(writtenPolyline(call.second.polyline(k), true));
+    }
+    return testRegionArea(out);
+  };
+  const double unionArea = area(POLYARC_UNION);
+  const double intersectionArea = area(POLYARC_INTERSECTION);
+  EXPECT_NEAR(unionArea, 175.0, 1e-9);
+  EXPECT_NEAR(intersectionArea, 25.0, 1e-9);
+  EXPECT_NEAR(area(POLYARC_DIFFERENCE), 75.0, 1e-9);
+  EXPECT_NEAR(unionArea + intersectionArea, 200.0, 1e-9);
+  EXPECT_TRUE(settingsAtDefaults());
 }
 
 TEST(CombineExport, HolesOfAUnionArriveInTheSecondList) {
   const std::vector<double> up = {0, 0, 0, 4, 0, 0, 4, 3, 0, 3, 3, 0, 3, 1, 0, 1, 1, 0, 1, 3, 0, 0, 3, 0, 0, 0, 0};
   const std::vector<double> down = {0.5, 2,   0, 1.5, 2,   0, 1.5, 4,   0, 2.5, 4,   0, 2.5, 2,
                                     0,   3.5, 2, 0,   3.5, 5, 0,   0.5, 5, 0,   0.5, 2, 0};
-  CombineCall call(3, 1e-6, up, down);
-  ASSERT_EQ(call.firstCount, 1);
-  ASSERT_EQ(call.secondCount, 1);
-  expectClosedFormat(call.second(0));
-  EXPECT_NEAR(polygonArea(call.second(0)), -4.0, 1e-9);
-  EXPECT_NEAR(polygonArea(call.first(0)), 18.0, 1e-9);
+  const CombineCallResult call = callCombine(POLYARC_UNION, 1e-6, up, down);
+  ASSERT_EQ(call.first.polylineCount, 1);
+  ASSERT_EQ(call.second.polylineCount, 1);
+  expectClosedFormat(call.second.polyline(0));
+  EXPECT_NEAR(polygonArea(call.second.polyline(0)), -4.0, 1e-9);
+  EXPECT_NEAR(polygonArea(call.first.polyline(0)), 18.0, 1e-9);
 }
 
 TEST(CombineExport, AResultFedBackInCombinesLikeTheShapeItIs) {
-  CombineCall inter(1, 1e-6, kA, kB);
-  ASSERT_EQ(inter.firstCount, 1);
-  const std::vector<double> square = inter.first(0);  // (1,1)-(2,2)
-  CombineCall again(1, 1e-6, square, kA);
-  ASSERT_EQ(again.firstCount, 1);
-  EXPECT_NEAR(polygonArea(again.first(0)), 1.0, 1e-9);
-  CombineCall nothing(0, 1e-6, square, kB);  // the square lies inside B
-  EXPECT_EQ(nothing.firstCount, 0);
-  EXPECT_EQ(nothing.secondCount, 0);
+  const CombineCallResult inter = callCombine(POLYARC_INTERSECTION, 1e-6, kA, kB);
+  ASSERT_EQ(inter.first.polylineCount, 1);
+  const std::vector<double> square = inter.first.polyline(0);  // (1,1)-(2,2)
+  const CombineCallResult again = callCombine(POLYARC_INTERSECTION, 1e-6, square, kA);
+  ASSERT_EQ(again.first.polylineCount, 1);
+  EXPECT_NEAR(polygonArea(again.first.polyline(0)), 1.0, 1e-9);
+  const CombineCallResult nothing = callCombine(POLYARC_DIFFERENCE, 1e-6, square, kB);  // the square lies inside B
+  EXPECT_EQ(nothing.first.polylineCount, 0);
+  EXPECT_EQ(nothing.second.polylineCount, 0);
 }
 
 TEST(CombineExport, OpenOrUnclosedInputsGiveZeroOutputs) {
   const std::vector<double> open = {0, 0, 0, 2, 0, 0, 2, 2, 0};
   for (const auto& pair : {std::make_pair(open, kB), std::make_pair(kA, open)}) {
-    CombineCall call(3, 1e-6, pair.first, pair.second);
-    EXPECT_EQ(call.firstCount, 0);
-    EXPECT_EQ(call.secondCount, 0);
-    EXPECT_EQ(call.firstCounts, nullptr);
-    EXPECT_EQ(call.firstCoords, nullptr);
+    const CombineCallResult call = callCombine(POLYARC_UNION, 1e-6, pair.first, pair.second);
+    EXPECT_EQ(call.first.polylineCount, 0);
+    EXPECT_EQ(call.second.polylineCount, 0);
+    EXPECT_FALSE(call.first.handedOut);
+    EXPECT_FALSE(call.second.handedOut);
   }
-  CombineCall zeroTolerance(3, 0.0, kA, kB);  // nothing closes without a tolerance
-  EXPECT_EQ(zeroTolerance.firstCount, 0);
+  const CombineCallResult zeroTolerance =
+      callCombine(POLYARC_UNION, 0.0, kA, kB);  // nothing closes without a tolerance
+  EXPECT_EQ(zeroTolerance.first.polylineCount, 0);
 }
 
 }  // namespace
+}  // namespace polyarc

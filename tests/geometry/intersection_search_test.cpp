@@ -13,13 +13,15 @@
 #include <tuple>
 #include <vector>
 
+#include "../support/shapes.h"
 #include "geometry/intersect.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
-#include "../support/polylines.h"
 
 namespace polyarc {
 namespace {
+
+using test::makePolyline;
 
 const double kBulge270 = std::tan(3.0 * kPi / 8.0);  // a 270 degree arc
 

@@ -6,21 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "../support/shapes.h"
 #include "geometry/segment.h"
 
 namespace polyarc {
 namespace {
 
-Polyline closedPolyline(std::vector<BulgeVertex> vertices) {
-  Polyline p;
-  p.closed = true;
-  p.vertices = std::move(vertices);
-  return p;
-}
+using test::closedPolyline;
 
 const Polyline kCcwSquare = closedPolyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
 const Polyline kCwSquare = closedPolyline({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
@@ -177,7 +174,10 @@ TEST(WindingNumber, RandomProbesAgreeWithASampledBoundary) {
       if (expected != 0) ++bigArcInside;
       ASSERT_EQ(windingNumber(poly, p), expected) << "shape " << shape << " probe (" << p.x << ", " << p.y << ")";
       int summed = 0;
-      for (int i = 0; i < n; ++i) summed += segmentWindingContribution(poly.vertices[i], poly.vertices[(i + 1) % n], p);
+      const std::size_t size = poly.vertices.size();
+      for (std::size_t i = 0; i < size; ++i) {
+        summed += segmentWindingContribution(poly.vertices[i], poly.vertices[(i + 1) % size], p);
+      }
       ASSERT_EQ(summed, expected);
     }
   }

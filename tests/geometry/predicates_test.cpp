@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Placements, OrientationPlacement,
                                            Placement{"off_origin", 0x1p-40, {0x1p12, -0x1p12}},
                                            Placement{"huge", 0x1p900, {0.0, 0.0}},
                                            Placement{"tiny", 0x1p-1000, {0.0, 0.0}}),
-                         [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Placement>& row) { return std::string(row.param.name); });
 
 TEST(Orientation, ExactCasesAndNonFiniteInput) {
   EXPECT_EQ(orientation({0, 0}, {1, 0}, {0.5, 1e-300}), 1);

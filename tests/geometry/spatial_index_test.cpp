@@ -34,7 +34,7 @@ SpatialIndex indexOf(const std::vector<Box>& boxes) {
 std::vector<std::uint32_t> query(const SpatialIndex& index, Box q) {
   std::vector<std::uint32_t> results;
   std::vector<std::uint32_t> stack;
-  queryBox(index, q.minX, q.minY, q.maxX, q.maxY, results, stack);
+  queryBox(index, BoundingBox{q.minX, q.minY, q.maxX, q.maxY}, results, stack);
   return results;
 }
 
@@ -133,7 +133,7 @@ TEST(SpatialIndexLevels, ZeroItemsGiveAnEmptyIndexThatAnswersNothing) {
   std::vector<std::uint32_t> stack{7, 7};
   EXPECT_TRUE(query(index, Box{-kInf, -kInf, kInf, kInf}).empty());
   bool visited = false;
-  visitBox(index, -1, -1, 1, 1, stack, [&](std::uint32_t) { return visited = true; });
+  visitBox(index, BoundingBox{-1, -1, 1, 1}, stack, [&](std::uint32_t) { return visited = true; });
   EXPECT_FALSE(visited);
   EXPECT_TRUE(stack.empty());
 
@@ -301,7 +301,7 @@ TEST(SpatialIndexQuery, RandomQueriesMatchBruteForceWithoutDuplicates) {
     std::vector<std::uint32_t> stack;
     for (const Box& q : queries) {
       results.clear();
-      queryBox(index, q.minX, q.minY, q.maxX, q.maxY, results, stack);
+      queryBox(index, BoundingBox{q.minX, q.minY, q.maxX, q.maxY}, results, stack);
       std::vector<std::uint32_t> got = sorted(results);
       EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
       ASSERT_EQ(got, bruteForce(boxes, q));
@@ -313,7 +313,7 @@ TEST(SpatialIndexQuery, ResultsAreAppendedNotCleared) {
   SpatialIndex index = indexOf({Box{0, 0, 1, 1}, Box{2, 2, 3, 3}});
   std::vector<std::uint32_t> results{42};
   std::vector<std::uint32_t> stack{1, 2, 3};
-  queryBox(index, 0, 0, 0.5, 0.5, results, stack);
+  queryBox(index, BoundingBox{0, 0, 0.5, 0.5}, results, stack);
   EXPECT_EQ(results, (std::vector<std::uint32_t>{42, 0}));
 }
 
@@ -322,7 +322,7 @@ TEST(SpatialIndexQuery, VisitorEndsTheWholeQueryWhenItReturnsFalse) {
   SpatialIndex index = indexOf(boxes);
   std::vector<std::uint32_t> stack;
   std::vector<std::uint32_t> seen;
-  visitBox(index, 0, 0, 12, 12, stack, [&](std::uint32_t item) {
+  visitBox(index, BoundingBox{0, 0, 12, 12}, stack, [&](std::uint32_t item) {
     seen.push_back(item);
     return seen.size() < 3;
   });

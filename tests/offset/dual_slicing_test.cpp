@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 #include "geometry/spatial_index.h"
 #include "offset/offset.h"
 #include "offset/raw_offset.h"
-#include "offset_check.h"
 
 namespace polyarc {
 namespace {
@@ -25,7 +27,7 @@ std::vector<OffsetSlice> dualSlices(const Polyline& input, double distance) {
 // (parameter 1, accepted): the whole offset is the start piece, and the
 // one-vertex walking piece after that cut is dropped.
 TEST(DualSlice, SimpleOpenLineIsOneStartPiece) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline line = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
   std::vector<OffsetSlice> slices = dualSlices(line, 1);
   ASSERT_EQ(slices.size(), 1u);
@@ -36,7 +38,7 @@ TEST(DualSlice, SimpleOpenLineIsOneStartPiece) {
 }
 
 TEST(EndCircleIntersections, CrossingAtTheVeryStartOfAStraightSegmentIsNoCut) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline a = makePolyline(false, {{0, 1, 0}, {10, 1, 0}});
   SpatialIndex index = buildSegmentIndex(a);
   std::vector<EndCircleCut> cuts;
@@ -49,7 +51,7 @@ TEST(EndCircleIntersections, CrossingAtTheVeryStartOfAStraightSegmentIsNoCut) {
 }
 
 TEST(EndCircleIntersections, ArcCrossingsInsideTheSweepOnly) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // Clockwise half circle of radius 2 around the origin from (2, 0) through
   // (0, -2) to (-2, 0).
   Polyline a = makePolyline(false, {{2, 0, -1}, {-2, 0, 0}});
@@ -67,7 +69,7 @@ TEST(EndCircleIntersections, ArcCrossingsInsideTheSweepOnly) {
 }
 
 TEST(DualSlice, UncutClosedInputRepeatsVertexZero) {
-  test::SettingsScope scope(5);
+  test::ScopedSettings scope(5);
   Polyline square = makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   std::vector<OffsetSlice> slices = dualSlices(square, -1);
   ASSERT_EQ(slices.size(), 1u);
@@ -79,7 +81,7 @@ TEST(DualSlice, UncutClosedInputRepeatsVertexZero) {
 }
 
 TEST(DualSlice, OverlapWithTheOtherOffsetCutsBothEnds) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // Hand-made raw offsets: A runs along y = 0 from 0 to 10, B shares the
   // stretch from 3 to 6 of it; the source lies far away.
   Polyline source = makePolyline(true, {{100, 100, 0}, {110, 100, 0}, {110, 110, 0}});
@@ -100,7 +102,7 @@ TEST(DualSlice, OverlapWithTheOtherOffsetCutsBothEnds) {
 }
 
 TEST(DualSlice, OpenWalkRunsToTheEndAndNeverWraps) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // A crosses itself once; the piece after the last cut runs to A's end.
   Polyline source = makePolyline(false, {{100, 100, 0}, {110, 100, 0}});
   Polyline a = makePolyline(false, {{0, 0, 0}, {10, 0, 0}, {5, 5, 0}, {5, -5, 0}});
@@ -119,7 +121,7 @@ TEST(DualSlice, OpenWalkRunsToTheEndAndNeverWraps) {
 }
 
 TEST(DualSlice, OpenResultsAreTrimmedAtTheEndCircles) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // An L whose short leg is shorter than the distance: the inner offset of
   // the long side ends where it enters the circle around the leg's end.
   Polyline l = makePolyline(false, {{0, 0, 0}, {10, 0, 0}, {10, 0.5, 0}});

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "offset_check.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
 
 namespace polyarc {
 namespace {
@@ -28,7 +29,7 @@ TEST(Joins, ConvexCornerGetsAQuarterArcOrASharpPoint) {
   // The corner (10, 0) of a counter-clockwise square, offset outwards.
   for (int options : {1, 0}) {
     SCOPED_TRACE(options);
-    test::SettingsScope scope(options);
+    test::ScopedSettings scope(options);
     Polyline p = joined(line({0, 0}, {10, 0}, -1), line({10, 0}, {10, 10}, -1), -1);
     if (options == 1) {
       ASSERT_EQ(p.vertices.size(), 3u);
@@ -49,7 +50,7 @@ TEST(Joins, ConvexCornerGetsAQuarterArcOrASharpPoint) {
 
 TEST(Joins, ConcaveCornerMeetsAtTheCrossingInBothStyles) {
   for (int options : {1, 0}) {
-    test::SettingsScope scope(options);
+    test::ScopedSettings scope(options);
     Polyline p = joined(line({0, 0}, {10, 0}, 1), line({10, 0}, {10, 10}, 1), 1);
     ASSERT_EQ(p.vertices.size(), 2u);
     EXPECT_NEAR(p.vertices[1].x, 9, 1e-12);
@@ -58,7 +59,7 @@ TEST(Joins, ConcaveCornerMeetsAtTheCrossingInBothStyles) {
 }
 
 TEST(Joins, CollinearContinuationEmitsOneVertex) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline p = joined(line({0, 0}, {5, 0}, 1), line({5, 0}, {10, 0}, 1), 1);
   ASSERT_EQ(p.vertices.size(), 2u);
   EXPECT_NEAR(p.vertices[1].x, 5, 1e-12);
@@ -67,7 +68,7 @@ TEST(Joins, CollinearContinuationEmitsOneVertex) {
 
 TEST(Joins, ReversalIsBridgedStraightAcrossTheSourceVertex) {
   for (int options : {1, 0}) {
-    test::SettingsScope scope(options);
+    test::ScopedSettings scope(options);
     Polyline p = joined(line({0, 0}, {10, 0}, 1), line({10, 0}, {0, 0}, 1), 1);
     ASSERT_EQ(p.vertices.size(), 3u);
     EXPECT_NEAR(p.vertices[1].x, 10, 1e-12);
@@ -79,7 +80,7 @@ TEST(Joins, ReversalIsBridgedStraightAcrossTheSourceVertex) {
 }
 
 TEST(Joins, TangentLineIntoArcMeetsAtTheOffsetJoint) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // Line along y = 0 into a counter-clockwise half circle of radius 5
   // around (10, 5); offset inwards by 1.
   RawOffsetSegment seg1 = line({0, 0}, {10, 0}, 1);
@@ -92,7 +93,7 @@ TEST(Joins, TangentLineIntoArcMeetsAtTheOffsetJoint) {
 }
 
 TEST(Joins, BridgingArcBulgeSignFollowsTheDistanceSign) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // Left and right turns, offset on the side that leaves a gap.
   struct Row {
     Point2 a, b, c;
@@ -113,7 +114,7 @@ TEST(Joins, BridgingArcBulgeSignFollowsTheDistanceSign) {
 
 TEST(Joins, CollapsedArcNextToALineIsBridgedInBothStyles) {
   for (int options : {1, 0}) {
-    test::SettingsScope scope(options);
+    test::ScopedSettings scope(options);
     RawOffsetSegment arc = offsetArcSegment(BulgeVertex{0, 0, 1}, BulgeVertex{2, 0, 0}, 1.5);
     ASSERT_TRUE(arc.arcCollapsed);
     RawOffsetSegment next = line({2, 0}, {2, -5}, 1.5);
@@ -140,7 +141,7 @@ TEST(Joins, CollapsedArcNextToAnArcJoinsAsWithRoundCorners) {
   Polyline round[2];
   Polyline sharp[2];
   for (int options : {1, 0}) {
-    test::SettingsScope scope(options);
+    test::ScopedSettings scope(options);
     (options == 1 ? round : sharp)[0] = joined(collapsed, arc, -1.5);
     (options == 1 ? round : sharp)[1] = joined(before, after, -1.5);
   }
@@ -188,7 +189,7 @@ TEST(Joins, SweepingArcTakesTheWholeTurnInTheDistanceDirection) {
 // |d| around the tip, not the 177.4-degree arc of the same bulge sign on
 // another circle.
 TEST(Joins, BridgeAroundASpikeOfCrossingArcsTakesTheLongWay) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   const BulgeVertex a{1.9143342292531573, -2.3178689991236117, -0.39497069148346781};
   const BulgeVertex tip{4.8277643339922642, -2.9997796355263757, -0.27882986040785906};
   const BulgeVertex b{4.3269747658552191, 2.5000792866649748, 0};
@@ -211,7 +212,7 @@ TEST(Joins, BridgeAroundASpikeOfCrossingArcsTakesTheLongWay) {
 // arc on the outer side of the spike, which survives as a spurious piece.
 // The bridge keeps the shorter way there.
 TEST(Joins, BridgeOverAnOverlapKeepsTheShorterWay) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   const BulgeVertex a{3.3993313401918064, -1.8062277841337195, -0.54653775030747054};
   const BulgeVertex tip{6.7595909256940461, 1.2253358615501948, 0.41043707197532064};
   const BulgeVertex b{2.6082425350220095, 2.8579506325776851, 0};
@@ -227,7 +228,7 @@ TEST(Joins, BridgeOverAnOverlapKeepsTheShorterWay) {
 }
 
 TEST(Joins, TwoArcsOfOneCircleContinueWithTheSecondBulge) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   RawOffsetSegment seg1 = offsetArcSegment(BulgeVertex{-1, 0, 1}, BulgeVertex{1, 0, 1}, -1);
   RawOffsetSegment seg2 = offsetArcSegment(BulgeVertex{1, 0, 1}, BulgeVertex{-1, 0, 1}, -1);
   Polyline p = joined(seg1, seg2, -1);
@@ -237,7 +238,7 @@ TEST(Joins, TwoArcsOfOneCircleContinueWithTheSecondBulge) {
 }
 
 TEST(Joins, MovedArcBulgeUnfoldsOnlyPastAHalfTurn) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   const double deg = kTestPi / 180;
   // Agreeing signs: the plain tan(sweep / 4).
   EXPECT_DOUBLE_EQ(movedArcBulge(std::tan(40 * deg), 100 * deg, false), std::tan(25 * deg));

@@ -3,20 +3,26 @@
 // trimming of open ends; plus robustness on non-finite and huge input.
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 #include "offset/offset.h"
-#include "offset_check.h"
 
 namespace polyarc {
 namespace {
 
+using test::circle;
 using test::kTestPi;
 using test::makePolyline;
+using test::square;
+using test::stadium;
 
 const double kBulge270 = std::tan(3.0 * kTestPi / 8.0);
 
@@ -24,16 +30,18 @@ struct OffsetCase {
   const char* name;
   Polyline input;
   double distance;
-  int options;          // bit 0 round corners, bit 2 self-intersecting
-  int expectedCount;    // -1: not checked
-  bool convexOutward;   // check Steiner's formula
-  bool simpleClosed;    // closed results must not cross themselves
+  int options;         // bit 0 round corners, bit 2 self-intersecting
+  int expectedCount;   // -1: not checked
+  bool convexOutward;  // check Steiner's formula
+  bool simpleClosed;   // closed results must not cross themselves
 };
 
-Polyline square(double side) {
-  return makePolyline(true, {{0, 0, 0}, {side, 0, 0}, {side, side, 0}, {0, side, 0}});
+// What the log shows for a row (gtest would dump its bytes otherwise).
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+  *os << (c.input.closed ? "closed, " : "open, ") << c.input.vertices.size() << " vertices, distance " << c.distance
+      << ", options " << c.options;
 }
-Polyline stadium() { return makePolyline(true, {{0, 0, 0}, {10, 0, 1}, {10, 4, 0}, {0, 4, 1}}); }
+
 Polyline dShape() { return makePolyline(true, {{0, 0, 0}, {6, 0, 0.4}, {6, 6, 0}, {0, 6, 0}}); }
 Polyline dentedSquare() { return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 10, -0.5}, {0, 10, 0}}); }
 Polyline dumbbell() {
@@ -50,29 +58,22 @@ Polyline dumbbell() {
                              {10, 10, 0},
                              {0, 10, 0}});
 }
-Polyline circle() { return makePolyline(true, {{-1, 0, 1}, {1, 0, 1}}); }
 Polyline pacMan() { return makePolyline(true, {{1, 0, kBulge270}, {0, -1, 0}, {0, 0, 0}}); }
-Polyline openZigzag() {
-  return makePolyline(false, {{0, 0, 0}, {10, 0, 0.5}, {15, 5, 0}, {10, 8, 0}, {20, 8, 0}});
-}
+Polyline openZigzag() { return makePolyline(false, {{0, 0, 0}, {10, 0, 0.5}, {15, 5, 0}, {10, 8, 0}, {20, 8, 0}}); }
 Polyline openHairpin() { return makePolyline(false, {{0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {0, 1, 0}}); }
 Polyline openArc270() { return makePolyline(false, {{1, 0, kBulge270}, {0, -1, 0}}); }
-Polyline bowtie() { return makePolyline(true, {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}); }
-Polyline nearCollinear() {
-  return makePolyline(true, {{0, 0, 0}, {5, 1e-7, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
-}
-Polyline repeatedVertex() {
-  return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
-}
+Polyline bowtie() { return test::figureEight(5); }
+Polyline nearCollinear() { return makePolyline(true, {{0, 0, 0}, {5, 1e-7, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}); }
+Polyline repeatedVertex() { return makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}); }
 
 std::vector<OffsetCase> corpus() {
   return {
-      {"SquareOutwardRound", square(10), -1, 1, 1, true, true},
-      {"SquareInward", square(10), 1, 1, 1, false, true},
-      {"SquareOutwardSharp", square(10), -1, 0, 1, false, true},
-      {"StadiumOutward", stadium(), -1.5, 1, 1, true, true},
-      {"StadiumInward", stadium(), 1, 1, 1, false, true},
-      {"StadiumVanishes", stadium(), 2.5, 1, 0, false, true},
+      {"SquareOutwardRound", square(0, 0, 10), -1, 1, 1, true, true},
+      {"SquareInward", square(0, 0, 10), 1, 1, 1, false, true},
+      {"SquareOutwardSharp", square(0, 0, 10), -1, 0, 1, false, true},
+      {"StadiumOutward", stadium(10, 4), -1.5, 1, 1, true, true},
+      {"StadiumInward", stadium(10, 4), 1, 1, 1, false, true},
+      {"StadiumVanishes", stadium(10, 4), 2.5, 1, 0, false, true},
       {"DShapeOutward", dShape(), -2, 1, 1, true, true},
       {"DShapeInward", dShape(), 1.5, 1, 1, false, true},
       {"DentedSquareInward", dentedSquare(), 1, 1, 1, false, true},
@@ -80,10 +81,10 @@ std::vector<OffsetCase> corpus() {
       {"DentedSquareOutwardSharp", dentedSquare(), -1, 0, 1, false, true},
       {"DumbbellSplitsIntoTwoLoops", dumbbell(), 1.5, 1, 2, false, true},
       {"DumbbellOutward", dumbbell(), -1, 1, 1, false, true},
-      {"SmallSquareVanishes", square(2), 1.5, 1, 0, false, true},
-      {"CircleInward", circle(), 0.5, 1, 1, false, true},
-      {"CircleOutward", circle(), -1, 1, 1, true, true},
-      {"CircleVanishes", circle(), 1.5, 1, 0, false, true},
+      {"SmallSquareVanishes", square(0, 0, 2), 1.5, 1, 0, false, true},
+      {"CircleInward", circle(0, 0, 1), 0.5, 1, 1, false, true},
+      {"CircleOutward", circle(0, 0, 1), -1, 1, 1, true, true},
+      {"CircleVanishes", circle(0, 0, 1), 1.5, 1, 0, false, true},
       {"PacManInward", pacMan(), 0.2, 1, 1, false, true},
       {"PacManOutward", pacMan(), -0.3, 1, 1, false, true},
       {"PacManOutwardSharp", pacMan(), -0.3, 0, 1, false, true},
@@ -94,11 +95,11 @@ std::vector<OffsetCase> corpus() {
       {"OpenHairpinOutside", openHairpin(), -1, 1, -1, false, false},
       {"OpenArc270Outside", openArc270(), -0.5, 1, 1, false, false},
       {"OpenArc270Inside", openArc270(), 0.5, 1, 1, false, false},
-      {"SquareFlaggedSelfIntersecting", square(10), -1, 5, 1, true, true},
-      {"SquareFlaggedInward", square(10), 1, 5, 1, false, true},
+      {"SquareFlaggedSelfIntersecting", square(0, 0, 10), -1, 5, 1, true, true},
+      {"SquareFlaggedInward", square(0, 0, 10), 1, 5, 1, false, true},
       {"DumbbellFlaggedSplitsIntoTwoLoops", dumbbell(), 1.5, 5, 2, false, true},
       {"PacManFlaggedOutward", pacMan(), -0.3, 5, 1, false, true},
-      {"CircleFlaggedInward", circle(), 0.5, 5, 1, false, true},
+      {"CircleFlaggedInward", circle(0, 0, 1), 0.5, 5, 1, false, true},
       {"BowtieFlagged", bowtie(), 1, 5, -1, false, false},
       {"BowtieFlaggedOtherSide", bowtie(), -1, 5, -1, false, false},
       {"NearCollinearOutward", nearCollinear(), -1, 1, 1, false, true},
@@ -113,7 +114,7 @@ class OffsetCorpus : public ::testing::TestWithParam<OffsetCase> {};
 
 TEST_P(OffsetCorpus, ResultsLieAtTheOffsetDistance) {
   const OffsetCase& c = GetParam();
-  test::SettingsScope scope(c.options);
+  test::ScopedSettings scope(c.options);
   PolylineList results = offsetPolyline(c.input, c.distance, (c.options & 4) != 0);
   if (c.expectedCount >= 0) {
     ASSERT_EQ(static_cast<int>(results.size()), c.expectedCount);
@@ -165,10 +166,10 @@ TEST_P(OffsetCorpus, ResultsLieAtTheOffsetDistance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, OffsetCorpus, ::testing::ValuesIn(corpus()),
-                         [](const ::testing::TestParamInfo<OffsetCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OffsetCase>& row) { return row.param.name; });
 
 TEST(OffsetGeometry, ReproducibleAcrossRuns) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   PolylineList a = offsetPolyline(dumbbell(), 1.5, false);
   PolylineList b = offsetPolyline(dumbbell(), 1.5, false);
   ASSERT_EQ(a.size(), b.size());
@@ -183,7 +184,7 @@ TEST(OffsetGeometry, ReproducibleAcrossRuns) {
 }
 
 TEST(OffsetGeometry, DumbbellLoopsAreTheInsetSquaresWithABumpIntoTheNeck) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   PolylineList results = offsetPolyline(dumbbell(), 1.5, false);
   ASSERT_EQ(results.size(), 2u);
   // Each loop is the 7 x 7 inset square plus the bump between the circles of
@@ -196,7 +197,7 @@ TEST(OffsetGeometry, DumbbellLoopsAreTheInsetSquaresWithABumpIntoTheNeck) {
 }
 
 TEST(OffsetGeometry, TranslatingTheInputTranslatesTheResult) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline moved = dentedSquare();
   for (BulgeVertex& v : moved.vertices) {
     v.x += 100;
@@ -239,7 +240,7 @@ TEST(OffsetGeometry, HostileInputReturns) {
   for (double distance : {1.0, -1.0, 0.0, nan, inf, -inf, 1e308, 1e-300}) {
     for (int options : {0, 1, 4, 5}) {
       for (const Polyline& input : inputs) {
-        test::SettingsScope scope(options);
+        test::ScopedSettings scope(options);
         PolylineList results = offsetPolyline(input, distance, (options & 4) != 0);
         for (const Polyline& r : results) EXPECT_GE(r.vertices.size(), 2u);
       }
@@ -261,7 +262,7 @@ namespace {
 // just before the spike they end in.
 TEST(OffsetGeometry, RandomArcPolygonsStayAtTheDistance) {
   std::mt19937 rng(777);
-  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (rng() / 4294967296.0); };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (static_cast<double>(rng()) / 4294967296.0); };
   for (int trial = 0; trial < 400; ++trial) {
     Polyline p;
     p.closed = true;
@@ -277,7 +278,7 @@ TEST(OffsetGeometry, RandomArcPolygonsStayAtTheDistance) {
     bool dual = !simple || rng() % 4 == 0;
     SCOPED_TRACE("trial " + std::to_string(trial) + (simple ? " simple" : " crossing") + " d " + std::to_string(d) +
                  (dual ? " dual" : ""));
-    test::SettingsScope scope(dual ? 5 : 1);
+    test::ScopedSettings scope(dual ? 5 : 1);
     PolylineList results = offsetPolyline(p, d, dual);
     const std::vector<test::TestSegment> source = test::segmentsOf(p);
     int bad = 0;
@@ -302,7 +303,7 @@ TEST(OffsetGeometry, RandomArcPolygonsStayAtTheDistance) {
 // shorter way round, 177.4 degrees on another circle, dips 0.003 inside the
 // offset distance.
 TEST(OffsetGeometry, BridgeAroundASpikeOfCrossingArcsStaysOnTheOffsetCircle) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline p = makePolyline(true, {{4.3269747658552191, 2.5000792866649748, 0},
                                    {2.4213498604335348, 5.3751987358643856, 0.3363514641299844},
                                    {-0.091437897024317344, 5.8166584092523728, 0},
@@ -371,7 +372,7 @@ TEST(OffsetGeometry, SharpCornersNextToArcsStayOutsideTheDistance) {
                            {3.5780211556181492, -0.85910039581654429, 0}}),
        2.931402447167784},
   };
-  test::SettingsScope scope(0);
+  test::ScopedSettings scope(0);
   for (const SharpCornerCase& c : cases) {
     SCOPED_TRACE(c.name);
     PolylineList results = offsetPolyline(c.input, c.distance, false);

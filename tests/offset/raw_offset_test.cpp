@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 #include "offset/offset.h"
-#include "offset_check.h"
 
 namespace polyarc {
 namespace {
@@ -21,7 +23,7 @@ void expectVertex(const BulgeVertex& v, double x, double y, double bulge) {
 }
 
 TEST(RawOffset, OpenLineMovesToTheLeftForPositiveDistance) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline line = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
   Polyline left = buildRawOffsetPolyline(line, 1);
   ASSERT_EQ(left.vertices.size(), 2u);
@@ -35,14 +37,14 @@ TEST(RawOffset, OpenLineMovesToTheLeftForPositiveDistance) {
 }
 
 TEST(RawOffset, SingleVertexGivesNothing) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline one = makePolyline(false, {{1, 2, 0}});
   EXPECT_TRUE(buildRawOffsetPolyline(one, 1).vertices.empty());
   EXPECT_TRUE(offsetPolyline(one, 1, false).empty());
 }
 
 TEST(RawOffset, ArcShrunkToItsCentreCollapsesToAStraightRecord) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // Counter-clockwise semicircle of radius 1 around (1, 0).
   BulgeVertex s{0, 0, 1};
   BulgeVertex e{2, 0, 0};
@@ -53,7 +55,7 @@ TEST(RawOffset, ArcShrunkToItsCentreCollapsesToAStraightRecord) {
 }
 
 TEST(RawOffset, ArcKeepsItsBulgeAndMovesTowardsOrAwayFromItsCentre) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   struct Row {
     double bulge;
     double radius;
@@ -70,7 +72,7 @@ TEST(RawOffset, ArcKeepsItsBulgeAndMovesTowardsOrAwayFromItsCentre) {
 }
 
 TEST(RawOffset, DistanceZeroReproducesTheInput) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline input = makePolyline(true, {{0, 0, 0}, {10, 0, 0.3}, {10, 10, -0.5}, {0, 10, 0}});
   Polyline raw = buildRawOffsetPolyline(input, 0);
   ASSERT_EQ(raw.vertices.size(), input.vertices.size());
@@ -82,7 +84,7 @@ TEST(RawOffset, DistanceZeroReproducesTheInput) {
 }
 
 TEST(RawOffset, ClosedSquareOutwardHasEightVerticesWithQuarterArcs) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline square = makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   Polyline raw = buildRawOffsetPolyline(square, -1);
   ASSERT_EQ(raw.vertices.size(), 8u);
@@ -98,7 +100,7 @@ TEST(RawOffset, ClosedSquareOutwardHasEightVerticesWithQuarterArcs) {
 // A repeated vertex used to put a straight notch into the corner; its
 // zero-length segment now makes no record and the corner is one quarter arc.
 TEST(RawOffset, RepeatedVertexLeavesNoNotch) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline plain = makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   Polyline repeated = makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   EXPECT_EQ(computeRawOffsetSegments(repeated, -1).size(), 4u);
@@ -117,7 +119,7 @@ TEST(RawOffset, RepeatedVertexLeavesNoNotch) {
 }
 
 TEST(RawOffset, AllSegmentsOfZeroLengthGiveAnEmptyOffset) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline dots = makePolyline(true, {{3, 3, 0.5}, {3, 3, 0}, {3, 3, 0}});
   EXPECT_TRUE(computeRawOffsetSegments(dots, 1).empty());
   EXPECT_TRUE(buildRawOffsetPolyline(dots, 1).vertices.empty());
@@ -126,14 +128,14 @@ TEST(RawOffset, AllSegmentsOfZeroLengthGiveAnEmptyOffset) {
 }
 
 TEST(RawOffset, TinySegmentIsStillMovedAlongItsOwnNormal) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   RawOffsetSegment seg = offsetLineSegment(BulgeVertex{0, 0, 0}, BulgeVertex{0, 1e-9, 0}, 1);
   EXPECT_NEAR(seg.start.x, -1, 1e-12);
   EXPECT_NEAR(seg.end.x, -1, 1e-12);
 }
 
 TEST(RawOffset, ClosingJoinFirstVertexIsNotRepeated) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline square = makePolyline(true, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   Polyline raw = buildRawOffsetPolyline(square, 1);
   ASSERT_EQ(raw.vertices.size(), 4u);
@@ -145,7 +147,7 @@ TEST(RawOffset, ClosingJoinFirstVertexIsNotRepeated) {
 // sweep is -170 degrees, and keeping the old bulge on the new chord would put
 // the arc on another circle. The arc must stay on the offset circle.
 TEST(RawOffset, SharpCornerExtendsAnArcPastAHalfTurn) {
-  test::SettingsScope scope(0);
+  test::ScopedSettings scope(0);
   const double deg = kTestPi / 180;
   Point2 a{5 * std::cos(170 * deg), 5 * std::sin(170 * deg)};  // arc end, radius 5 around the origin
   Point2 p{6 * std::cos(190 * deg), 6 * std::sin(190 * deg)};  // where the offset line must meet radius 6
@@ -171,7 +173,7 @@ TEST(RawOffset, SharpCornerExtendsAnArcPastAHalfTurn) {
 // same arc: the 170-degree arc, already extended to 190 degrees at its end,
 // now also starts 8 degrees early and sweeps 198 degrees.
 TEST(RawOffset, ClosingJoinMovesAnArcStartPastAHalfTurn) {
-  test::SettingsScope scope(0);
+  test::ScopedSettings scope(0);
   const double deg = kTestPi / 180;
   Point2 a{5 * std::cos(170 * deg), 5 * std::sin(170 * deg)};
   Point2 p{6 * std::cos(190 * deg), 6 * std::sin(190 * deg)};
@@ -184,8 +186,8 @@ TEST(RawOffset, ClosingJoinMovesAnArcStartPastAHalfTurn) {
   Point2 wq{q.x - 5, q.y};
   double phi = std::atan2(wq.y, wq.x) + std::asin(1 / std::hypot(wq.x, wq.y));
   Point2 x{5 - 10 * std::cos(phi), -10 * std::sin(phi)};
-  Polyline input = makePolyline(
-      true, {{5, 0, std::tan(170 * deg / 4)}, {a.x, a.y, 0}, {lineEnd.x, lineEnd.y, 0}, {x.x, x.y, 0}});
+  Polyline input =
+      makePolyline(true, {{5, 0, std::tan(170 * deg / 4)}, {a.x, a.y, 0}, {lineEnd.x, lineEnd.y, 0}, {x.x, x.y, 0}});
   Polyline raw = buildRawOffsetPolyline(input, -1);
   ASSERT_GE(raw.vertices.size(), 3u);
   EXPECT_NEAR(raw.vertices[0].x, q.x, 1e-9);
@@ -202,7 +204,7 @@ TEST(RawOffset, ClosingJoinMovesAnArcStartPastAHalfTurn) {
 // The ordinary case of the same rule: an arc ended at a point within a half
 // turn keeps the plain folded sweep.
 TEST(RawOffset, TangentArcLineJointKeepsThePlainSweep) {
-  test::SettingsScope scope(0);
+  test::ScopedSettings scope(0);
   // Quarter arc of radius 5 around the origin from (5, 0) to (0, 5), then a
   // tangent line on to (-5, 5); offset inwards.
   Polyline input = makePolyline(false, {{5, 0, std::tan(kTestPi / 8)}, {0, 5, 0}, {-5, 5, 0}});

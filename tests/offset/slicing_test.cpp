@@ -7,23 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
-#include "offset_check.h"
 
 namespace polyarc {
 namespace {
 
 using test::makePolyline;
 
-Polyline farSquare() { return makePolyline(true, {{100, 100, 0}, {110, 100, 0}, {110, 110, 0}, {100, 110, 0}}); }
+using test::figureEight;
 
-// A figure eight scaled by s: segments 0 and 2 cross at (s, s), cutting it
-// into two loops of length s (2 + 2 sqrt 2) each.
-Polyline figureEight(double s) { return makePolyline(true, {{0, 0, 0}, {2 * s, 2 * s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}}); }
+Polyline farSquare() { return test::square(100, 100, 10); }
 
 TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline source = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
   SpatialIndex index = buildSegmentIndex(source);
   std::vector<std::uint32_t> stack;
@@ -39,7 +39,7 @@ TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
 }
 
 TEST(PointClearOfSource, MeasuresArcsExactly) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // The counter-clockwise 270-degree unit arc from (1, 0) to (0, -1).
   Polyline source = makePolyline(false, {{1, 0, std::tan(3 * test::kTestPi / 8)}, {0, -1, 0}});
   SpatialIndex index = buildSegmentIndex(source);
@@ -50,7 +50,7 @@ TEST(PointClearOfSource, MeasuresArcsExactly) {
 }
 
 TEST(SegmentCrossesSource, TouchingCounts) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline source = makePolyline(false, {{0, 0, 0}, {10, 0, 0}});
   SpatialIndex index = buildSegmentIndex(source);
   std::vector<std::uint32_t> stack;
@@ -64,14 +64,14 @@ TEST(SegmentCrossesSource, TouchingCounts) {
 }
 
 TEST(SliceAtIntersections, TooFewRawVerticesGiveNoSlice) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline source = farSquare();
   EXPECT_TRUE(sliceAtIntersections(source, Polyline{true, {}}, 1).empty());
   EXPECT_TRUE(sliceAtIntersections(source, makePolyline(true, {{0, 0, 0}}), 1).empty());
 }
 
 TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByVertexZero) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   Polyline raw = makePolyline(true, {{0, 0, 0.2}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), raw, 1);
   ASSERT_EQ(slices.size(), 1u);
@@ -88,7 +88,7 @@ TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByVertexZero) {
 }
 
 TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), figureEight(1), 1);
   ASSERT_EQ(slices.size(), 2u);
   // Each walks from the cut on its segment to the cut on the other one.
@@ -103,14 +103,14 @@ TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
 }
 
 TEST(SliceAtIntersections, ShortClosedLoopsAreDropped) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // Loops of length 0.0048 are dropped, loops of 0.0193 survive.
   EXPECT_TRUE(sliceAtIntersections(farSquare(), figureEight(0.001), 1).empty());
   EXPECT_EQ(sliceAtIntersections(farSquare(), figureEight(0.004), 1).size(), 2u);
 }
 
 TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // A source triangle reaching into the right loop of the figure eight.
   Polyline source = makePolyline(true, {{1.95, 0.5, 0}, {1.95, 1.5, 0}, {50, 1, 0}});
   std::vector<OffsetSlice> slices = sliceAtIntersections(source, figureEight(1), 0.1);
@@ -120,8 +120,8 @@ TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
 
 TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<CutPoint> cuts = {
-      {2, 1.0, {1, 0}}, {1, nan, {2, 0}}, {1, 0.5, {3, 0}}, {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
+  std::vector<CutPoint> cuts = {{2, 1.0, {1, 0}}, {1, nan, {2, 0}},  {1, 0.5, {3, 0}},
+                                {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
   sortCutPoints(cuts);
   double xs[] = {6, 5, 3, 2, 1, 4};  // equal keys keep their order
   for (std::size_t i = 0; i < cuts.size(); ++i) EXPECT_EQ(cuts[i].point.x, xs[i]) << i;
@@ -134,7 +134,7 @@ TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
 // than a half turn shrinks again: cuts at 60, 200 and 280 degrees on a
 // 300-degree arc would come out as 60, 280, 200 by chord distance.
 TEST(CutPoints, FollowAnArcOfMoreThanAHalfTurnInItsTurningDirection) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   const double deg = kPi / 180.0;
   Polyline raw = makePolyline(false, {{1, 0, std::tan(75 * deg)}, {std::cos(300 * deg), std::sin(300 * deg), 0}});
   std::vector<CutPoint> cuts;

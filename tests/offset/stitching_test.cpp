@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "offset_check.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
@@ -20,12 +22,12 @@ OffsetSlice slice(std::int32_t startIndex, std::vector<BulgeVertex> v) {
 constexpr double kJoin = 1e-4;
 
 TEST(StitchSlices, NoSliceNoResult) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   EXPECT_TRUE(stitchSlices({}, true, 10, kJoin).empty());
 }
 
 TEST(StitchSlices, SingleSliceClosesOnlyForClosedInput) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> one = {slice(-1, {{0, 0, 0}, {10, 0, 0.5}, {0, 5e-5, 0}})};
   PolylineList closed = stitchSlices(one, true, 2, kJoin);
   ASSERT_EQ(closed.size(), 1u);
@@ -41,7 +43,7 @@ TEST(StitchSlices, SingleSliceClosesOnlyForClosedInput) {
 // A single slice closes at the join tolerance, a chain of several at the
 // point tolerance: ends 5e-5 apart close the first but not the second.
 TEST(StitchSlices, ChainsCloseAtThePointTolerance) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> two = {slice(0, {{0, 0, 0}, {10, 0, 0}}), slice(1, {{10, 0, 0}, {0, 5e-5, 0.25}})};
   PolylineList r = stitchSlices(two, true, 2, kJoin);
   ASSERT_EQ(r.size(), 1u);
@@ -56,7 +58,7 @@ TEST(StitchSlices, ChainsCloseAtThePointTolerance) {
 }
 
 TEST(StitchSlices, StartsWithinTwiceTheToleranceOnBothAxesJoin) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> s = {slice(0, {{0, 0, 0}, {10, 0, 0}}),
                                 slice(1, {{10 + 1.5 * kJoin, 1.5 * kJoin, 0}, {20, 0, 0}})};
   PolylineList r = stitchSlices(s, false, 2, kJoin);
@@ -67,7 +69,7 @@ TEST(StitchSlices, StartsWithinTwiceTheToleranceOnBothAxesJoin) {
 }
 
 TEST(StitchSlices, CandidateOrderPrefersNearerIndexThenNotReturning) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   // From slice 0 (start index 5) two slices start at its end (10, 0).
   struct Row {
     const char* name;
@@ -83,8 +85,7 @@ TEST(StitchSlices, CandidateOrderPrefersNearerIndexThenNotReturning) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<OffsetSlice> s = {slice(5, {{0, 0, 0}, {10, 0, 0}}),
-                                  slice(row.indexA, {{10, 0, 0}, {20, 0, 0}}),
+    std::vector<OffsetSlice> s = {slice(5, {{0, 0, 0}, {10, 0, 0}}), slice(row.indexA, {{10, 0, 0}, {20, 0, 0}}),
                                   slice(row.indexB, {{10, 0, 0}, {5, 5, 0}, {0, 0, 0}})};
     PolylineList r = stitchSlices(s, true, 9, kJoin);
     ASSERT_FALSE(r.empty());
@@ -94,7 +95,7 @@ TEST(StitchSlices, CandidateOrderPrefersNearerIndexThenNotReturning) {
 }
 
 TEST(StitchSlices, ResultsFollowTheOrderOfTheirFirstSlices) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   std::vector<OffsetSlice> s = {slice(0, {{0, 0, 0}, {1, 0, 0}}), slice(1, {{5, 5, 0}, {6, 5, 0}}),
                                 slice(2, {{1, 0, 0}, {2, 0, 0}})};
   PolylineList r = stitchSlices(s, false, 2, kJoin);
@@ -106,7 +107,7 @@ TEST(StitchSlices, ResultsFollowTheOrderOfTheirFirstSlices) {
 // A start piece cut at its own first vertex has one vertex, and a two-vertex
 // chain whose ends meet closes down to one vertex: neither is a result.
 TEST(StitchSlices, ResultsOfFewerThanTwoVerticesAreDropped) {
-  test::SettingsScope scope(1);
+  test::ScopedSettings scope(1);
   EXPECT_TRUE(stitchSlices({slice(0, {{1, 1, 0}})}, false, 3, kJoin).empty());
   EXPECT_TRUE(stitchSlices({slice(0, {{1, 1, 0.3}, {1, 1 + 1e-6, 0}})}, true, 3, kJoin).empty());
   std::vector<OffsetSlice> s = {slice(0, {{0, 0, 0}, {1, 0, 0}}), slice(1, {{1, 0, 1}, {0, 0, 0}}),

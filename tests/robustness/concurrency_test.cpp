@@ -12,31 +12,20 @@
 #include <thread>
 #include <vector>
 
-#include "call_support.h"
-#include "geometry/settings.h"
+#include "../support/calls.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
 
-Polyline square(double x0, double y0, double size) {
-  return makePolyline(true, {BulgeVertex{x0, y0, 0.0}, BulgeVertex{x0 + size, y0, 0.0},
-                             BulgeVertex{x0 + size, y0 + size, 0.0}, BulgeVertex{x0, y0 + size, 0.0}});
-}
-
-Polyline circle(double cx, double cy, double r) {
-  return makePolyline(true, {BulgeVertex{cx - r, cy, 1.0}, BulgeVertex{cx + r, cy, 1.0}});
-}
-
-// Straight sides and half-circle ends.
-Polyline slot() {
-  return makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{4, 0, 1}, BulgeVertex{4, 2, 0}, BulgeVertex{0, 2, 1}});
-}
+using namespace test;
 
 // Eight points with arcs between them, bulging out and in by turns.
 Polyline star() {
-  return makePolyline(true, {BulgeVertex{3, 0, 0.2}, BulgeVertex{1, 1, -0.1}, BulgeVertex{0, 3, 0.2},
-                             BulgeVertex{-1, 1, -0.1}, BulgeVertex{-3, 0, 0.2}, BulgeVertex{-1, -1, -0.1},
-                             BulgeVertex{0, -3, 0.2}, BulgeVertex{1, -1, -0.1}});
+  return makePolyline(
+      true, {BulgeVertex{3, 0, 0.2}, BulgeVertex{1, 1, -0.1}, BulgeVertex{0, 3, 0.2}, BulgeVertex{-1, 1, -0.1},
+             BulgeVertex{-3, 0, 0.2}, BulgeVertex{-1, -1, -0.1}, BulgeVertex{0, -3, 0.2}, BulgeVertex{1, -1, -0.1}});
 }
 
 Polyline zigzag() {
@@ -44,49 +33,34 @@ Polyline zigzag() {
                               BulgeVertex{8, 0, -0.5}, BulgeVertex{9, 2, 0}});
 }
 
-Polyline figureEight() {
-  return makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{4, 4, 0}, BulgeVertex{4, 0, 0}, BulgeVertex{0, 4, 0}});
-}
-
 // Bulges of 5e-4: arcs under a tolerance of 1e-6, straight under 1e-3, so the
 // result shows which tolerance the engine saw.
 Polyline nearlyStraight() {
-  return makePolyline(true, {BulgeVertex{0, 0, 5e-4}, BulgeVertex{6, 0, 5e-4}, BulgeVertex{6, 6, 5e-4},
-                             BulgeVertex{0, 6, 5e-4}});
+  return makePolyline(
+      true, {BulgeVertex{0, 0, 5e-4}, BulgeVertex{6, 0, 5e-4}, BulgeVertex{6, 6, 5e-4}, BulgeVertex{0, 6, 5e-4}});
 }
 
-struct OffsetCall {
-  int options;
-  double tolerance;
-  double distance;
-  Polyline input;
-};
-
-struct CombineCall {
-  int operation;
-  double tolerance;
-  Polyline a;
-  Polyline b;
-};
-
-std::vector<OffsetCall> offsetCalls() {
-  const std::vector<Polyline> shapes = {square(0, 0, 10), circle(0, 0, 2), slot(),         star(),
-                                        zigzag(),         figureEight(),   nearlyStraight()};
+std::vector<OffsetRequest> offsetCalls() {
+  const std::vector<Polyline> shapes = {square(0, 0, 10), circle(0, 0, 2), stadium(4, 2),   star(),
+                                        zigzag(),         figureEight(2),  nearlyStraight()};
   struct Variant {
     int options;
     double tolerance;
     double distance;
   };
-  const Variant variants[] = {{1, 1e-6, -1.0}, {1, 1e-4, 0.5},  {0, 1e-3, -0.5},
-                              {5, 1e-6, 0.3},  {4, 0.05, 0.25}, {1, 1e-3, 0.7}};
-  std::vector<OffsetCall> calls;
+  constexpr int round = POLYARC_ROUND_CORNERS;
+  constexpr int sharp = POLYARC_SHARP_CORNERS;
+  constexpr int crossing = POLYARC_SELF_INTERSECTING;
+  const Variant variants[] = {{round, 1e-6, -1.0},           {round, 1e-4, 0.5},     {sharp, 1e-3, -0.5},
+                              {round | crossing, 1e-6, 0.3}, {crossing, 0.05, 0.25}, {round, 1e-3, 0.7}};
+  std::vector<OffsetRequest> calls;
   for (const Polyline& shape : shapes) {
-    for (const Variant& v : variants) calls.push_back(OffsetCall{v.options, v.tolerance, v.distance, shape});
+    for (const Variant& v : variants) calls.push_back(OffsetRequest{v.options, v.tolerance, v.distance, shape});
   }
   return calls;
 }
 
-std::vector<CombineCall> combineCalls() {
+std::vector<CombineRequest> combineCalls() {
   struct Pair {
     Polyline a;
     Polyline b;
@@ -94,21 +68,21 @@ std::vector<CombineCall> combineCalls() {
   const std::vector<Pair> pairs = {{square(0, 0, 2), square(1, 1, 2)},
                                    {circle(0, 0, 1.5), square(0, 0, 2)},
                                    {star(), circle(1, 0.5, 1.8)},
-                                   {slot(), star()},
+                                   {stadium(4, 2), star()},
                                    {nearlyStraight(), square(3, 3, 6)}};
-  std::vector<CombineCall> calls;
+  std::vector<CombineRequest> calls;
   for (const Pair& pair : pairs) {
-    for (int operation = 0; operation < 4; ++operation) {
-      for (double tolerance : {1e-6, 1e-3}) calls.push_back(CombineCall{operation, tolerance, pair.a, pair.b});
+    for (int operation : {POLYARC_DIFFERENCE, POLYARC_INTERSECTION, POLYARC_XOR, POLYARC_UNION}) {
+      for (double tolerance : {1e-6, 1e-3}) calls.push_back(CombineRequest{operation, tolerance, pair.a, pair.b});
     }
   }
   return calls;
 }
 
-OffsetOptions cppOptions(const OffsetCall& call) {
+OffsetOptions cppOptions(const OffsetRequest& call) {
   OffsetOptions options;
-  options.roundCorners = (call.options & 1) != 0;
-  options.selfIntersecting = (call.options & 4) != 0;
+  options.roundCorners = (call.options & POLYARC_ROUND_CORNERS) != 0;
+  options.selfIntersecting = (call.options & POLYARC_SELF_INTERSECTING) != 0;
   options.tolerances = Tolerances{call.tolerance, call.tolerance, call.tolerance, call.tolerance};
   return options;
 }
@@ -116,36 +90,28 @@ OffsetOptions cppOptions(const OffsetCall& call) {
 Tolerances cppTolerances(double t) { return Tolerances{t, t, t, t}; }
 
 CombineMode modeOf(int operation) {
-  return operation == 0 ? CombineMode::Difference
-         : operation == 1 ? CombineMode::Intersection
-         : operation == 2 ? CombineMode::Xor
-                          : CombineMode::Union;
+  return operation == POLYARC_DIFFERENCE     ? CombineMode::Difference
+         : operation == POLYARC_INTERSECTION ? CombineMode::Intersection
+         : operation == POLYARC_XOR          ? CombineMode::Xor
+                                             : CombineMode::Union;
 }
-
-bool settingsAtDefaults() { return currentSettings == Settings{}; }
 
 // The serial results every threaded call is compared with.
 struct Expected {
-  std::vector<std::vector<double>> offsetArrays;
-  std::vector<std::vector<double>> combineArraysA;
-  std::vector<std::vector<double>> combineArraysB;
   std::vector<OffsetCallResult> offsetC;
   std::vector<PolylineList> offsetCpp;
   std::vector<CombineCallResult> combineC;
   std::vector<CombineOutput> combineCpp;
 };
 
-Expected serialResults(const std::vector<OffsetCall>& offsets, const std::vector<CombineCall>& combines) {
+Expected serialResults(const std::vector<OffsetRequest>& offsets, const std::vector<CombineRequest>& combines) {
   Expected e;
-  for (const OffsetCall& call : offsets) {
-    e.offsetArrays.push_back(toVertexArray(call.input));
-    e.offsetC.push_back(callOffset(call.options, call.tolerance, call.distance, e.offsetArrays.back()));
+  for (const OffsetRequest& call : offsets) {
+    e.offsetC.push_back(callOffset(call));
     e.offsetCpp.push_back(parallelOffset(call.input, call.distance, cppOptions(call)));
   }
-  for (const CombineCall& call : combines) {
-    e.combineArraysA.push_back(toVertexArray(call.a));
-    e.combineArraysB.push_back(toVertexArray(call.b));
-    e.combineC.push_back(callCombine(call.operation, call.tolerance, e.combineArraysA.back(), e.combineArraysB.back()));
+  for (const CombineRequest& call : combines) {
+    e.combineC.push_back(callCombine(call));
     e.combineCpp.push_back(combine(call.a, call.b, modeOf(call.operation), cppTolerances(call.tolerance)));
   }
   return e;
@@ -155,26 +121,27 @@ Expected serialResults(const std::vector<OffsetCall>& offsets, const std::vector
 // otherwise a leaked tolerance or corner style would go unnoticed.
 TEST(Concurrency, TableResultsDependOnTheSettingsOfEachCall) {
   const std::vector<double> straightish = toVertexArray(nearlyStraight());
-  const OffsetCallResult fine = callOffset(1, 1e-6, 0.5, straightish);
-  const OffsetCallResult coarse = callOffset(1, 1e-3, 0.5, straightish);
+  const OffsetCallResult fine = callOffset(POLYARC_ROUND_CORNERS, 1e-6, 0.5, straightish);
+  const OffsetCallResult coarse = callOffset(POLYARC_ROUND_CORNERS, 1e-3, 0.5, straightish);
   ASSERT_EQ(fine.returned, 1);
   ASSERT_EQ(coarse.returned, 1);
   EXPECT_NE(fine.list, coarse.list) << "the tolerance of the call does not reach the engine";
 
   const std::vector<double> box = toVertexArray(square(0, 0, 10));
-  const OffsetCallResult round = callOffset(1, 1e-6, -1.0, box);
-  const OffsetCallResult sharp = callOffset(0, 1e-6, -1.0, box);
+  const OffsetCallResult round = callOffset(POLYARC_ROUND_CORNERS, 1e-6, -1.0, box);
+  const OffsetCallResult sharp = callOffset(POLYARC_SHARP_CORNERS, 1e-6, -1.0, box);
   ASSERT_EQ(round.returned, 1);
   ASSERT_EQ(sharp.returned, 1);
   EXPECT_NE(round.list, sharp.list) << "the corner style of the call does not reach the engine";
 
-  const CombineCallResult unionResult = callCombine(3, 1e-6, toVertexArray(square(0, 0, 2)), toVertexArray(square(1, 1, 2)));
+  const CombineCallResult unionResult =
+      callCombine(POLYARC_UNION, 1e-6, toVertexArray(square(0, 0, 2)), toVertexArray(square(1, 1, 2)));
   EXPECT_EQ(unionResult.first.polylineCount, 1);
 }
 
 TEST(Concurrency, EightThreadsGetTheSerialResultOfEveryCall) {
-  const std::vector<OffsetCall> offsets = offsetCalls();
-  const std::vector<CombineCall> combines = combineCalls();
+  const std::vector<OffsetRequest> offsets = offsetCalls();
+  const std::vector<CombineRequest> combines = combineCalls();
   const Expected expected = serialResults(offsets, combines);
 
   constexpr int threadCount = 8;
@@ -199,26 +166,24 @@ TEST(Concurrency, EightThreadsGetTheSerialResultOfEveryCall) {
         const std::size_t i = (step * 7 + static_cast<std::size_t>(thread) * 11 + static_cast<std::size_t>(round)) % n;
         const bool viaCpp = ((step + static_cast<std::size_t>(thread)) & 1) != 0;
         if (i < offsets.size()) {
-          const OffsetCall& call = offsets[i];
+          const OffsetRequest& call = offsets[i];
           if (viaCpp) {
             if (!samePolylines(parallelOffset(call.input, call.distance, cppOptions(call)), expected.offsetCpp[i])) {
               note("C++ offset call " + std::to_string(i));
             }
-          } else if (callOffset(call.options, call.tolerance, call.distance, expected.offsetArrays[i]) !=
-                     expected.offsetC[i]) {
+          } else if (callOffset(call) != expected.offsetC[i]) {
             note("C offset call " + std::to_string(i));
           }
         } else {
           const std::size_t k = i - offsets.size();
-          const CombineCall& call = combines[k];
+          const CombineRequest& call = combines[k];
           if (viaCpp) {
             const CombineOutput out = combine(call.a, call.b, modeOf(call.operation), cppTolerances(call.tolerance));
             if (!samePolylines(out.boundaries, expected.combineCpp[k].boundaries) ||
                 !samePolylines(out.holes, expected.combineCpp[k].holes)) {
               note("C++ combine call " + std::to_string(k));
             }
-          } else if (callCombine(call.operation, call.tolerance, expected.combineArraysA[k],
-                                 expected.combineArraysB[k]) != expected.combineC[k]) {
+          } else if (callCombine(call) != expected.combineC[k]) {
             note("C combine call " + std::to_string(k));
           }
         }

@@ -7,8 +7,9 @@
 // must add up in area (union + intersection = A + B, difference = A minus
 // the intersection, xor = union minus intersection), give the same union,
 // intersection and xor areas when A and B swap, and move with their inputs.
-// The distance, area and arc routines here are written independently of the
-// engines, so a fault shared by an engine and its own helpers still shows.
+// The distance, area and arc routines come from the tests' own reference
+// geometry, written independently of the engines, so a fault shared by an
+// engine and its own helpers still shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,112 +22,28 @@
 #include <string>
 #include <vector>
 
-#include "call_support.h"
+#include <polyarc/polyarc.hpp>
+
+#include "../support/reference_geometry.h"
+#include "../support/shapes.h"
 
 namespace polyarc {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using namespace test;
 
-// ---- Independent arc geometry -------------------------------------------
-
-// The circle of the arc from s to e with bulge b (b != 0): the centre lies
-// off the chord midpoint by (1 - b^2) / (4 b) times the chord's left normal,
-// which is (c / 2) cot(theta / 2) for the included angle theta = 4 atan(b).
-struct Arc {
-  double cx = 0.0;
-  double cy = 0.0;
-  double radius = 0.0;
-  double startAngle = 0.0;
-  double sweep = 0.0;  // signed, counter-clockwise positive
-};
-
-Arc arcOf(const BulgeVertex& s, const BulgeVertex& e) {
-  const double dx = e.x - s.x;
-  const double dy = e.y - s.y;
-  const double k = (1.0 - s.bulge * s.bulge) / (4.0 * s.bulge);
-  Arc a;
-  a.cx = 0.5 * (s.x + e.x) - k * dy;
-  a.cy = 0.5 * (s.y + e.y) + k * dx;
-  a.radius = std::hypot(s.x - a.cx, s.y - a.cy);
-  a.startAngle = std::atan2(s.y - a.cy, s.x - a.cx);
-  a.sweep = 4.0 * std::atan(s.bulge);
-  return a;
-}
-
-// Below this a bulge counts as straight in these tests (far below any bulge
-// the generators make, far above rounding noise).
-constexpr double straightBulge = 1e-9;
-
-Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double t) {
-  if (std::fabs(s.bulge) < straightBulge) return Point2{s.x + t * (e.x - s.x), s.y + t * (e.y - s.y)};
-  const Arc a = arcOf(s, e);
-  const double angle = a.startAngle + t * a.sweep;
-  return Point2{a.cx + a.radius * std::cos(angle), a.cy + a.radius * std::sin(angle)};
-}
+constexpr double pi = kTestPi;
 
 Point2 pointOf(const BulgeVertex& v) { return Point2{v.x, v.y}; }
 
 double pointDistance(Point2 p, double x, double y) { return std::hypot(p.x - x, p.y - y); }
-
-double distanceToSegment(Point2 p, const BulgeVertex& s, const BulgeVertex& e) {
-  if (std::fabs(s.bulge) < straightBulge) {
-    const double dx = e.x - s.x;
-    const double dy = e.y - s.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0.0 ? ((p.x - s.x) * dx + (p.y - s.y) * dy) / len2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return pointDistance(p, s.x + t * dx, s.y + t * dy);
-  }
-  const Arc a = arcOf(s, e);
-  // Angle travelled from the start in the arc's own direction.
-  const double toPoint = std::atan2(p.y - a.cy, p.x - a.cx);
-  double travelled = a.sweep > 0 ? toPoint - a.startAngle : a.startAngle - toPoint;
-  travelled = std::fmod(travelled + 4.0 * pi, 2.0 * pi);
-  if (travelled <= std::fabs(a.sweep)) return std::fabs(pointDistance(p, a.cx, a.cy) - a.radius);
-  return std::min(pointDistance(p, s.x, s.y), pointDistance(p, e.x, e.y));
-}
 
 std::size_t segmentTotal(const Polyline& p) {
   const std::size_t n = p.vertices.size();
   return n < 2 ? 0 : (p.closed ? n : n - 1);
 }
 
-const BulgeVertex& segmentEnd(const Polyline& p, std::size_t i) {
-  return p.vertices[(i + 1) % p.vertices.size()];
-}
-
-double distanceToPolyline(Point2 q, const Polyline& p) {
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < segmentTotal(p); ++i) {
-    best = std::min(best, distanceToSegment(q, p.vertices[i], segmentEnd(p, i)));
-  }
-  return best;
-}
-
-// Signed area of a closed polyline: the chord polygon (shoelace) plus, for
-// each arc, the circular segment between chord and arc, r^2 / 2 (theta - sin theta).
-double enclosedArea(const Polyline& p) {
-  double area = 0.0;
-  for (std::size_t i = 0; i < segmentTotal(p); ++i) {
-    const BulgeVertex& s = p.vertices[i];
-    const BulgeVertex& e = segmentEnd(p, i);
-    area += 0.5 * (s.x * e.y - e.x * s.y);
-    if (std::fabs(s.bulge) >= straightBulge) {
-      const Arc a = arcOf(s, e);
-      area += 0.5 * a.radius * a.radius * (a.sweep - std::sin(a.sweep));
-    }
-  }
-  return area;
-}
-
-// Area of a combine result: region boundaries minus holes.
-double regionArea(const CombineOutput& out) {
-  double area = 0.0;
-  for (const Polyline& p : out.boundaries) area += std::fabs(enclosedArea(p));
-  for (const Polyline& p : out.holes) area -= std::fabs(enclosedArea(p));
-  return area;
-}
+const BulgeVertex& segmentEnd(const Polyline& p, std::size_t i) { return p.vertices[(i + 1) % p.vertices.size()]; }
 
 // ---- Brute-force simplicity ----------------------------------------------
 
@@ -216,21 +133,6 @@ double randomBulge(Random& rng, double maxBulge) {
   return rng.chance(0.5) ? magnitude : -magnitude;
 }
 
-Polyline reversed(const Polyline& p) {
-  // Segment i (vertex i to i + 1) becomes the segment from i + 1 to i with
-  // the opposite bulge.
-  Polyline r;
-  r.closed = p.closed;
-  const std::size_t n = p.vertices.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = n - 1 - k;
-    const std::size_t before = p.closed ? (i + n - 1) % n : i - 1;
-    const double bulge = (p.closed || i > 0) ? -p.vertices[before].bulge : 0.0;
-    r.vertices.push_back(BulgeVertex{p.vertices[i].x, p.vertices[i].y, bulge});
-  }
-  return r;
-}
-
 // A closed polyline whose vertices go round (cx, cy) at radii in
 // [minRadius, maxRadius], with arcs of |bulge| <= 0.5; either direction.
 Polyline randomStar(Random& rng, double cx, double cy, double minRadius, double maxRadius) {
@@ -271,15 +173,6 @@ Polyline randomPath(Random& rng) {
     p.vertices.push_back(BulgeVertex{x, y, 0.0});
     if (isSimpleWithClearance(p, 0.05)) return p;
   }
-}
-
-Polyline translated(const Polyline& p, double tx, double ty) {
-  Polyline t = p;
-  for (BulgeVertex& v : t.vertices) {
-    v.x += tx;
-    v.y += ty;
-  }
-  return t;
 }
 
 // ---- Checks --------------------------------------------------------------
@@ -354,7 +247,7 @@ TEST(OffsetProperty, ClosedOffsetPointsStayAtTheDistanceFromTheInput) {
     const double error = worstDistanceError(result, input, d);
     if (!result.empty()) ++nonEmpty;
     // Moving to the outside of a simple closed curve always leaves a loop.
-    const bool outwards = (d < 0) == (enclosedArea(input) > 0);
+    const bool outwards = (d < 0) == (testSignedArea(input) > 0);
     bool ok = error < distanceAllowance && (!outwards || !result.empty());
     for (const Polyline& p : result) ok = ok && p.closed;
     if (!ok) {
@@ -379,8 +272,7 @@ TEST(OffsetProperty, OpenOffsetPointsStayAtTheDistanceFromTheInput) {
     if (!result.empty()) ++nonEmpty;
     if (error >= distanceAllowance) {
       ++failing;
-      ADD_FAILURE() << "distance " << d << ": worst error " << error << ", " << result.size()
-                    << " result polylines";
+      ADD_FAILURE() << "distance " << d << ": worst error " << error << ", " << result.size() << " result polylines";
     }
   }
   EXPECT_GT(nonEmpty, openOffsetCases / 2) << "most offsets of open paths have a result";
@@ -442,9 +334,9 @@ struct CombineAreas {
 };
 
 CombineAreas combineAreas(const Polyline& a, const Polyline& b) {
-  return CombineAreas{regionArea(combine(a, b, CombineMode::Union)),
-                      regionArea(combine(a, b, CombineMode::Intersection)),
-                      regionArea(combine(a, b, CombineMode::Difference)), regionArea(combine(a, b, CombineMode::Xor))};
+  return CombineAreas{
+      testRegionArea(combine(a, b, CombineMode::Union)), testRegionArea(combine(a, b, CombineMode::Intersection)),
+      testRegionArea(combine(a, b, CombineMode::Difference)), testRegionArea(combine(a, b, CombineMode::Xor))};
 }
 
 // Two stars around nearby centres, so they overlap, with no vertex of one
@@ -472,36 +364,23 @@ bool nearlySame(double x, double y, double scale) { return std::fabs(x - y) <= a
 // Empty when the areas of every mode, both ways round, add up; otherwise
 // what they were.
 std::string areaIdentityFailure(const Pair& pair) {
-  const double areaA = std::fabs(enclosedArea(pair.a));
-  const double areaB = std::fabs(enclosedArea(pair.b));
+  const double areaA = std::fabs(testSignedArea(pair.a));
+  const double areaB = std::fabs(testSignedArea(pair.b));
   const double scale = areaA + areaB;
   const CombineAreas ab = combineAreas(pair.a, pair.b);
   const CombineAreas ba = combineAreas(pair.b, pair.a);
-  const bool ok = nearlySame(ab.unionArea + ab.intersectionArea, areaA + areaB, scale) &&
-                  nearlySame(ab.differenceArea, areaA - ab.intersectionArea, scale) &&
-                  nearlySame(ab.xorArea, ab.unionArea - ab.intersectionArea, scale) &&
-                  nearlySame(ab.unionArea, ba.unionArea, scale) &&
-                  nearlySame(ab.intersectionArea, ba.intersectionArea, scale) &&
-                  nearlySame(ab.xorArea, ba.xorArea, scale) &&
-                  nearlySame(ba.differenceArea, areaB - ab.intersectionArea, scale);
+  const bool ok =
+      nearlySame(ab.unionArea + ab.intersectionArea, areaA + areaB, scale) &&
+      nearlySame(ab.differenceArea, areaA - ab.intersectionArea, scale) &&
+      nearlySame(ab.xorArea, ab.unionArea - ab.intersectionArea, scale) &&
+      nearlySame(ab.unionArea, ba.unionArea, scale) && nearlySame(ab.intersectionArea, ba.intersectionArea, scale) &&
+      nearlySame(ab.xorArea, ba.xorArea, scale) && nearlySame(ba.differenceArea, areaB - ab.intersectionArea, scale);
   if (ok) return {};
   std::ostringstream out;
   out << "areas A " << areaA << ", B " << areaB << "; union " << ab.unionArea << " / " << ba.unionArea
       << ", intersection " << ab.intersectionArea << " / " << ba.intersectionArea << ", A-B " << ab.differenceArea
       << ", B-A " << ba.differenceArea << ", xor " << ab.xorArea << " / " << ba.xorArea;
   return out.str();
-}
-
-Polyline startedAt(const Polyline& p, std::size_t k) {
-  Polyline r = p;
-  std::rotate(r.vertices.begin(), r.vertices.begin() + static_cast<std::ptrdiff_t>(k % p.vertices.size()),
-              r.vertices.end());
-  return r;
-}
-
-Polyline rectangle(double x0, double y0, double x1, double y1) {
-  return makePolyline(true, {BulgeVertex{x0, y0, 0}, BulgeVertex{x1, y0, 0}, BulgeVertex{x1, y1, 0},
-                             BulgeVertex{x0, y1, 0}});
 }
 
 // Rectangles on a small integer grid: edges that lie on each other, corners
@@ -560,15 +439,15 @@ TEST(CombineProperty, TranslatingBothInputsTranslatesEveryResult) {
     const Pair pair = randomOverlappingPair(rng);
     const Polyline movedA = translated(pair.a, tx, ty);
     const Polyline movedB = translated(pair.b, tx, ty);
-    for (CombineMode mode : {CombineMode::Union, CombineMode::Difference, CombineMode::Intersection, CombineMode::Xor}) {
+    for (CombineMode mode :
+         {CombineMode::Union, CombineMode::Difference, CombineMode::Intersection, CombineMode::Xor}) {
       const CombineOutput here = combine(pair.a, pair.b, mode);
       const CombineOutput there = combine(movedA, movedB, mode);
       if (!movesWith(here.boundaries, there.boundaries, tx, ty, 1e-7) ||
           !movesWith(here.holes, there.holes, tx, ty, 1e-7)) {
         ++failing;
-        ADD_FAILURE() << "mode " << static_cast<int>(mode) << ": " << here.boundaries.size() << "+"
-                      << here.holes.size() << " loops here, " << there.boundaries.size() << "+" << there.holes.size()
-                      << " after moving";
+        ADD_FAILURE() << "mode " << static_cast<int>(mode) << ": " << here.boundaries.size() << "+" << here.holes.size()
+                      << " loops here, " << there.boundaries.size() << "+" << there.holes.size() << " after moving";
         break;
       }
     }
@@ -579,8 +458,8 @@ TEST(CombineProperty, TranslatingBothInputsTranslatesEveryResult) {
 // fault in them cannot make the properties pass vacuously.
 TEST(PropertyHelpers, AreaAndDistanceOfKnownShapes) {
   const Polyline circle = makePolyline(true, {BulgeVertex{-2, 0, 1.0}, BulgeVertex{2, 0, 1.0}});
-  EXPECT_NEAR(enclosedArea(circle), 4.0 * pi, 1e-12);
-  EXPECT_NEAR(enclosedArea(reversed(circle)), -4.0 * pi, 1e-12);
+  EXPECT_NEAR(testSignedArea(circle), 4.0 * pi, 1e-12);
+  EXPECT_NEAR(testSignedArea(reversed(circle)), -4.0 * pi, 1e-12);
   EXPECT_NEAR(distanceToPolyline(Point2{0, 0}, circle), 2.0, 1e-12);
   EXPECT_NEAR(distanceToPolyline(Point2{5, 0}, circle), 3.0, 1e-12);
 
@@ -593,15 +472,15 @@ TEST(PropertyHelpers, AreaAndDistanceOfKnownShapes) {
   EXPECT_NEAR(middle.x, std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(middle.y, std::sqrt(0.5), 1e-12);
 
-  const Polyline unit = makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 0, 0}, BulgeVertex{1, 1, 0},
-                                            BulgeVertex{0, 1, 0}});
-  EXPECT_DOUBLE_EQ(enclosedArea(unit), 1.0);
+  const Polyline unit =
+      makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 0, 0}, BulgeVertex{1, 1, 0}, BulgeVertex{0, 1, 0}});
+  EXPECT_DOUBLE_EQ(testSignedArea(unit), 1.0);
   EXPECT_TRUE(isSimpleWithClearance(unit, 0.01));
-  const Polyline bowTie = makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 1, 0}, BulgeVertex{1, 0, 0},
-                                              BulgeVertex{0, 1, 0}});
+  const Polyline bowTie =
+      makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{1, 1, 0}, BulgeVertex{1, 0, 0}, BulgeVertex{0, 1, 0}});
   EXPECT_FALSE(isSimpleWithClearance(bowTie, 0.01));
-  const Polyline bulgingIntoNeighbour = makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{2, 0, 0},
-                                                            BulgeVertex{1, 0.2, 1.0}});
+  const Polyline bulgingIntoNeighbour =
+      makePolyline(true, {BulgeVertex{0, 0, 0}, BulgeVertex{2, 0, 0}, BulgeVertex{1, 0.2, 1.0}});
   EXPECT_FALSE(isSimpleWithClearance(bulgingIntoNeighbour, 0.01));
 }
 

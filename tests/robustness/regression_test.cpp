@@ -11,37 +11,29 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "call_support.h"
-#include "geometry/settings.h"
+#include "../support/calls.h"
+#include "../support/output_checks.h"
+#include "../support/settings_scope.h"
 
 namespace polyarc {
 namespace {
+
+using namespace test;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double denorm = std::numeric_limits<double>::denorm_min();
 
-bool settingsAtDefaults() { return currentSettings == Settings{}; }
-
 // The same rules the fuzz targets enforce, on a copied result list.
-void expectWellFormed(const ArrayList& list, int minimumWritten, bool closedLoops) {
+void expectWellFormed(const ArrayList& list, bool closedLoops) {
   ASSERT_GE(list.polylineCount, 0);
   ASSERT_EQ(list.counts.size(), static_cast<std::size_t>(list.polylineCount));
-  std::size_t offsetInArray = 0;
-  for (int written : list.counts) {
-    ASSERT_GE(written, minimumWritten);
-    const double* first = list.coordinates.data() + 3 * offsetInArray;
-    const double* last = first + 3 * (static_cast<std::size_t>(written) - 1);
-    if (closedLoops) {
-      EXPECT_TRUE(first[0] == last[0] && first[1] == last[1] && first[2] == last[2])
-          << "loop does not end on a copy of its first vertex";
-    }
-    offsetInArray += static_cast<std::size_t>(written);
-  }
-  for (double v : list.coordinates) ASSERT_TRUE(std::isfinite(v)) << "non-finite value handed out";
+  const char* problem = resultListProblem(list.polylineCount, list.counts.data(), list.coordinates.data(), closedLoops);
+  if (problem != nullptr) ADD_FAILURE() << problem;
 }
 
 // A test name from a row's fault, e.g. "3_huge_bulge".
@@ -62,6 +54,12 @@ struct OffsetRow {
   std::vector<double> vertices;  // x, y, bulge per vertex
 };
 
+// What the log shows for a row (gtest would dump its bytes otherwise).
+void PrintTo(const OffsetRow& row, std::ostream* os) {
+  *os << "options " << row.options << ", tolerance " << row.tolerance << ", distance " << row.distance << ", "
+      << row.vertices.size() / 3 << " vertices";
+}
+
 class HostileOffset : public ::testing::TestWithParam<OffsetRow> {};
 
 TEST_P(HostileOffset, GivesAWellFormedResultOrACleanFailure) {
@@ -78,7 +76,7 @@ TEST_P(HostileOffset, GivesAWellFormedResultOrACleanFailure) {
     return;
   }
   EXPECT_TRUE(result.list.handedOut);
-  expectWellFormed(result.list, 2, false);
+  expectWellFormed(result.list, false);
 }
 
 const double squareVertices[] = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0};
@@ -92,34 +90,45 @@ std::vector<double> scaledSquare(double scale) {
   return v;
 }
 
+// The option bits of the rows.
+constexpr int kSharp = POLYARC_SHARP_CORNERS;
+constexpr int kRound = POLYARC_ROUND_CORNERS;
+constexpr int kRoundCrossing = POLYARC_ROUND_CORNERS | POLYARC_SELF_INTERSECTING;
+
 const OffsetRow offsetRows[] = {
-    {"NaN coordinate", 1, 1e-6, 1.0, {0, 0, 0, nan, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"infinite coordinate", 1, 1e-6, 1.0, {0, 0, 0, inf, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"coordinates near 1e300 overflow inside", 1, 1e-6, -1.0, scaledSquare(1e299)},
-    {"coordinates near 1e300, distance as large", 1, 1e-6, 1e300, scaledSquare(1e299)},
-    {"denormal coordinates", 1, 1e-300, denorm, scaledSquare(denorm)},
-    {"huge bulge", 1, 1e-6, 0.5, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"largest bulge", 1, 1e-6, 0.5, {0, 0, DBL_MAX, 10, 0, -DBL_MAX, 10, 10, 0}},
-    {"NaN bulge", 1, 1e-6, 0.5, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
-    {"NaN distance", 1, 1e-6, nan, scaledSquare(1.0)},
-    {"infinite distance", 1, 1e-6, inf, scaledSquare(1.0)},
-    {"NaN tolerance", 1, nan, 1.0, scaledSquare(1.0)},
-    {"infinite tolerance closes everything", 1, inf, 1.0, scaledSquare(1.0)},
-    {"all vertices identical", 1, 1e-6, 1.0, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
-    {"all vertices identical with arcs", 5, 1e-6, 1.0, {1, 1, 1, 1, 1, -1, 1, 1, 1}},
-    {"arc whose ends coincide", 1, 1e-6, 0.5, {0, 0, 1, 0, 0, 0, 5, 0, 0}},
-    {"collinear back and forth", 1, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 2, 0, 0}},
-    {"collinear back and forth, dual slicing", 5, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
-    {"nearly coincident vertices", 1, 0.0, 0.25, {0, 0, 0, 1e-9, 0, 0, 1e-9, 1e-9, 0.5, 2, 0, 0}},
-    {"bulges around the point tolerance", 0, 1e-6, 0.5,
+    {"NaN coordinate", kRound, 1e-6, 1.0, {0, 0, 0, nan, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"infinite coordinate", kRound, 1e-6, 1.0, {0, 0, 0, inf, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"coordinates near 1e300 overflow inside", kRound, 1e-6, -1.0, scaledSquare(1e299)},
+    {"coordinates near 1e300, distance as large", kRound, 1e-6, 1e300, scaledSquare(1e299)},
+    {"denormal coordinates", kRound, 1e-300, denorm, scaledSquare(denorm)},
+    {"huge bulge", kRound, 1e-6, 0.5, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"largest bulge", kRound, 1e-6, 0.5, {0, 0, DBL_MAX, 10, 0, -DBL_MAX, 10, 10, 0}},
+    {"NaN bulge", kRound, 1e-6, 0.5, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}},
+    {"NaN distance", kRound, 1e-6, nan, scaledSquare(1.0)},
+    {"infinite distance", kRound, 1e-6, inf, scaledSquare(1.0)},
+    {"NaN tolerance", kRound, nan, 1.0, scaledSquare(1.0)},
+    {"infinite tolerance closes everything", kRound, inf, 1.0, scaledSquare(1.0)},
+    {"all vertices identical", kRound, 1e-6, 1.0, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}},
+    {"all vertices identical with arcs", kRoundCrossing, 1e-6, 1.0, {1, 1, 1, 1, 1, -1, 1, 1, 1}},
+    {"arc whose ends coincide", kRound, 1e-6, 0.5, {0, 0, 1, 0, 0, 0, 5, 0, 0}},
+    {"collinear back and forth", kRound, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 2, 0, 0}},
+    {"collinear back and forth, dual slicing",
+     kRoundCrossing,
+     1e-6,
+     0.5,
+     {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}},
+    {"nearly coincident vertices", kRound, 0.0, 0.25, {0, 0, 0, 1e-9, 0, 0, 1e-9, 1e-9, 0.5, 2, 0, 0}},
+    {"bulges around the point tolerance",
+     kSharp,
+     1e-6,
+     0.5,
      {0, 0, 9.999e-6, 3, 0, 1.0001e-5, 3, 3, -9.999e-6, 0, 3, -1.0001e-5, 0, 0, 0}},
-    {"near half circles", 1, 1e-6, 0.5, {0, 0, 0.9999999, 2, 0, 1.0000001, 0, 0, 0}},
-    {"two vertices closing onto one", 1, 1e-6, 1.0, {0, 0, 0, 0, 0, 0}},
+    {"near half circles", kRound, 1e-6, 0.5, {0, 0, 0.9999999, 2, 0, 1.0000001, 0, 0, 0}},
+    {"two vertices closing onto one", kRound, 1e-6, 1.0, {0, 0, 0, 0, 0, 0}},
     {"every option bit set", -1, 1e-6, 1.0, scaledSquare(1.0)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows),
-                         rowName<OffsetRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows), rowName<OffsetRow>);
 
 struct CombineRow {
   const char* fault;
@@ -128,6 +137,11 @@ struct CombineRow {
   std::vector<double> a;
   std::vector<double> b;
 };
+
+void PrintTo(const CombineRow& row, std::ostream* os) {
+  *os << "operation " << row.operation << ", tolerance " << row.tolerance << ", " << row.a.size() / 3 << " and "
+      << row.b.size() / 3 << " vertices";
+}
 
 class HostileCombine : public ::testing::TestWithParam<CombineRow> {};
 
@@ -141,25 +155,27 @@ TEST_P(HostileCombine, GivesWellFormedClosedLoopsOrZeroOutputs) {
     EXPECT_EQ(result.second.polylineCount, 0);
     return;
   }
-  expectWellFormed(result.first, 3, true);
-  expectWellFormed(result.second, 3, true);
+  expectWellFormed(result.first, true);
+  expectWellFormed(result.second, true);
 }
 
 const CombineRow combineRows[] = {
-    {"NaN coordinate", 3, 1e-6, {0, 0, 0, nan, 0, 0, 2, 2, 0, 0, 0, 0}, scaledSquare(0.2)},
-    {"coordinates near 1e300 overflow inside", 1, 1e-6, scaledSquare(1e299), scaledSquare(5e298)},
-    {"denormal squares", 3, 1e-300, scaledSquare(denorm), scaledSquare(2 * denorm)},
-    {"huge bulge", 2, 1e-6, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
-    {"NaN bulge", 0, 1e-6, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
-    {"loop of identical vertices", 3, 1e-6, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}, scaledSquare(0.5)},
-    {"two-vertex loop of half circles against itself", 1, 1e-6, {0, 0, 1, 2, 0, 1, 0, 0, 0},
+    {"NaN coordinate", POLYARC_UNION, 1e-6, {0, 0, 0, nan, 0, 0, 2, 2, 0, 0, 0, 0}, scaledSquare(0.2)},
+    {"coordinates near 1e300 overflow inside", POLYARC_INTERSECTION, 1e-6, scaledSquare(1e299), scaledSquare(5e298)},
+    {"denormal squares", POLYARC_UNION, 1e-300, scaledSquare(denorm), scaledSquare(2 * denorm)},
+    {"huge bulge", POLYARC_XOR, 1e-6, {0, 0, 1e300, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
+    {"NaN bulge", POLYARC_DIFFERENCE, 1e-6, {0, 0, nan, 10, 0, 0, 10, 10, 0, 0, 0, 0}, scaledSquare(0.5)},
+    {"loop of identical vertices", POLYARC_UNION, 1e-6, {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}, scaledSquare(0.5)},
+    {"two-vertex loop of half circles against itself",
+     POLYARC_INTERSECTION,
+     1e-6,
+     {0, 0, 1, 2, 0, 1, 0, 0, 0},
      {0, 0, 1, 2, 0, 1, 0, 0, 0}},
-    {"collinear back and forth", 3, 1e-6, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}, scaledSquare(0.3)},
-    {"infinite tolerance", 3, inf, scaledSquare(1.0), scaledSquare(0.5)},
+    {"collinear back and forth", POLYARC_UNION, 1e-6, {0, 0, 0, 4, 0, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0}, scaledSquare(0.3)},
+    {"infinite tolerance", POLYARC_UNION, inf, scaledSquare(1.0), scaledSquare(0.5)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileCombine, ::testing::ValuesIn(combineRows),
-                         rowName<CombineRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileCombine, ::testing::ValuesIn(combineRows), rowName<CombineRow>);
 
 }  // namespace
 }  // namespace polyarc

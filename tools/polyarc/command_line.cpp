@@ -35,7 +35,8 @@ Format inputFormat(const std::string& path) {
   const std::string ext = lowerExtension(path);
   if (ext == "json") return Format::Json;
   if (ext == "dxf") return Format::Dxf;
-  throw ToolError("cannot tell the format of input '" + path + "': use a .json or .dxf file (or - for JSON on standard input)");
+  throw ToolError("cannot tell the format of input '" + path +
+                  "': use a .json or .dxf file (or - for JSON on standard input)");
 }
 
 Format outputFormat(const std::string& path) {
@@ -44,7 +45,8 @@ Format outputFormat(const std::string& path) {
   if (ext == "json") return Format::Json;
   if (ext == "dxf") return Format::Dxf;
   if (ext == "svg") return Format::Svg;
-  throw ToolError("cannot tell the format of output '" + path + "': use a .json, .dxf or .svg file (or - for JSON on standard output)");
+  throw ToolError("cannot tell the format of output '" + path +
+                  "': use a .json, .dxf or .svg file (or - for JSON on standard output)");
 }
 
 // The library's tolerance argument: when given, all four tolerances take it.
@@ -132,7 +134,8 @@ void runOffset(const OffsetArgs& args) {
     for (std::size_t i = 0; i < input.polylines.size(); ++i) {
       const Polyline& p = input.polylines[i].polyline;
       if (!p.closed) {
-        throw ToolError("polyline " + std::to_string(i) + " of " + args.input + " is open: --inward and --outward need closed polylines");
+        throw ToolError("polyline " + std::to_string(i) + " of " + args.input +
+                        " is open: --inward and --outward need closed polylines");
       }
       // Positive distances move left of travel, which is inside a counter-clockwise loop.
       const bool counterClockwise = signedArea(p) > 0.0;
@@ -211,11 +214,16 @@ void runCombine(const CombineArgs& args) {
     if (!(*args.tolerance > 0.0)) throw ToolError("--tolerance must be greater than 0");
   }
   CombineMode mode = CombineMode::Union;
-  if (args.op == "union") mode = CombineMode::Union;
-  else if (args.op == "difference") mode = CombineMode::Difference;
-  else if (args.op == "intersection") mode = CombineMode::Intersection;
-  else if (args.op == "xor") mode = CombineMode::Xor;
-  else throw ToolError("unknown --op '" + args.op + "': use union, difference, intersection or xor");
+  if (args.op == "union")
+    mode = CombineMode::Union;
+  else if (args.op == "difference")
+    mode = CombineMode::Difference;
+  else if (args.op == "intersection")
+    mode = CombineMode::Intersection;
+  else if (args.op == "xor")
+    mode = CombineMode::Xor;
+  else
+    throw ToolError("unknown --op '" + args.op + "': use union, difference, intersection or xor");
   if (args.a == "-" && args.b == "-") throw ToolError("only one of A and B can be read from standard input");
   const Format format = outputFormat(args.output);
   const Tolerances tolerances = tolerancesFor(args.tolerance);
@@ -224,7 +232,8 @@ void runCombine(const CombineArgs& args) {
 
   CombineOutput result = combine(a, b, mode, tolerances);
   CombineDrawing drawing;
-  for (Polyline& p : result.boundaries) drawing.boundaries.push_back(DrawingPolyline{std::move(p), "boundaries", std::nullopt});
+  for (Polyline& p : result.boundaries)
+    drawing.boundaries.push_back(DrawingPolyline{std::move(p), "boundaries", std::nullopt});
   for (Polyline& p : result.holes) drawing.holes.push_back(DrawingPolyline{std::move(p), "holes", std::nullopt});
 
   std::string text;
@@ -283,63 +292,78 @@ void runDemo(const std::string& output) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-  CLI::App app{"polyarc: exact offsets and boolean combinations of polylines made of lines and arcs.\n"
-               "Reads JSON or DXF, writes JSON, DXF or SVG (chosen by the file extension; - is JSON on\n"
-               "standard input or output).",
-               "polyarc"};
+  CLI::App app{
+      "polyarc: exact offsets and boolean combinations of polylines made of lines and arcs.\n"
+      "Reads JSON or DXF, writes JSON, DXF or SVG (chosen by the file extension; - is JSON on\n"
+      "standard input or output).",
+      "polyarc"};
   app.set_version_flag("--version", std::string("polyarc ") + POLYARC_TOOL_VERSION);
   app.require_subcommand(1);
   app.footer("Run 'polyarc COMMAND --help' for the options of a command.");
 
   OffsetArgs offset;
   CLI::App* offsetCommand = app.add_subcommand("offset", "Offset every polyline of INPUT by a distance.");
-  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, or - for JSON on standard input)")->required();
-  offsetCommand->add_option("-o,--output", offset.output, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
+  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, or - for JSON on standard input)")
+      ->required();
+  offsetCommand
+      ->add_option("-o,--output", offset.output, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
       ->capture_default_str();
-  offsetCommand->add_option("-d,--distance", offset.distance, "Offset distance; positive is left of the direction of travel")
+  offsetCommand
+      ->add_option("-d,--distance", offset.distance, "Offset distance; positive is left of the direction of travel")
       ->required();
   offsetCommand->add_flag("--sharp", offset.sharp, "Sharp corners instead of round ones");
-  offsetCommand->add_flag("--self-intersecting", offset.selfIntersecting,
-                          "Treat the input as possibly self-intersecting (slower, handles loops that cross themselves)");
-  offsetCommand->add_option("--tolerance", offset.tolerance,
-                            "Sets all the library's tolerances to T (default: the library's defaults); also the gap allowed "
-                            "when chaining DXF LINE and ARC entities");
-  CLI::Option* inward = offsetCommand->add_flag("--inward", offset.inward,
-                                                "Offset closed polylines inwards by the positive distance, whatever their direction");
-  CLI::Option* outward = offsetCommand->add_flag("--outward", offset.outward,
-                                                 "Offset closed polylines outwards by the positive distance, whatever their direction");
+  offsetCommand->add_flag(
+      "--self-intersecting", offset.selfIntersecting,
+      "Treat the input as possibly self-intersecting (slower, handles loops that cross themselves)");
+  offsetCommand->add_option(
+      "--tolerance", offset.tolerance,
+      "Sets all the library's tolerances to T (default: the library's defaults); also the gap allowed "
+      "when chaining DXF LINE and ARC entities");
+  CLI::Option* inward = offsetCommand->add_flag(
+      "--inward", offset.inward, "Offset closed polylines inwards by the positive distance, whatever their direction");
+  CLI::Option* outward =
+      offsetCommand->add_flag("--outward", offset.outward,
+                              "Offset closed polylines outwards by the positive distance, whatever their direction");
   inward->excludes(outward);
-  CLI::Option* repeat = offsetCommand->add_option("--repeat", offset.repeat,
-                                                  "Make N offsets at distances d, d+S, d+2S, ... (stops early when nothing is left)");
-  CLI::Option* step = offsetCommand->add_option("--step", offset.step, "Distance S between repeated offsets (non-zero, same sign as d)");
+  CLI::Option* repeat = offsetCommand->add_option(
+      "--repeat", offset.repeat, "Make N offsets at distances d, d+S, d+2S, ... (stops early when nothing is left)");
+  CLI::Option* step = offsetCommand->add_option("--step", offset.step,
+                                                "Distance S between repeated offsets (non-zero, same sign as d)");
   step->needs(repeat);
   offsetCommand->footer(
       "A part with islands (holes) needs each loop offset and the results combined; this command offsets\n"
       "each polyline on its own and does not combine them yet.");
 
   CombineArgs combineArgs;
-  CLI::App* combineCommand = app.add_subcommand(
-      "combine", "Combine the first closed polyline of A with the first closed polyline of B.");
+  CLI::App* combineCommand =
+      app.add_subcommand("combine", "Combine the first closed polyline of A with the first closed polyline of B.");
   combineCommand->add_option("--op", combineArgs.op, "union, difference (A minus B), intersection or xor")
       ->required()
       ->check(CLI::IsMember({"union", "difference", "intersection", "xor"}));
   combineCommand->add_option("A", combineArgs.a, "First input drawing (.json or .dxf)")->required();
   combineCommand->add_option("B", combineArgs.b, "Second input drawing (.json or .dxf)")->required();
-  combineCommand->add_option("-o,--output", combineArgs.output, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
+  combineCommand
+      ->add_option("-o,--output", combineArgs.output,
+                   "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
       ->capture_default_str();
   combineCommand->add_option("--tolerance", combineArgs.tolerance, "Sets all the library's tolerances to T");
 
   std::string convertInput, convertOutput = "-";
   std::optional<double> convertTolerance;
   CLI::App* convertCommand = app.add_subcommand(
-      "convert", "Write the polylines of INPUT unchanged in another format (e.g. a DXF as SVG, to see what polyarc reads).");
-  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, or - for JSON on standard input)")->required();
-  convertCommand->add_option("-o,--output", convertOutput, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
+      "convert",
+      "Write the polylines of INPUT unchanged in another format (e.g. a DXF as SVG, to see what polyarc reads).");
+  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, or - for JSON on standard input)")
+      ->required();
+  convertCommand
+      ->add_option("-o,--output", convertOutput, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
       ->capture_default_str();
-  convertCommand->add_option("--tolerance", convertTolerance, "Gap allowed when chaining DXF LINE and ARC entities and closing polylines");
+  convertCommand->add_option("--tolerance", convertTolerance,
+                             "Gap allowed when chaining DXF LINE and ARC entities and closing polylines");
 
   std::string demoOutput = "demo.svg";
-  CLI::App* demoCommand = app.add_subcommand("demo", "Draw the built-in gallery of offsets and combinations as one SVG.");
+  CLI::App* demoCommand =
+      app.add_subcommand("demo", "Draw the built-in gallery of offsets and combinations as one SVG.");
   demoCommand->add_option("-o,--output", demoOutput, "Output SVG file")->capture_default_str();
 
   try {
@@ -349,10 +373,14 @@ int runCommandLine(int argc, char** argv) {
   }
 
   try {
-    if (offsetCommand->parsed()) runOffset(offset);
-    else if (combineCommand->parsed()) runCombine(combineArgs);
-    else if (convertCommand->parsed()) runConvert(convertInput, convertOutput, convertTolerance);
-    else if (demoCommand->parsed()) runDemo(demoOutput);
+    if (offsetCommand->parsed())
+      runOffset(offset);
+    else if (combineCommand->parsed())
+      runCombine(combineArgs);
+    else if (convertCommand->parsed())
+      runConvert(convertInput, convertOutput, convertTolerance);
+    else if (demoCommand->parsed())
+      runDemo(demoOutput);
     return 0;
   } catch (const ToolError& e) {
     std::cerr << "polyarc: error: " << e.what() << "\n";

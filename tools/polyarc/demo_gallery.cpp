@@ -18,14 +18,20 @@ Polyline closedPolyline(std::vector<BulgeVertex> vertices) { return Polyline{tru
 
 // Counter-clockwise rectangle with rounded corners of the given radius.
 Polyline roundedRectangle(double x0, double y0, double x1, double y1, double r) {
-  return closedPolyline({{x0 + r, y0, 0}, {x1 - r, y0, kQuarter}, {x1, y0 + r, 0}, {x1, y1 - r, kQuarter},
-                         {x1 - r, y1, 0}, {x0 + r, y1, kQuarter}, {x0, y1 - r, 0}, {x0, y0 + r, kQuarter}});
+  return closedPolyline({{x0 + r, y0, 0},
+                         {x1 - r, y0, kQuarter},
+                         {x1, y0 + r, 0},
+                         {x1, y1 - r, kQuarter},
+                         {x1 - r, y1, 0},
+                         {x0 + r, y1, kQuarter},
+                         {x0, y1 - r, 0},
+                         {x0, y0 + r, kQuarter}});
 }
 
 // A plate with a sharp V notch in its bottom edge and a round notch in its top.
 Polyline notchedPlate() {
-  return closedPolyline({{0, 0, 0}, {4, 0, 0}, {5, 2.2, 0}, {6, 0, 0}, {10, 0, 0}, {10, 8, 0},
-                         {6.5, 8, -1}, {3.5, 8, 0}, {0, 8, 0}});
+  return closedPolyline(
+      {{0, 0, 0}, {4, 0, 0}, {5, 2.2, 0}, {6, 0, 0}, {10, 0, 0}, {10, 8, 0}, {6.5, 8, -1}, {3.5, 8, 0}, {0, 8, 0}});
 }
 
 // An open path of lines and arcs turning both ways.
@@ -80,10 +86,12 @@ std::vector<SvgPanel> buildDemoGallery() {
   const Polyline bar = roundedRectangle(0, 0, 10, 4, 1);
   const Polyline legs = arch();
   std::vector<SvgPanel> panels;
-  panels.push_back(offsetPanel("Rounded rectangle: in 0.5-2.5, out 0.5-1", rounded, {0.5, 1, 1.5, 2, 2.5}, {0.5, 1}, true));
+  panels.push_back(
+      offsetPanel("Rounded rectangle: in 0.5-2.5, out 0.5-1", rounded, {0.5, 1, 1.5, 2, 2.5}, {0.5, 1}, true));
   panels.push_back(offsetPanel("Concave plate, round corners", plate, {0.5, 1, 1.5, 2.5}, {0.5, 1}, true));
   panels.push_back(offsetPanel("Concave plate, sharp corners", plate, {0.5, 1, 1.5, 2.5}, {0.5, 1}, false));
-  panels.push_back(offsetPanel("Open path: left 0.5-1.5, right 0.5-1.5", openPath(), {0.5, 1, 1.5}, {0.5, 1, 1.5}, true));
+  panels.push_back(
+      offsetPanel("Open path: left 0.5-1.5, right 0.5-1.5", openPath(), {0.5, 1, 1.5}, {0.5, 1, 1.5}, true));
   panels.push_back(combinePanel("Union of bar A and arch B", bar, legs, CombineMode::Union));
   panels.push_back(combinePanel("Difference A - B", bar, legs, CombineMode::Difference));
   panels.push_back(combinePanel("Intersection of A and B", bar, legs, CombineMode::Intersection));

@@ -23,8 +23,7 @@ void normalizeInputPolyline(Polyline& polyline, double tolerance, const std::str
     vs.pop_back();
   }
   if (vs.size() < 2) {
-    throw ToolError(where + ": a polyline needs at least 2 vertices, this one has " +
-                    std::to_string(vs.size()));
+    throw ToolError(where + ": a polyline needs at least 2 vertices, this one has " + std::to_string(vs.size()));
   }
 }
 

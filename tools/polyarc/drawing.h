@@ -15,8 +15,8 @@ namespace polyarc {
 // A polyline as the tool carries it between files.
 struct DrawingPolyline {
   Polyline polyline;
-  std::string layer;                // source layer (DXF), or the layer to write
-  std::optional<double> distance;   // offset distance that produced it
+  std::string layer;               // source layer (DXF), or the layer to write
+  std::optional<double> distance;  // offset distance that produced it
 };
 
 struct Drawing {

@@ -48,8 +48,8 @@ std::vector<Group> splitGroups(const std::string& text, const std::string& sourc
     const std::string_view code = lines[i];
     const auto parsed = std::from_chars(code.data(), code.data() + code.size(), group.code);
     if (code.empty() || parsed.ec != std::errc() || parsed.ptr != code.data() + code.size()) {
-      throw ToolError(source + ": malformed DXF at line " + std::to_string(i + 1) +
-                      ": expected a group code, found '" + std::string(code.substr(0, 40)) + "'");
+      throw ToolError(source + ": malformed DXF at line " + std::to_string(i + 1) + ": expected a group code, found '" +
+                      std::string(code.substr(0, 40)) + "'");
     }
     if (i + 1 >= lines.size()) {
       throw ToolError(source + ": malformed DXF at line " + std::to_string(i + 1) +
@@ -72,8 +72,8 @@ double toNumber(const Group& group, const std::string& source) {
     value = std::strtod(std::string(text).c_str(), nullptr);
   } else if (parsed.ec != std::errc() || !whole || text.empty()) {
     throw ToolError(source + ": malformed DXF at line " + std::to_string(group.line + 1) + ": group code " +
-                    std::to_string(group.code) + " needs a number, found '" +
-                    std::string(group.value.substr(0, 40)) + "'");
+                    std::to_string(group.code) + " needs a number, found '" + std::string(group.value.substr(0, 40)) +
+                    "'");
   }
   if (!std::isfinite(value)) {
     throw ToolError(source + ": line " + std::to_string(group.line + 1) + ": non-finite number '" +
@@ -180,8 +180,7 @@ void chainPieces(const std::vector<Piece>& pieces, double tolerance, Drawing& dr
     bool closed = false;
     for (int direction = 0; direction < 2 && !closed; ++direction) {
       while (true) {
-        const Point2 tip = direction == 0 ? chain.back().end
-                                          : Point2{chain.front().start.x, chain.front().start.y};
+        const Point2 tip = direction == 0 ? chain.back().end : Point2{chain.front().start.x, chain.front().start.y};
         if (chain.size() > 1 &&
             near(chain.back().end.x, chain.back().end.y, chain.front().start.x, chain.front().start.y, tolerance)) {
           closed = true;
@@ -211,7 +210,7 @@ struct Reader {
   const std::string& source;
   double tolerance;
   DxfReadResult result;
-  std::vector<std::string> pieceLayers;             // layers in order of first piece
+  std::vector<std::string> pieceLayers;  // layers in order of first piece
   std::vector<std::vector<Piece>> piecesByLayer;
 
   std::string at(const Entity& entity) const {
@@ -247,16 +246,23 @@ struct Reader {
     Extrusion extrusion;
     for (const Group* g = entity.begin; g != entity.end; ++g) {
       switch (g->code) {
-        case 8: layer = std::string(g->value); break;
-        case 70: polyline.closed = (toInteger(*g, source) & 1) != 0; break;
-        case 10: polyline.vertices.push_back(BulgeVertex{toNumber(*g, source), 0.0, 0.0}); break;
+        case 8:
+          layer = std::string(g->value);
+          break;
+        case 70:
+          polyline.closed = (toInteger(*g, source) & 1) != 0;
+          break;
+        case 10:
+          polyline.vertices.push_back(BulgeVertex{toNumber(*g, source), 0.0, 0.0});
+          break;
         case 20:
           if (!polyline.vertices.empty()) polyline.vertices.back().y = toNumber(*g, source);
           break;
         case 42:
           if (!polyline.vertices.empty()) polyline.vertices.back().bulge = toNumber(*g, source);
           break;
-        default: readExtrusion(*g, extrusion, source);
+        default:
+          readExtrusion(*g, extrusion, source);
       }
     }
     if (!extrusion.planar()) return skip("LWPOLYLINE (not parallel to the XY plane)");
@@ -273,9 +279,12 @@ struct Reader {
     Extrusion extrusion;
     int flags = 0;
     for (const Group* g = header.begin; g != header.end; ++g) {
-      if (g->code == 8) layer = std::string(g->value);
-      else if (g->code == 70) flags = toInteger(*g, source);
-      else readExtrusion(*g, extrusion, source);
+      if (g->code == 8)
+        layer = std::string(g->value);
+      else if (g->code == 70)
+        flags = toInteger(*g, source);
+      else
+        readExtrusion(*g, extrusion, source);
     }
     polyline.closed = (flags & 1) != 0;
     std::size_t i = index + 1;
@@ -283,10 +292,14 @@ struct Reader {
       BulgeVertex vertex;
       int vertexFlags = 0;
       for (const Group* g = entities[i].begin; g != entities[i].end; ++g) {
-        if (g->code == 10) vertex.x = toNumber(*g, source);
-        else if (g->code == 20) vertex.y = toNumber(*g, source);
-        else if (g->code == 42) vertex.bulge = toNumber(*g, source);
-        else if (g->code == 70) vertexFlags = toInteger(*g, source);
+        if (g->code == 10)
+          vertex.x = toNumber(*g, source);
+        else if (g->code == 20)
+          vertex.y = toNumber(*g, source);
+        else if (g->code == 42)
+          vertex.bulge = toNumber(*g, source);
+        else if (g->code == 70)
+          vertexFlags = toInteger(*g, source);
       }
       // Spline frame control points are not on the drawn curve.
       if ((vertexFlags & 16) == 0) polyline.vertices.push_back(vertex);
@@ -315,12 +328,23 @@ struct Reader {
     piece.layer = "0";
     for (const Group* g = entity.begin; g != entity.end; ++g) {
       switch (g->code) {
-        case 8: piece.layer = std::string(g->value); break;
-        case 10: piece.start.x = toNumber(*g, source); break;
-        case 20: piece.start.y = toNumber(*g, source); break;
-        case 11: piece.end.x = toNumber(*g, source); break;
-        case 21: piece.end.y = toNumber(*g, source); break;
-        default: break;
+        case 8:
+          piece.layer = std::string(g->value);
+          break;
+        case 10:
+          piece.start.x = toNumber(*g, source);
+          break;
+        case 20:
+          piece.start.y = toNumber(*g, source);
+          break;
+        case 11:
+          piece.end.x = toNumber(*g, source);
+          break;
+        case 21:
+          piece.end.y = toNumber(*g, source);
+          break;
+        default:
+          break;
       }
     }
     // A line of no length adds nothing to a chain.
@@ -338,13 +362,26 @@ struct Reader {
     Circle c;
     for (const Group* g = entity.begin; g != entity.end; ++g) {
       switch (g->code) {
-        case 8: c.layer = std::string(g->value); break;
-        case 10: c.cx = toNumber(*g, source); break;
-        case 20: c.cy = toNumber(*g, source); break;
-        case 40: c.radius = toNumber(*g, source); break;
-        case 50: c.startDegrees = toNumber(*g, source); break;
-        case 51: c.endDegrees = toNumber(*g, source); break;
-        default: readExtrusion(*g, c.extrusion, source);
+        case 8:
+          c.layer = std::string(g->value);
+          break;
+        case 10:
+          c.cx = toNumber(*g, source);
+          break;
+        case 20:
+          c.cy = toNumber(*g, source);
+          break;
+        case 40:
+          c.radius = toNumber(*g, source);
+          break;
+        case 50:
+          c.startDegrees = toNumber(*g, source);
+          break;
+        case 51:
+          c.endDegrees = toNumber(*g, source);
+          break;
+        default:
+          readExtrusion(*g, c.extrusion, source);
       }
     }
     return c;
@@ -451,7 +488,8 @@ DxfReadResult parseDxf(const std::string& text, const std::string& source, doubl
     const Entity& entity = entities[i];
     // Paper space holds the sheet (frames, title blocks), not the part.
     bool paperSpace = false;
-    for (const Group* g = entity.begin; g != entity.end; ++g) paperSpace = paperSpace || (g->code == 67 && trim(g->value) == "1");
+    for (const Group* g = entity.begin; g != entity.end; ++g)
+      paperSpace = paperSpace || (g->code == 67 && trim(g->value) == "1");
     if (paperSpace) {
       reader.skip(std::string(entity.kind) + " (paper space)");
       if (entity.kind == "POLYLINE") {
@@ -462,13 +500,20 @@ DxfReadResult parseDxf(const std::string& text, const std::string& source, doubl
       }
       continue;
     }
-    if (entity.kind == "LWPOLYLINE") reader.readLwPolyline(entity);
-    else if (entity.kind == "POLYLINE") i = reader.readPolyline(entities, i);
-    else if (entity.kind == "LINE") reader.readLine(entity);
-    else if (entity.kind == "ARC") reader.readArc(entity);
-    else if (entity.kind == "CIRCLE") reader.readCircleEntity(entity);
-    else if (entity.kind == "VERTEX" || entity.kind == "SEQEND") reader.skip(std::string(entity.kind) + " (stray)");
-    else reader.skip(std::string(entity.kind));
+    if (entity.kind == "LWPOLYLINE")
+      reader.readLwPolyline(entity);
+    else if (entity.kind == "POLYLINE")
+      i = reader.readPolyline(entities, i);
+    else if (entity.kind == "LINE")
+      reader.readLine(entity);
+    else if (entity.kind == "ARC")
+      reader.readArc(entity);
+    else if (entity.kind == "CIRCLE")
+      reader.readCircleEntity(entity);
+    else if (entity.kind == "VERTEX" || entity.kind == "SEQEND")
+      reader.skip(std::string(entity.kind) + " (stray)");
+    else
+      reader.skip(std::string(entity.kind));
   }
   for (const auto& pieces : reader.piecesByLayer) chainPieces(pieces, joinTolerance, reader.result.drawing);
   return std::move(reader.result);

@@ -105,15 +105,15 @@ std::string writeDxf(const std::vector<DrawingPolyline>& polylines) {
   }
 
   Writer w;
-  const unsigned vportTable = w.handle(), ltypeTable = w.handle(), layerTable = w.handle(),
-                 styleTable = w.handle(), viewTable = w.handle(), ucsTable = w.handle(),
-                 appidTable = w.handle(), dimstyleTable = w.handle(), blockRecordTable = w.handle();
-  const unsigned vportActive = w.handle(), ltByBlock = w.handle(), ltByLayer = w.handle(),
-                 ltContinuous = w.handle(), styleStandard = w.handle(), appidAcad = w.handle(),
-                 dimstyleStandard = w.handle(), modelRecord = w.handle(), paperRecord = w.handle(),
-                 modelBlock = w.handle(), modelEnd = w.handle(), paperBlock = w.handle(), paperEnd = w.handle(),
-                 rootDictionary = w.handle(), groupDictionary = w.handle(), layoutDictionary = w.handle(),
-                 modelLayout = w.handle(), paperLayout = w.handle();
+  const unsigned vportTable = w.handle(), ltypeTable = w.handle(), layerTable = w.handle(), styleTable = w.handle(),
+                 viewTable = w.handle(), ucsTable = w.handle(), appidTable = w.handle(), dimstyleTable = w.handle(),
+                 blockRecordTable = w.handle();
+  const unsigned vportActive = w.handle(), ltByBlock = w.handle(), ltByLayer = w.handle(), ltContinuous = w.handle(),
+                 styleStandard = w.handle(), appidAcad = w.handle(), dimstyleStandard = w.handle(),
+                 modelRecord = w.handle(), paperRecord = w.handle(), modelBlock = w.handle(), modelEnd = w.handle(),
+                 paperBlock = w.handle(), paperEnd = w.handle(), rootDictionary = w.handle(),
+                 groupDictionary = w.handle(), layoutDictionary = w.handle(), modelLayout = w.handle(),
+                 paperLayout = w.handle();
   std::vector<unsigned> layerHandles;
   for (std::size_t i = 0; i < layers.size(); ++i) layerHandles.push_back(w.handle());
   std::vector<unsigned> entityHandles;
@@ -150,14 +150,24 @@ std::string writeDxf(const std::vector<DrawingPolyline>& polylines) {
   w.beginRecord("VPORT", vportActive, vportTable, "AcDbViewportTableRecord");
   w.group(2, "*Active");
   w.group(70, 0);
-  w.number(10, 0.0); w.number(20, 0.0);
-  w.number(11, 1.0); w.number(21, 1.0);
-  w.number(12, any ? (minX + maxX) / 2 : 0.0); w.number(22, any ? (minY + maxY) / 2 : 0.0);
-  w.number(13, 0.0); w.number(23, 0.0);
-  w.number(14, 1.0); w.number(24, 1.0);
-  w.number(15, 1.0); w.number(25, 1.0);
-  w.number(16, 0.0); w.number(26, 0.0); w.number(36, 1.0);
-  w.number(17, 0.0); w.number(27, 0.0); w.number(37, 0.0);
+  w.number(10, 0.0);
+  w.number(20, 0.0);
+  w.number(11, 1.0);
+  w.number(21, 1.0);
+  w.number(12, any ? (minX + maxX) / 2 : 0.0);
+  w.number(22, any ? (minY + maxY) / 2 : 0.0);
+  w.number(13, 0.0);
+  w.number(23, 0.0);
+  w.number(14, 1.0);
+  w.number(24, 1.0);
+  w.number(15, 1.0);
+  w.number(25, 1.0);
+  w.number(16, 0.0);
+  w.number(26, 0.0);
+  w.number(36, 1.0);
+  w.number(17, 0.0);
+  w.number(27, 0.0);
+  w.number(37, 0.0);
   w.number(40, any ? std::max(maxY - minY, 1e-9) * 1.1 : 1.0);
   w.number(41, 1.5);
   w.number(42, 50.0);
@@ -244,8 +254,11 @@ std::string writeDxf(const std::vector<DrawingPolyline>& polylines) {
   // BLOCKS: the two layout blocks, empty (model space entities live in ENTITIES).
   w.group(0, "SECTION");
   w.group(2, "BLOCKS");
-  const struct { unsigned block, end, record; const char* name; } blocks[] = {
-      {modelBlock, modelEnd, modelRecord, "*Model_Space"}, {paperBlock, paperEnd, paperRecord, "*Paper_Space"}};
+  const struct {
+    unsigned block, end, record;
+    const char* name;
+  } blocks[] = {{modelBlock, modelEnd, modelRecord, "*Model_Space"},
+                {paperBlock, paperEnd, paperRecord, "*Paper_Space"}};
   for (const auto& b : blocks) {
     w.group(0, "BLOCK");
     w.handleGroup(5, b.block);
@@ -314,8 +327,11 @@ std::string writeDxf(const std::vector<DrawingPolyline>& polylines) {
   w.handleGroup(350, modelLayout);
   w.group(3, "Layout1");
   w.handleGroup(350, paperLayout);
-  const struct { unsigned layout, record; const char* name; int flags, order; } layouts[] = {
-      {modelLayout, modelRecord, "Model", 1, 0}, {paperLayout, paperRecord, "Layout1", 0, 1}};
+  const struct {
+    unsigned layout, record;
+    const char* name;
+    int flags, order;
+  } layouts[] = {{modelLayout, modelRecord, "Model", 1, 0}, {paperLayout, paperRecord, "Layout1", 0, 1}};
   for (const auto& l : layouts) {
     w.group(0, "LAYOUT");
     w.handleGroup(5, l.layout);
@@ -343,8 +359,10 @@ std::string writeDxf(const std::vector<DrawingPolyline>& polylines) {
     w.group(1, l.name);
     w.group(70, l.flags);
     w.group(71, l.order);
-    w.number(10, 0.0); w.number(20, 0.0);
-    w.number(11, 420.0); w.number(21, 297.0);
+    w.number(10, 0.0);
+    w.number(20, 0.0);
+    w.number(11, 420.0);
+    w.number(21, 297.0);
     w.point(12, 0.0, 0.0, 0.0);
     w.point(14, any ? minX : 0.0, any ? minY : 0.0, 0.0);
     w.point(15, any ? maxX : 0.0, any ? maxY : 0.0, 0.0);

@@ -44,8 +44,8 @@ Polyline readPolyline(const json& item, const std::string& where) {
   return polyline;
 }
 
-void readList(const json& root, const char* key, Drawing& drawing, const std::string& source,
-              double closeTolerance, bool layerFromKey) {
+void readList(const json& root, const char* key, Drawing& drawing, const std::string& source, double closeTolerance,
+              bool layerFromKey) {
   const json& list = root.at(key);
   const std::string where = source + ": " + key;
   if (!list.is_array()) throw ToolError(where + ": expected an array");
@@ -125,7 +125,8 @@ Drawing parseJsonDrawing(const std::string& text, const std::string& source, dou
     if (open != std::string::npos && close > open + 1) {
       const auto at = text.find(message.substr(open + 1, close - open - 1));
       if (at != std::string::npos) {
-        where = " at line " + std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        where = " at line " +
+                std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
       }
     }
     throw ToolError(source + where + ": non-finite number (" + plainMessage(e.what()) + ")");

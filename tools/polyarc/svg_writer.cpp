@@ -55,7 +55,8 @@ void addSegment(Box& box, const BulgeVertex& a, const BulgeVertex& b) {
     double turn = sweep > 0 ? direction - start : start - direction;
     turn = std::fmod(turn, 2 * std::numbers::pi);
     if (turn < 0) turn += 2 * std::numbers::pi;
-    if (turn <= std::abs(sweep)) box.add(centreX + radius * std::cos(direction), centreY + radius * std::sin(direction));
+    if (turn <= std::abs(sweep))
+      box.add(centreX + radius * std::cos(direction), centreY + radius * std::sin(direction));
   }
 }
 
@@ -80,11 +81,20 @@ std::string escapeXml(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -135,14 +145,16 @@ void appendPath(std::string& out, const std::string& d, const std::string& style
 }
 
 std::string strokeStyle(const char* colour, double width, const std::string& extra = "") {
-  return cat("fill=\"none\" stroke=\"", colour, "\" stroke-width=\"", num(width), "\" stroke-linejoin=\"round\"", extra);
+  return cat("fill=\"none\" stroke=\"", colour, "\" stroke-width=\"", num(width), "\" stroke-linejoin=\"round\"",
+             extra);
 }
 
 }  // namespace
 
 std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double cellSize, const std::string& heading) {
   columns = std::max(1, std::min(columns, static_cast<int>(std::max<std::size_t>(panels.size(), 1))));
-  const int rows = static_cast<int>((panels.size() + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
+  const int rows =
+      static_cast<int>((panels.size() + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
   const double headingHeight = heading.empty() ? 0.0 : 40.0;
   const double legendHeight = 30.0;
   const double titleHeight = 22.0;
@@ -157,8 +169,10 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
              "\" viewBox=\"0 0 ", num(width), " ", num(height), "\">\n");
   out += "  <rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   if (!heading.empty()) {
-    out += cat("  <text x=\"", num(width / 2), "\" y=\"27\" font-family=\"sans-serif\" font-size=\"20\" fill=\"#222\" "
-               "text-anchor=\"middle\">", escapeXml(heading), "</text>\n");
+    out += cat("  <text x=\"", num(width / 2),
+               "\" y=\"27\" font-family=\"sans-serif\" font-size=\"20\" fill=\"#222\" "
+               "text-anchor=\"middle\">",
+               escapeXml(heading), "</text>\n");
   }
 
   for (std::size_t index = 0; index < panels.size(); ++index) {
@@ -194,7 +208,8 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
     std::string region;
     for (const Polyline& p : panel.boundaries) region += cat(region.empty() ? "" : " ", pathData(m, p));
     for (const Polyline& p : panel.holes) region += cat(region.empty() ? "" : " ", pathData(m, p));
-    appendPath(out, region, cat("fill=\"", kBoundaryColour, "\" fill-opacity=\"0.22\" fill-rule=\"evenodd\" stroke=\"none\""));
+    appendPath(out, region,
+               cat("fill=\"", kBoundaryColour, "\" fill-opacity=\"0.22\" fill-rule=\"evenodd\" stroke=\"none\""));
     for (const Polyline& p : panel.inputs) appendPath(out, pathData(m, p), strokeStyle(kInputColour, stroke * 1.6));
     for (std::size_t i = 0; i < panel.results.size(); ++i) {
       const int colour = i < panel.resultColours.size() ? panel.resultColours[i] : 0;
@@ -203,8 +218,9 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
     }
     for (const Polyline& p : panel.boundaries) appendPath(out, pathData(m, p), strokeStyle(kBoundaryColour, stroke));
     for (const Polyline& p : panel.holes) {
-      appendPath(out, pathData(m, p),
-                 strokeStyle(kHoleColour, stroke, cat(" stroke-dasharray=\"", num(stroke * 4), " ", num(stroke * 2.5), "\"")));
+      appendPath(
+          out, pathData(m, p),
+          strokeStyle(kHoleColour, stroke, cat(" stroke-dasharray=\"", num(stroke * 4), " ", num(stroke * 2.5), "\"")));
     }
     out += "  </g>\n";
   }

@@ -21,7 +21,6 @@ struct SvgPanel {
 
 // One SVG with the panels in a grid of `columns`, each `cellSize` pixels
 // square, under an optional heading, with a legend line at the foot.
-std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double cellSize,
-                      const std::string& heading);
+std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double cellSize, const std::string& heading);
 
 }  // namespace polyarc

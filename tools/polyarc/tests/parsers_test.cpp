@@ -38,8 +38,19 @@ void expectVertex(const BulgeVertex& v, double x, double y, double bulge) {
 }
 
 TEST(DxfReader, LwPolylineWithMinusZExtrusionIsMirroredAndItsBulgesFlip) {
-  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {8, "L1"}, {70, "1"}, {10, "1"}, {20, "0"}, {42, "0.5"},
-                                            {10, "3"}, {20, "0"}, {10, "3"}, {20, "2"}, {210, "0"}, {220, "0"}, {230, "-1"}}),
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"},
+                                            {8, "L1"},
+                                            {70, "1"},
+                                            {10, "1"},
+                                            {20, "0"},
+                                            {42, "0.5"},
+                                            {10, "3"},
+                                            {20, "0"},
+                                            {10, "3"},
+                                            {20, "2"},
+                                            {210, "0"},
+                                            {220, "0"},
+                                            {230, "-1"}}),
                                "t.dxf", 1e-4);
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const auto& p = result.drawing.polylines[0];
@@ -53,9 +64,22 @@ TEST(DxfReader, LwPolylineWithMinusZExtrusionIsMirroredAndItsBulgesFlip) {
 TEST(DxfReader, ReversedAndShuffledLinesAndArcsChainIntoOneClosedLoop) {
   // A half disc: the diameter as two lines, one drawn backwards, and the arc
   // drawn counter-clockwise from (2, 0) to (-2, 0), listed between them.
-  const auto result = parseDxf(dxfEntities({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "-2"}, {21, "0"},
-                                            {0, "ARC"}, {10, "0"}, {20, "0"}, {40, "2"}, {50, "0"}, {51, "180"},
-                                            {0, "LINE"}, {10, "2"}, {20, "0"}, {11, "0.00005"}, {21, "0"}}),
+  const auto result = parseDxf(dxfEntities({{0, "LINE"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {11, "-2"},
+                                            {21, "0"},
+                                            {0, "ARC"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {40, "2"},
+                                            {50, "0"},
+                                            {51, "180"},
+                                            {0, "LINE"},
+                                            {10, "2"},
+                                            {20, "0"},
+                                            {11, "0.00005"},
+                                            {21, "0"}}),
                                "t.dxf", 1e-4);
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& p = result.drawing.polylines[0].polyline;
@@ -69,8 +93,18 @@ TEST(DxfReader, ReversedAndShuffledLinesAndArcsChainIntoOneClosedLoop) {
 }
 
 TEST(DxfReader, PiecesOnDifferentLayersDoNotChain) {
-  const auto result = parseDxf(dxfEntities({{0, "LINE"}, {8, "a"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
-                                            {0, "LINE"}, {8, "b"}, {10, "1"}, {20, "0"}, {11, "1"}, {21, "1"}}),
+  const auto result = parseDxf(dxfEntities({{0, "LINE"},
+                                            {8, "a"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {11, "1"},
+                                            {21, "0"},
+                                            {0, "LINE"},
+                                            {8, "b"},
+                                            {10, "1"},
+                                            {20, "0"},
+                                            {11, "1"},
+                                            {21, "1"}}),
                                "t.dxf", 1e-4);
   ASSERT_EQ(result.drawing.polylines.size(), 2u);
   EXPECT_EQ(result.drawing.polylines[0].layer, "a");
@@ -78,10 +112,21 @@ TEST(DxfReader, PiecesOnDifferentLayersDoNotChain) {
 }
 
 TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
-  const auto result = parseDxf(dxfEntities({{0, "CIRCLE"}, {10, "5"}, {20, "5"}, {40, "2"},
-                                            {0, "POLYLINE"}, {70, "16"}, {0, "VERTEX"}, {10, "0"}, {20, "0"},
-                                            {0, "VERTEX"}, {10, "1"}, {20, "1"}, {0, "SEQEND"},
-                                            {0, "SPLINE"}, {0, "SPLINE"}}),
+  const auto result = parseDxf(dxfEntities({{0, "CIRCLE"},
+                                            {10, "5"},
+                                            {20, "5"},
+                                            {40, "2"},
+                                            {0, "POLYLINE"},
+                                            {70, "16"},
+                                            {0, "VERTEX"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {0, "VERTEX"},
+                                            {10, "1"},
+                                            {20, "1"},
+                                            {0, "SEQEND"},
+                                            {0, "SPLINE"},
+                                            {0, "SPLINE"}}),
                                "t.dxf", 1e-4);
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& circle = result.drawing.polylines[0].polyline;
@@ -93,9 +138,24 @@ TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
 }
 
 TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
-  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {67, "1"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
-                                            {0, "POLYLINE"}, {67, "1"}, {0, "VERTEX"}, {10, "0"}, {20, "0"}, {0, "SEQEND"},
-                                            {0, "LINE"}, {67, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}),
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"},
+                                            {67, "1"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {10, "1"},
+                                            {20, "0"},
+                                            {0, "POLYLINE"},
+                                            {67, "1"},
+                                            {0, "VERTEX"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {0, "SEQEND"},
+                                            {0, "LINE"},
+                                            {67, "0"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {11, "1"},
+                                            {21, "0"}}),
                                "t.dxf", 1e-4);
   EXPECT_EQ(result.drawing.polylines.size(), 1u);
   EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 LWPOLYLINE (paper space), 1 POLYLINE (paper space)");
@@ -114,8 +174,16 @@ TEST(DxfReader, ReadsCrLfLinesAndRightAlignedGroupCodes) {
 }
 
 TEST(DxfReader, OpenPolylineEndingOnItsStartIsClosed) {
-  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "4"}, {20, "0"},
-                                            {10, "4"}, {20, "4"}, {10, "0"}, {20, "0"}}),
+  const auto result = parseDxf(dxfEntities({{0, "LWPOLYLINE"},
+                                            {70, "0"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {10, "4"},
+                                            {20, "0"},
+                                            {10, "4"},
+                                            {20, "4"},
+                                            {10, "0"},
+                                            {20, "0"}}),
                                "t.dxf", 1e-4);
   const Polyline& p = result.drawing.polylines.at(0).polyline;
   EXPECT_TRUE(p.closed);
@@ -133,9 +201,12 @@ TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
       {"no entities section", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", "no ENTITIES section"},
       {"empty", "", "empty DXF"},
       {"code without value", "0\nSECTION\n2", "line 3"},
-      {"nan coordinate", dxfEntities({{0, "LINE"}, {10, "nan"}, {20, "0"}, {11, "1"}, {21, "0"}}), "line 8: non-finite"},
-      {"overflowing coordinate", dxfEntities({{0, "LINE"}, {10, "1e999"}, {20, "0"}, {11, "1"}, {21, "0"}}), "non-finite"},
-      {"one vertex", dxfEntities({{0, "LWPOLYLINE"}, {10, "1"}, {20, "1"}}), "LWPOLYLINE at line 5: a polyline needs at least 2"},
+      {"nan coordinate", dxfEntities({{0, "LINE"}, {10, "nan"}, {20, "0"}, {11, "1"}, {21, "0"}}),
+       "line 8: non-finite"},
+      {"overflowing coordinate", dxfEntities({{0, "LINE"}, {10, "1e999"}, {20, "0"}, {11, "1"}, {21, "0"}}),
+       "non-finite"},
+      {"one vertex", dxfEntities({{0, "LWPOLYLINE"}, {10, "1"}, {20, "1"}}),
+       "LWPOLYLINE at line 5: a polyline needs at least 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +216,8 @@ TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
 
 TEST(DxfWriter, WrittenFileReadsBackExactly) {
   std::vector<DrawingPolyline> polylines;
-  polylines.push_back(DrawingPolyline{Polyline{true, {{0.1, 0.2, 0.3}, {5, -1e-300, -2.5}, {1.0 / 3, 7, 0}}}, "boundaries", {}});
+  polylines.push_back(
+      DrawingPolyline{Polyline{true, {{0.1, 0.2, 0.3}, {5, -1e-300, -2.5}, {1.0 / 3, 7, 0}}}, "boundaries", {}});
   polylines.push_back(DrawingPolyline{Polyline{false, {{1, 1, 0}, {2, 2, 1e-9}}}, "holes", {}});
   const auto back = parseDxf(writeDxf(polylines), "t.dxf", 1e-12);
   ASSERT_EQ(back.drawing.polylines.size(), 2u);
@@ -203,7 +275,8 @@ TEST(JsonFormat, SchemaFaultsNameThePlace) {
 
 TEST(JsonFormat, WrittenNumbersReadBackExactly) {
   Drawing d;
-  d.polylines.push_back(DrawingPolyline{Polyline{false, {{0.1, -1e-310, std::nextafter(1.0, 2.0)}, {1e300, 2.0 / 3, -0.0}}}, "", 2.5});
+  d.polylines.push_back(
+      DrawingPolyline{Polyline{false, {{0.1, -1e-310, std::nextafter(1.0, 2.0)}, {1e300, 2.0 / 3, -0.0}}}, "", 2.5});
   const Drawing back = parseJsonDrawing(writeJsonDrawing(d), "t.json", 1e-5);
   ASSERT_EQ(back.polylines.size(), 1u);
   const auto& got = back.polylines[0].polyline.vertices;

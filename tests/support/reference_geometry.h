@@ -1,37 +1,25 @@
-// Test support for the offset engine: a scope that sets the per-thread
-// settings, and an independent bulge-segment geometry (distances, sampling,
-// areas, crossings) that shares no code with the engine, so that checks of
-// offset results do not trust the routines they check.
+// The tests' own bulge-segment geometry: arcs in explicit form, points
+// along segments, distances to segments and polylines, sampling, exact
+// areas and lengths, and a brute-force crossing test. It shares no code with
+// the library, so checks of engine results do not trust the routines they
+// check.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 #include <polyarc/types.hpp>
 
-#include "geometry/settings.h"
-#include "../support/polylines.h"
-
 namespace polyarc::test {
 
-// Sets the offset options (and optionally all four tolerances) for the
-// lifetime of the scope, then restores the defaults.
-struct SettingsScope {
-  explicit SettingsScope(int options, double tolerance = 0.0) {
-    currentSettings = Settings{};
-    currentSettings.offsetOptions = options;
-    if (tolerance > 0) {
-      currentSettings.tolerances =
-          Tolerances{tolerance, tolerance, tolerance, tolerance};
-    }
-  }
-  ~SettingsScope() { currentSettings = Settings{}; }
-  SettingsScope(const SettingsScope&) = delete;
-  SettingsScope& operator=(const SettingsScope&) = delete;
-};
-
 inline constexpr double kTestPi = 3.14159265358979323846;
+
+// Below this a bulge counts as straight (far below any bulge the tests
+// make, far above rounding noise).
+inline constexpr double kStraightBulge = 1e-9;
 
 // A bulge segment in explicit form: a line, or an arc with centre, radius,
 // start angle and signed sweep.
@@ -52,7 +40,7 @@ inline TestSegment describeSegment(const BulgeVertex& s, const BulgeVertex& e) {
   double dx = e.x - s.x;
   double dy = e.y - s.y;
   double chord = std::hypot(dx, dy);
-  if (std::abs(s.bulge) < 1e-9 || chord == 0.0) return seg;
+  if (std::abs(s.bulge) < kStraightBulge || chord == 0.0) return seg;
   seg.arc = true;
   seg.sweep = 4.0 * std::atan(s.bulge);
   double half = seg.sweep / 2.0;
@@ -69,6 +57,10 @@ inline Point2 pointAlong(const TestSegment& seg, double t) {
   if (!seg.arc) return Point2{seg.a.x + t * (seg.b.x - seg.a.x), seg.a.y + t * (seg.b.y - seg.a.y)};
   double ang = seg.startAngle + t * seg.sweep;
   return Point2{seg.centre.x + seg.radius * std::cos(ang), seg.centre.y + seg.radius * std::sin(ang)};
+}
+
+inline Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double t) {
+  return pointAlong(describeSegment(s, e), t);
 }
 
 inline double testDistance(Point2 p, Point2 q) { return std::hypot(p.x - q.x, p.y - q.y); }
@@ -91,6 +83,10 @@ inline double distanceToSegment(const TestSegment& seg, Point2 p) {
   return best;
 }
 
+inline double distanceToSegment(Point2 p, const BulgeVertex& s, const BulgeVertex& e) {
+  return distanceToSegment(describeSegment(s, e), p);
+}
+
 inline std::vector<TestSegment> segmentsOf(const Polyline& p) {
   std::vector<TestSegment> out;
   std::size_t n = p.vertices.size();
@@ -101,9 +97,13 @@ inline std::vector<TestSegment> segmentsOf(const Polyline& p) {
 
 // Distance from p to the nearest point of polyline.
 inline double distanceToPolyline(const std::vector<TestSegment>& segs, Point2 p) {
-  double best = INFINITY;
+  double best = std::numeric_limits<double>::infinity();
   for (const TestSegment& s : segs) best = std::min(best, distanceToSegment(s, p));
   return best;
+}
+
+inline double distanceToPolyline(Point2 p, const Polyline& polyline) {
+  return distanceToPolyline(segmentsOf(polyline), p);
 }
 
 // Points along every segment: its start, `perSegment - 1` interior points
@@ -126,6 +126,15 @@ inline double testSignedArea(const Polyline& p) {
     area += 0.5 * (s.a.x * s.b.y - s.b.x * s.a.y);
     if (s.arc) area += 0.5 * s.radius * s.radius * (s.sweep - std::sin(s.sweep));
   }
+  return area;
+}
+
+// Area of a combine result: region boundaries minus holes, each whatever
+// its turning sense.
+inline double testRegionArea(const CombineOutput& out) {
+  double area = 0.0;
+  for (const Polyline& p : out.boundaries) area += std::fabs(testSignedArea(p));
+  for (const Polyline& p : out.holes) area -= std::fabs(testSignedArea(p));
   return area;
 }
 
@@ -153,7 +162,5 @@ inline bool crossesItself(const Polyline& p, int perSegment) {
   }
   return false;
 }
-
-using ::polyarc::makePolyline;
 
 }  // namespace polyarc::test

@@ -1,6 +1,6 @@
-// Helpers shared by the robustness tests: calling the C exports with vectors
-// and taking the results back as owned values (every array released), and
-// turning polylines into the caller's vertex array format.
+// The tests' one way of calling the C exports: with vectors in, and the
+// results taken back as owned values (every array released before the call
+// helper returns), plus polylines in the caller's vertex array format.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,7 @@
 #include <polyarc/polyarc.h>
 #include <polyarc/polyarc.hpp>
 
-#include "../support/polylines.h"
-
-namespace polyarc {
+namespace polyarc::test {
 
 // One result list as the C interface hands it out, copied into vectors.
 struct ArrayList {
@@ -20,6 +18,15 @@ struct ArrayList {
   bool handedOut = false;  // the arrays were non-null
   std::vector<int> counts;
   std::vector<double> coordinates;
+
+  // The written vertices of polyline k, x, y, bulge each (a closed one ends
+  // on a copy of its first vertex).
+  std::vector<double> polyline(std::size_t k) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < k; ++i) start += 3 * static_cast<std::size_t>(counts[i]);
+    const auto first = coordinates.begin() + static_cast<std::ptrdiff_t>(start);
+    return std::vector<double>(first, first + 3 * static_cast<std::ptrdiff_t>(counts[k]));
+  }
 
   friend bool operator==(const ArrayList&, const ArrayList&) = default;
 };
@@ -56,7 +63,8 @@ inline ArrayList takeArrays(int polylineCount, int*& counts, double*& coordinate
   return list;
 }
 
-inline OffsetCallResult callOffset(int options, double tolerance, double distance, const std::vector<double>& vertices) {
+inline OffsetCallResult callOffset(int options, double tolerance, double distance,
+                                   const std::vector<double>& vertices) {
   int* counts = nullptr;
   double* coordinates = nullptr;
   OffsetCallResult result;
@@ -82,6 +90,34 @@ inline CombineCallResult callCombine(int operation, double tolerance, const std:
   return result;
 }
 
+// Written vertices (x, y, bulge each) read back as a polyline; a closed one
+// drops its last vertex, the copy of the first.
+inline Polyline writtenPolyline(const std::vector<double>& written, bool closed) {
+  Polyline p;
+  p.closed = closed;
+  std::size_t n = written.size() / 3;
+  if (closed && n > 0) --n;
+  for (std::size_t i = 0; i < n; ++i)
+    p.vertices.push_back(BulgeVertex{written[3 * i], written[3 * i + 1], written[3 * i + 2]});
+  return p;
+}
+
+// One call of each export, described with polylines (closed ones get their
+// repeated first vertex when the call is made).
+struct OffsetRequest {
+  int options = POLYARC_ROUND_CORNERS;
+  double tolerance = 1e-6;
+  double distance = 0.0;
+  Polyline input;
+};
+
+struct CombineRequest {
+  int operation = POLYARC_UNION;
+  double tolerance = 1e-6;
+  Polyline a;
+  Polyline b;
+};
+
 // The caller's vertex array for p: x, y, bulge per vertex, a closed polyline
 // followed by a copy of its first position (bulge 0, which is ignored).
 inline std::vector<double> toVertexArray(const Polyline& p) {
@@ -99,6 +135,15 @@ inline std::vector<double> toVertexArray(const Polyline& p) {
   return out;
 }
 
+inline OffsetCallResult callOffset(const OffsetRequest& r) {
+  return callOffset(r.options, r.tolerance, r.distance, toVertexArray(r.input));
+}
+
+inline CombineCallResult callCombine(const CombineRequest& r) {
+  return callCombine(r.operation, r.tolerance, toVertexArray(r.a), toVertexArray(r.b));
+}
+
+// The same polylines, bit for bit.
 inline bool samePolylines(const PolylineList& a, const PolylineList& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -112,4 +157,4 @@ inline bool samePolylines(const PolylineList& a, const PolylineList& b) {
   return true;
 }
 
-}  // namespace polyarc
+}  // namespace polyarc::test

@@ -1,52 +1,15 @@
-// Shapes and measures shared by the combine engine tests.
+// Result loops in tests: the same loop or list of loops up to start vertex
+// and order, and the combine modes by name.
 #pragma once
 
 #include <cmath>
-#include <initializer_list>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "combine/combine.h"
-#include "geometry/segment.h"
+#include <polyarc/types.hpp>
 
-namespace polyarc::testing {
-
-inline Polyline closedPolyline(std::initializer_list<BulgeVertex> vertices) {
-  Polyline p;
-  p.closed = true;
-  p.vertices.assign(vertices.begin(), vertices.end());
-  return p;
-}
-
-// Axis-aligned rectangle starting at its lower left corner, counter-clockwise
-// unless clockwise is set.
-inline Polyline rectangle(double x0, double y0, double x1, double y1, bool clockwise = false) {
-  if (clockwise) return closedPolyline({{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}});
-  return closedPolyline({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}});
-}
-
-// Circle of two semicircles, starting at its leftmost point.
-inline Polyline circle(double cx, double cy, double r, bool clockwise = false) {
-  const double b = clockwise ? -1.0 : 1.0;
-  return closedPolyline({{cx - r, cy, b}, {cx + r, cy, b}});
-}
-
-inline Polyline translated(Polyline p, double dx, double dy) {
-  for (BulgeVertex& v : p.vertices) {
-    v.x += dx;
-    v.y += dy;
-  }
-  return p;
-}
-
-// Region area of a result: boundaries count positive, holes negative, each
-// whatever its turning sense.
-inline double regionArea(const CombineOutput& out) {
-  double area = 0.0;
-  for (const Polyline& p : out.boundaries) area += std::fabs(signedArea(p));
-  for (const Polyline& p : out.holes) area -= std::fabs(signedArea(p));
-  return area;
-}
+namespace polyarc::test {
 
 inline std::string modeName(CombineMode mode) {
   switch (mode) {
@@ -96,4 +59,4 @@ inline bool sameLoops(const PolylineList& p, const PolylineList& q, double tol) 
 inline constexpr CombineMode kAllModes[] = {CombineMode::Union, CombineMode::Difference, CombineMode::Intersection,
                                             CombineMode::Xor};
 
-}  // namespace polyarc::testing
+}  // namespace polyarc::test

@@ -1,0 +1,44 @@
+// The independent reference for the scale and random tests: GEOS, through its
+// C API, run on inputs flattened by the tests' own code (exact_arcs.h). It
+// gives the area, boundary length and loop count of a boolean of two closed
+// shapes or of the buffer of one, the length and piece count of an open
+// offset curve, and checks that flattened results are free of crossings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <polyarc/types.hpp>
+
+namespace polyarc::scale {
+
+// What the reference says about a result.
+struct Reference {
+  double area = 0.0;       // region area (closed results)
+  double perimeter = 0.0;  // total boundary length, or curve length (open)
+  int loops = 0;           // shells plus holes, or pieces of an open result
+  bool ok = true;          // GEOS ran and returned a usable geometry
+};
+
+// A boolean of two closed polylines, each flattened with chordError. With
+// gridSize > 0 the overlay snaps to that grid (GEOS fixed-precision overlay),
+// and loops whose area is below sliver times their perimeter are left out.
+Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mode, double chordError,
+                           double gridSize = 0.0, double sliver = 0.0);
+
+// The buffer of a closed polyline at the engine's signed distance (positive
+// inwards for a counter-clockwise outline): round joins with enough segments
+// a quadrant to stay within chordError of the true arcs, or mitre joins with
+// no limit for sharp corners.
+Reference referenceOffsetClosed(const Polyline& input, double distance, bool roundCorners, double chordError,
+                                double sliver = 0.0);
+
+// The offset curve of an open polyline (positive distance to the left), with
+// round joins: its length and number of pieces.
+Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError);
+
+// True when every loop, flattened with chordError, is simple, and (with
+// acrossLoops) no two loops cross or touch. Otherwise why says what failed.
+bool loopsFreeOfCrossings(const std::vector<Polyline>& loops, double chordError, bool acrossLoops, std::string* why);
+
+}  // namespace polyarc::scale
