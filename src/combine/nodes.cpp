@@ -103,7 +103,7 @@ ContactNodes mergeContacts(const std::vector<ContactPoint>& cuts, double toleran
     std::vector<std::uint32_t> stack;
     for (std::uint32_t k = 0; k < count; ++k) {
       const Point2 p = cuts[k].point;
-      visitBox(index, p.x, p.y, p.x, p.y, stack, [&](std::uint32_t other) {
+      visitBox(index, BoundingBox{p.x, p.y, p.x, p.y}, stack, [&](std::uint32_t other) {
         if (other != k && distance(p, cuts[other].point) < tolerance) unite(parent, k, other);
         return true;
       });

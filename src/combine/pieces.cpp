@@ -155,7 +155,7 @@ struct Locator {
                        windingNumber(poly, p) != 0 ? PieceLocation::Inside : PieceLocation::Outside};
     }
     hits.clear();
-    queryBox(*other.index, -INFINITY, p.y - reach, INFINITY, p.y + reach, hits, stack);
+    queryBox(*other.index, BoundingBox{-INFINITY, p.y - reach, INFINITY, p.y + reach}, hits, stack);
     int winding = 0;
     double best = reach;
     for (std::uint32_t i : hits) {
@@ -251,7 +251,7 @@ double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::ui
     for (std::uint32_t i = 0; i < n; ++i) visit(i);
     return best;
   }
-  visitBox(*input.index, p.x - reach, p.y - reach, p.x + reach, p.y + reach, scratch, visit);
+  visitBox(*input.index, boxAround(p, reach), scratch, visit);
   return best;
 }
 

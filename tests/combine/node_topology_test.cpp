@@ -14,38 +14,28 @@
 #include <string>
 #include <vector>
 
+#include "../support/loops.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 #include "combine/combine.h"
-#include "combine_support.h"
-#include "geometry/intersection_search.h"
-#include "geometry/measures.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
 
-using testing::circle;
-using testing::closedPolyline;
-using testing::kAllModes;
-using testing::modeName;
-using testing::rectangle;
-using testing::regionArea;
-using testing::translated;
+using test::circle;
+using test::closedPolyline;
+using test::kAllModes;
+using test::modeName;
+using test::rectangle;
+using test::reversed;
+using test::testLength;
+using test::testRegionArea;
+using test::testSignedArea;
+using test::translated;
 
 const double kPi = 3.141592653589793;
-
-// Sets all four tolerances, as a call's tolerance does, for one scope.
-struct ToleranceScope {
-  Settings saved = currentSettings;
-  explicit ToleranceScope(double tol) {
-    currentSettings.tolerances.zeroTolerance = tol;
-    currentSettings.tolerances.pointTolerance = tol;
-    currentSettings.tolerances.joinTolerance = tol;
-    currentSettings.tolerances.offsetTolerance = tol;
-  }
-  ~ToleranceScope() { currentSettings = saved; }
-  ToleranceScope(const ToleranceScope&) = delete;
-  ToleranceScope& operator=(const ToleranceScope&) = delete;
-};
 
 Polyline transformed(Polyline p, double angle, double scale, double dx, double dy) {
   const double c = std::cos(angle);
@@ -56,14 +46,6 @@ Polyline transformed(Polyline p, double angle, double scale, double dx, double d
     v.x = x;
     v.y = y;
   }
-  return p;
-}
-
-Polyline reversed(Polyline p) {
-  std::reverse(p.vertices.begin(), p.vertices.end());
-  const double first = p.vertices[0].bulge;
-  for (std::size_t k = 0; k + 1 < p.vertices.size(); ++k) p.vertices[k].bulge = -p.vertices[k + 1].bulge;
-  p.vertices.back().bulge = -first;
   return p;
 }
 
@@ -87,10 +69,8 @@ void expectWellFormed(const CombineRun& run, double tol) {
     for (const Polyline& loop : *list) {
       EXPECT_TRUE(loop.closed);
       EXPECT_GE(loop.vertices.size(), 2u);
-      EXPECT_GT(std::fabs(signedArea(loop)), 0.5 * tol * pathLength(loop)) << "a loop of no real area";
-      std::vector<IntersectionRecord> self;
-      findSelfIntersections(loop, buildSegmentIndex(loop), self);
-      EXPECT_TRUE(self.empty()) << "a loop crosses itself " << self.size() << " times";
+      EXPECT_GT(std::fabs(testSignedArea(loop)), 0.5 * tol * testLength(loop)) << "a loop of no real area";
+      EXPECT_FALSE(test::crossesItself(loop, 16)) << "a loop crosses itself";
     }
   }
 }
@@ -112,28 +92,28 @@ class NearCoincidence : public ::testing::TestWithParam<NearCase> {};
 
 TEST_P(NearCoincidence, AreasAndLoopCountsAreThoseOfTheExactCase) {
   const NearCase& c = GetParam();
-  const ToleranceScope scope(c.tol);
+  const test::ScopedSettings scope(1, c.tol);
   // Moving a boundary by less than the tolerance changes an area by at most
   // the tolerance times the perimeter.
-  const double allowance = c.tol * (pathLength(c.a) + pathLength(c.b)) + 1e-12;
+  const double allowance = c.tol * (testLength(c.a) + testLength(c.b)) + 1e-12;
   for (int m = 0; m < 4; ++m) {
     SCOPED_TRACE(modeName(kAllModes[m]));
     const CombineRun run = combineWithReport(c.a, c.b, kAllModes[m]);
-    EXPECT_NEAR(regionArea(run.output), c.areas[m], allowance);
+    EXPECT_NEAR(testRegionArea(run.output), c.areas[m], allowance);
     EXPECT_EQ(run.output.boundaries.size() + run.output.holes.size(), c.loops[m]);
     expectWellFormed(run, c.tol);
   }
 }
 
 const Polyline kStar = roundedStar(6);
-const double kStarArea = std::fabs(signedArea(kStar));
+const double kStarArea = std::fabs(testSignedArea(kStar));
 // The upper half of the unit disc, and the same arc over a triangle below.
 const Polyline kHalfDisc = closedPolyline({{-1, 0, 0}, {1, 0, 1}});
 const Polyline kHalfDiscOverTriangle = closedPolyline({{-1, 0, 0}, {0, -1, 0}, {1, 0, 1}});
 // Lenses of a big arc below and a small arc above one chord.
 Polyline lens(double bigBulge) { return closedPolyline({{0, 0, bigBulge}, {1, 0, 0.3}}); }
-const double kLensSmall = std::fabs(signedArea(lens(1.5)));
-const double kLensBig = std::fabs(signedArea(lens(1.5005)));
+const double kLensSmall = std::fabs(testSignedArea(lens(1.5)));
+const double kLensBig = std::fabs(testSignedArea(lens(1.5005)));
 const Polyline kTriangleAtCircle = closedPolyline({{2, 0, 0}, {1, 0.5, 0}, {1, -0.5, 0}});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,7 +344,7 @@ class RandomConvexPairs : public ::testing::TestWithParam<ConvexFamilyCase> {};
 
 TEST_P(RandomConvexPairs, AgreeWithConvexClippingInEveryMode) {
   const ConvexFamilyCase& c = GetParam();
-  const ToleranceScope scope(c.tol);
+  const test::ScopedSettings scope(1, c.tol);
   std::mt19937 rng(20261224);
   std::uniform_real_distribution<double> unit(0, 1);
   int failures = 0;
@@ -383,7 +363,7 @@ TEST_P(RandomConvexPairs, AgreeWithConvexClippingInEveryMode) {
     const Polyline b = polylineOf(rb, t % 5 == 2);
     for (int m = 0; m < 4; ++m) {
       const CombineRun run = combineWithReport(a, b, kAllModes[m]);
-      const double got = regionArea(run.output);
+      const double got = testRegionArea(run.output);
       const bool ok = std::fabs(got - expected[m]) <= allowance && run.openChains == 0;
       if (!ok) {
         ++failures;

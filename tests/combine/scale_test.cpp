@@ -12,32 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "../support/loops.h"
+#include "../support/reference_geometry.h"
+#include "../support/settings_scope.h"
+#include "../support/shapes.h"
 #include "combine/combine.h"
-#include "combine_support.h"
-#include "geometry/measures.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
 
-using testing::kAllModes;
-using testing::modeName;
-using testing::regionArea;
+using test::kAllModes;
+using test::modeName;
+using test::reversed;
+using test::testLength;
+using test::testRegionArea;
+using test::testSignedArea;
 
 const double kPi = 3.141592653589793;
-
-struct ToleranceScope {
-  Settings saved = currentSettings;
-  explicit ToleranceScope(double tol) {
-    currentSettings.tolerances.zeroTolerance = tol;
-    currentSettings.tolerances.pointTolerance = tol;
-    currentSettings.tolerances.joinTolerance = tol;
-    currentSettings.tolerances.offsetTolerance = tol;
-  }
-  ~ToleranceScope() { currentSettings = saved; }
-  ToleranceScope(const ToleranceScope&) = delete;
-  ToleranceScope& operator=(const ToleranceScope&) = delete;
-};
 
 BulgeVertex polar(double angle, double radius, double bulge) {
   return BulgeVertex{radius * std::cos(angle), radius * std::sin(angle), bulge};
@@ -106,24 +98,24 @@ class ScaleCombinations : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaleCombinations, LoopCountsAndAreaIdentitiesHold) {
   const ScaleCase& c = GetParam();
-  const ToleranceScope scope(c.tol);
-  const double areaA = std::fabs(signedArea(c.a));
-  const double areaB = std::fabs(signedArea(c.b));
+  const test::ScopedSettings scope(1, c.tol);
+  const double areaA = std::fabs(testSignedArea(c.a));
+  const double areaB = std::fabs(testSignedArea(c.b));
   // Cut points merge within the tolerance, which moves boundaries by at most
   // that much; the rest is rounding of sums over many segments.
-  const double allowance = 4 * c.tol * (pathLength(c.a) + pathLength(c.b)) + 1e-10 * (areaA + areaB);
+  const double allowance = 4 * c.tol * (testLength(c.a) + testLength(c.b)) + 1e-10 * (areaA + areaB);
   double area[4];
   for (int m = 0; m < 4; ++m) {
     SCOPED_TRACE(modeName(kAllModes[m]));
     const CombineRun run = combineWithReport(c.a, c.b, kAllModes[m]);
     EXPECT_EQ(run.openChains, 0u);
-    area[m] = regionArea(run.output);
+    area[m] = testRegionArea(run.output);
     if (c.loops[m] >= 0) {
       EXPECT_EQ(run.output.boundaries.size() + run.output.holes.size(), static_cast<std::size_t>(c.loops[m]));
     }
     for (const PolylineList* list : {&run.output.boundaries, &run.output.holes}) {
       for (const Polyline& loop : *list) {
-        EXPECT_GT(std::fabs(signedArea(loop)), 0.5 * c.tol * pathLength(loop)) << "a loop of no real area";
+        EXPECT_GT(std::fabs(testSignedArea(loop)), 0.5 * c.tol * testLength(loop)) << "a loop of no real area";
       }
     }
   }
