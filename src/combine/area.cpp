@@ -9,12 +9,12 @@ namespace polyarc {
 
 namespace {
 
-// Twice the signed area under the segment from s to e: the shoelace term plus,
-// for an arc, twice the area between chord and arc (theta r^2 - (r - s) c,
-// which also gives the larger segment of an arc of more than a half turn,
-// where r - s is negative).
-double twiceSegmentArea(const BulgeVertex& s, const BulgeVertex& e, double pointTol) {
-  double term = s.x * e.y - e.x * s.y;
+// Twice the signed area the segment from s to e sweeps about origin: the
+// shoelace term plus, for an arc, twice the area between chord and arc
+// (theta r^2 - (r - s) c, which also gives the larger segment of an arc of
+// more than a half turn, where r - s is negative).
+double twiceSegmentArea(const BulgeVertex& s, const BulgeVertex& e, Point2 origin, double pointTol) {
+  double term = (s.x - origin.x) * (e.y - origin.y) - (e.x - origin.x) * (s.y - origin.y);
   const double b = s.bulge;
   if (!isLineSegment(s, pointTol)) {
     const double a = std::fabs(b);
@@ -37,8 +37,11 @@ double signedArea(const Polyline& polyline) {
   const std::size_t n = v.size();
   if (!polyline.closed || n < 2) return 0.0;
   const double pointTol = pointTolerance();
-  double sum = twiceSegmentArea(v[n - 1], v[0], pointTol);
-  for (std::size_t i = 1; i < n; ++i) sum += twiceSegmentArea(v[i - 1], v[i], pointTol);
+  // Measured from vertex 0, so that a loop far from the origin keeps the
+  // precision of its own size.
+  const Point2 origin = position(v[0]);
+  double sum = twiceSegmentArea(v[n - 1], v[0], origin, pointTol);
+  for (std::size_t i = 1; i < n; ++i) sum += twiceSegmentArea(v[i - 1], v[i], origin, pointTol);
   return sum / 2.0;
 }
 
