@@ -120,9 +120,12 @@ Polyline loopOf(const std::vector<KeptPiece>& pieces, const std::vector<std::siz
   return loop;
 }
 
+// A loop's mean width is twice its area over its perimeter.
+constexpr double kNarrowestLoop = 0.01;
+
 bool hasRealArea(const Polyline& loop, double tolerance) {
   if (loop.vertices.size() < 2) return false;
-  return std::fabs(signedArea(loop)) > 0.5 * tolerance * pathLength(loop);
+  return 2.0 * std::fabs(signedArea(loop)) > kNarrowestLoop * tolerance * pathLength(loop);
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ struct NodeLoops {
 // smallest turn towards the material: the leftmost when materialLeft (a
 // counter-clockwise result), else the rightmost. A chain that comes back to a
 // node it passed closes a loop there, so loops touching at a node come out
-// separate. Loops of no real area (at most tolerance times half their
-// perimeter) are left out.
+// separate. Loops of no real area (on average narrower than a hundredth of
+// the tolerance, as pieces that run out and back along one path make) are
+// left out; thin loops of real geometry stay.
 NodeLoops stitchKeptPieces(const std::vector<KeptPiece>& pieces, std::size_t nodeCount, bool materialLeft,
                            double tolerance);
 
