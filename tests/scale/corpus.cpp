@@ -154,14 +154,15 @@ std::string judgeRun(const CorpusCase& c, const Inputs& in, const Reference& ref
   if (c.kind == CaseKind::OffsetClosed) {
     const double flat = 2.0 * chordError * (arcLength(in.a) + (c.roundCorners ? ref.perimeter : 0.0));
     const double allowance = flat + t * ref.perimeter + noise;
-    std::string why = judgeClosed(run.out.boundaries, offsetArea(run.out.boundaries), ref, allowance, true, chordError);
+    std::string why = judgeClosed(run.out.boundaries, offsetArea(run.out.boundaries), ref, allowance,
+                                  Crossings::AnyLoops, chordError);
     if (why.empty() && c.roundCorners) why = judgeDistance(in.a, run.out.boundaries, in.distance, slack, chordError);
     return why;
   }
   const double flat = 2.0 * chordError * (arcLength(in.a) + arcLength(in.b));
   const double allowance = flat + t * ref.perimeter + noise;
-  return judgeClosed(allLoops(run.out), combineArea(run.out, c.mode), ref, allowance, c.mode != CombineMode::Xor,
-                     chordError);
+  const Crossings crossings = c.mode == CombineMode::Xor ? Crossings::WithinLoops : Crossings::AnyLoops;
+  return judgeClosed(allLoops(run.out), combineArea(run.out, c.mode), ref, allowance, crossings, chordError);
 }
 
 }  // namespace

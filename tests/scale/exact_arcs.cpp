@@ -105,6 +105,13 @@ double arcLength(const Polyline& p) {
   return total;
 }
 
+double arcSweep(const Polyline& p) {
+  double total = 0.0;
+  for (const Seg& s : segmentsOf(p))
+    if (!isStraight(s)) total += std::fabs(circleOf(s).sweep);
+  return total;
+}
+
 double largestCoordinate(const Polyline& p) {
   double m = 0.0;
   for (const BulgeVertex& v : p.vertices) m = std::max({m, std::fabs(v.x), std::fabs(v.y)});

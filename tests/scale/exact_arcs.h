@@ -60,8 +60,10 @@ SegmentGrid buildGrid(std::vector<Seg> segs, double cell, double reach = 0.0);
 // when no segment lies within r.
 double nearestWithin(const SegmentGrid& grid, const XY& q, double r);
 
-// Total length of the arc segments (straight ones flatten exactly).
+// Total length of the arc segments (straight ones flatten exactly), and the
+// total of their |included angles|.
 double arcLength(const Polyline& p);
+double arcSweep(const Polyline& p);
 // Largest |coordinate| of the polyline's vertices.
 double largestCoordinate(const Polyline& p);
 

@@ -135,10 +135,25 @@ Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mod
     case CombineMode::Intersection:
       out = prec ? GEOSIntersectionPrec_r(h, ga.get(), gb.get(), gridSize) : GEOSIntersection_r(h, ga.get(), gb.get());
       break;
-    case CombineMode::Xor:
-      out =
-          prec ? GEOSSymDifferencePrec_r(h, ga.get(), gb.get(), gridSize) : GEOSSymDifference_r(h, ga.get(), gb.get());
-      break;
+    case CombineMode::Xor: {
+      // The parts of A outside B and of B outside A, counted apart: where
+      // they share an edge a symmetric difference would merge them into one
+      // polygon, but they are separate regions.
+      const Reference ab = referenceCombine(a, b, CombineMode::Difference, chordError, gridSize, sliver);
+      const Reference ba = referenceCombine(b, a, CombineMode::Difference, chordError, gridSize, sliver);
+      Reference both;
+      both.area = ab.area + ba.area;
+      both.perimeter = ab.perimeter + ba.perimeter;
+      both.loops = ab.loops + ba.loops;
+      both.ok = ab.ok && ba.ok;
+      return both;
+    }
+  }
+  if (out == nullptr && !prec) {
+    // GEOS gives up on a few nearly degenerate flattened inputs; snapping to
+    // a grid far below any tolerance in use gets it through.
+    return referenceCombine(a, b, mode, chordError, 1e-12 * (1.0 + largestCoordinate(a) + largestCoordinate(b)),
+                            sliver);
   }
   const Geom result(out);
   return measurePolygonal(result.get(), sliver);
@@ -156,10 +171,10 @@ Reference referenceOffsetClosed(const Polyline& input, double distance, bool rou
   return measurePolygonal(result.get(), sliver);
 }
 
-Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError) {
+Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError, bool roundCorners) {
   const Geom g = geometryOf(input, chordError);
-  const Geom result(
-      GEOSOffsetCurve_r(context(), g.get(), distance, quadrantSegments(distance, chordError), GEOSBUF_JOIN_ROUND, 5.0));
+  const Geom result(GEOSOffsetCurve_r(context(), g.get(), distance, quadrantSegments(distance, chordError),
+                                      roundCorners ? GEOSBUF_JOIN_ROUND : GEOSBUF_JOIN_MITRE, 1e12));
   Reference r;
   if (!result) {
     r.ok = false;

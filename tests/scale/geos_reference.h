@@ -20,7 +20,9 @@ struct Reference {
   bool ok = true;          // GEOS ran and returned a usable geometry
 };
 
-// A boolean of two closed polylines, each flattened with chordError. With
+// A boolean of two closed polylines, each flattened with chordError (xor as
+// the two differences, whose loops stay apart even where they share an
+// edge). With
 // gridSize > 0 the overlay snaps to that grid (GEOS fixed-precision overlay),
 // and loops whose area is below sliver times their perimeter are left out.
 Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mode, double chordError,
@@ -34,8 +36,13 @@ Reference referenceOffsetClosed(const Polyline& input, double distance, bool rou
                                 double sliver = 0.0);
 
 // The offset curve of an open polyline (positive distance to the left), with
-// round joins: its length and number of pieces.
-Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError);
+// round joins (or mitre joins without limit): its length and piece count.
+Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError, bool roundCorners = true);
+
+// GEOS simplifies the input of a buffer or offset curve, dropping shallow
+// concave vertices within 1 % of the distance; where flattened arcs lose
+// vertices that way, the reference moves by up to that much.
+constexpr double geosBufferSimplification = 0.01;
 
 // True when every loop, flattened with chordError, is simple, and (with
 // acrossLoops) no two loops cross or touch. Otherwise why says what failed.

@@ -46,7 +46,7 @@ std::vector<Polyline> allLoops(const CombineOutput& out) {
 }
 
 std::string judgeClosed(const std::vector<Polyline>& loops, double area, const Reference& ref, double allowance,
-                        bool acrossLoops, double chordError) {
+                        Crossings crossings, double chordError) {
   if (!ref.ok) return "the reference failed";
   const auto open = std::count_if(loops.begin(), loops.end(), [](const Polyline& p) { return !p.closed; });
   if (open > 0) return std::to_string(open) + " of " + std::to_string(loops.size()) + " loops open";
@@ -57,7 +57,8 @@ std::string judgeClosed(const std::vector<Polyline>& loops, double area, const R
     return "area " + formatDouble(area) + ", reference " + formatDouble(ref.area) + ", allowed " +
            formatDouble(allowance);
   std::string why;
-  if (!loopsFreeOfCrossings(loops, chordError, acrossLoops, &why)) return why;
+  if (crossings != Crossings::None && !loopsFreeOfCrossings(loops, chordError, crossings == Crossings::AnyLoops, &why))
+    return why;
   return "";
 }
 
@@ -76,7 +77,7 @@ std::string judgeOpen(const PolylineList& pieces, const Reference& ref, double a
 }
 
 std::string judgeDistance(const Polyline& input, const PolylineList& result, double distance, double slack,
-                          double chordError) {
+                          double chordError, bool atLeast) {
   const double d = std::fabs(distance);
   std::vector<Seg> segs = segmentsOf(input);
   if (segs.empty()) return "";
@@ -87,7 +88,8 @@ std::string judgeDistance(const Polyline& input, const PolylineList& result, dou
   for (const Polyline& p : result) {
     for (const XY& q : flatten(p, chordError).points) {
       const double got = nearestWithin(grid, q, reach);
-      const double off = std::fabs(std::min(got, 2.0 * reach) - d);
+      const double nearest = std::min(got, 2.0 * reach);
+      const double off = atLeast ? std::max(0.0, d - nearest) : std::fabs(nearest - d);
       if (off > worst) worst = off, worstPoint = q;
     }
   }
@@ -148,12 +150,13 @@ std::string judgeMoved(const std::vector<Polyline>& base, const std::vector<Poly
   return "";
 }
 
-std::string judgeNoEmptyLoops(const std::vector<Polyline>& loops, double minArea) {
+std::string judgeNoEmptyLoops(const std::vector<Polyline>& loops, double thinness) {
   for (std::size_t i = 0; i < loops.size(); ++i) {
     if (loops[i].vertices.size() < 2) return "loop " + std::to_string(i) + " has fewer than 2 vertices";
-    if (loops[i].closed && !(std::fabs(exactArea(loops[i])) > minArea))
+    const double area = exactArea(loops[i]);
+    if (loops[i].closed && !(std::fabs(area) > thinness * exactLength(loops[i])))
       return "loop " + std::to_string(i) + " of " + std::to_string(loops[i].vertices.size()) + " vertices has area " +
-             formatDouble(exactArea(loops[i]));
+             formatDouble(area);
   }
   return "";
 }

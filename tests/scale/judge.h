@@ -21,20 +21,23 @@ double offsetArea(const PolylineList& out);
 // Total exact boundary length.
 double totalLength(const PolylineList& loops);
 
+// Which crossings of the flattened result a check rules out.
+enum class Crossings { None, WithinLoops, AnyLoops };
+
 // Closed result against the reference: every loop closed, the same number of
-// loops, the area within allowance, and no loop crossing itself (nor, with
-// acrossLoops, another loop).
+// loops, the area within allowance, and no crossings of the kind given.
 std::string judgeClosed(const std::vector<Polyline>& loops, double area, const Reference& ref, double allowance,
-                        bool acrossLoops, double chordError);
+                        Crossings crossings, double chordError);
 
 // Open result against the reference: the same number of pieces, every piece
 // open, the length within allowance.
 std::string judgeOpen(const PolylineList& pieces, const Reference& ref, double allowance);
 
 // Every point of the result (vertices and points along its arcs) lies at
-// |distance| from the input, within slack; the distances are exact.
+// |distance| from the input within slack (with atLeast, no nearer than
+// |distance| - slack, as sharp corners reach farther); distances are exact.
 std::string judgeDistance(const Polyline& input, const PolylineList& result, double distance, double slack,
-                          double chordError);
+                          double chordError, bool atLeast = false);
 
 // A result computed on input moved by x -> k x + (dx, dy) against the base
 // result moved alike: the same loop count, the same area within areaSlack
@@ -47,8 +50,9 @@ struct Move {
 std::string judgeMoved(const std::vector<Polyline>& base, const std::vector<Polyline>& moved, const Move& m,
                        double radius, double areaSlack);
 
-// No loop of zero area, nor one of fewer than 2 vertices.
-std::string judgeNoEmptyLoops(const std::vector<Polyline>& loops, double minArea);
+// No closed loop of (nearly) zero area, at most thinness times its length,
+// and none of fewer than 2 vertices.
+std::string judgeNoEmptyLoops(const std::vector<Polyline>& loops, double thinness);
 
 std::vector<Polyline> allLoops(const CombineOutput& out);
 std::string formatDouble(double v);

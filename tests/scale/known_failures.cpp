@@ -80,7 +80,7 @@ bool recordMode() {
 
 std::string tablePath(const std::string& file) { return std::string(POLYARC_SCALE_DIR) + "/" + file; }
 
-void settleRows(const std::string& path, const std::vector<RowVerdict>& rows) {
+void settleRows(const std::string& path, const std::vector<RowVerdict>& rows, bool listKnown) {
   if (recordMode()) {
     const FileLock lock(path);
     Table t = readTable(path);
@@ -89,7 +89,7 @@ void settleRows(const std::string& path, const std::vector<RowVerdict>& rows) {
         t.names.erase(row.name);
       } else {
         t.names.insert(row.name);
-        std::printf("recorded failure %s: %s\n", row.name.c_str(), row.why.c_str());
+        if (listKnown) std::printf("recorded failure %s: %s\n", row.name.c_str(), row.why.c_str());
       }
     }
     writeTable(path, t);
@@ -106,7 +106,7 @@ void settleRows(const std::string& path, const std::vector<RowVerdict>& rows) {
                     << "(or re-record with POLYARC_SCALE_RECORD=1)";
     if (!row.pass && listed) {
       ++known;
-      std::printf("known failure %s: %s\n", row.name.c_str(), row.why.c_str());
+      if (listKnown) std::printf("known failure %s: %s\n", row.name.c_str(), row.why.c_str());
     }
   }
   std::printf(

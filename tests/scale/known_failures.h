@@ -23,7 +23,8 @@ std::string tablePath(const std::string& file);
 
 // Checks (or, in record mode, records) the rows of one test against the table
 // at path, reporting through GoogleTest. A missing table fails loudly.
-void settleRows(const std::string& path, const std::vector<RowVerdict>& rows);
+// With listKnown, each known failure is printed with its reason.
+void settleRows(const std::string& path, const std::vector<RowVerdict>& rows, bool listKnown = true);
 
 bool recordMode();
 
