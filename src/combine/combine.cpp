@@ -46,6 +46,12 @@ constexpr PassRule kIntersection{PieceLocation::Inside, false, PieceLocation::In
 constexpr PassRule kAMinusB{PieceLocation::Outside, false, PieceLocation::Inside, true, false, SharedCopy::OfA};
 constexpr PassRule kBMinusA{PieceLocation::Inside, true, PieceLocation::Outside, false, false, SharedCopy::OfB};
 
+// How far, in tolerances, a node inside a span on one input only may lie from
+// the span's end to be taken for that end: at the tip of a corner of angle a
+// between near copies moved by up to the tolerance, a crossing lands about
+// 1 / sin(a) tolerances away.
+constexpr double kConflictReach = 64.0;
+
 // How often tiny pieces are contracted into nodes before cutting for good;
 // one round almost always settles them.
 constexpr int kContractionRounds = 3;
@@ -200,6 +206,85 @@ void sortLoops(PolylineList& loops, bool regionClockwise, CombineOutput& out) {
   }
 }
 
+// Both inputs with their indexes and turning senses, and the tolerance.
+struct Inputs {
+  IndexedInput a;
+  IndexedInput b;
+  bool clockwiseA;
+  bool clockwiseB;
+  double tolerance;
+};
+
+// Both boundaries cut at their nodes, B's pieces turned like A, every piece
+// located. conflictReach bounds how far a node inside a span on one input
+// only may lie from the span's end to be joined with it.
+Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictReach) {
+  const std::vector<ContactPoint>& cuts = contacts.cuts;
+  const double tolerance = in.tolerance;
+  ContactNodes nodes = mergeContacts(cuts, tolerance);
+  BoundaryCut cutA;
+  BoundaryCut cutB;
+  for (int round = 0;; ++round) {
+    cutA = cutBoundaryAtNodes(in.a.polyline, Boundary::A, cuts, nodes, tolerance);
+    cutB = cutBoundaryAtNodes(in.b.polyline, Boundary::B, cuts, nodes, tolerance);
+    // A piece no longer than twice the tolerance between two nodes makes
+    // them one, and so does a node inside a shared span on one input only:
+    // cut points placed up to the tolerance off (the ends of two spans at one
+    // vertex, a crossing beside a span's end) then give the same nodes in the
+    // same order on both inputs.
+    if (round == kContractionRounds) break;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins = shortPieces(cutA, cutB, 2.0 * tolerance);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts =
+        spanConflicts(cutA, cutB, contacts.spans, nodes, conflictReach);
+    joins.insert(joins.end(), conflicts.begin(), conflicts.end());
+    if (!joinContactNodes(nodes, joins, cuts)) break;
+  }
+  Located located;
+  located.nodeCount = nodes.points.size();
+  located.piecesA = std::move(cutA.pieces);
+  located.piecesB = std::move(cutB.pieces);
+  const bool turnB = in.clockwiseA != in.clockwiseB;
+  if (turnB) {
+    for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);
+  }
+  located.where = locatePieces(PieceSet{located.piecesA, cutA.positionOfCut, in.a, false},
+                               PieceSet{located.piecesB, cutB.positionOfCut, in.b, turnB}, contacts.spans, tolerance);
+  return located;
+}
+
+// The general procedure of one mode, once A and B meet.
+CombineRun generalCase(const Inputs& in, const ContactSet& contacts, CombineMode mode, double conflictReach) {
+  CombineRun run;
+  CombineOutput& out = run.output;
+  const Located located = locateAll(in, contacts, conflictReach);
+  if (allShared(located.where.ofA) && allShared(located.where.ofB)) {
+    coincideCase(in.a.polyline, mode, out);
+    return run;
+  }
+  const double tolerance = in.tolerance;
+  // The result's region lies left of its loops when A turns counter-clockwise.
+  const bool materialLeft = !in.clockwiseA;
+  if (mode != CombineMode::Xor) {
+    const PassRule& rule = mode == CombineMode::Union          ? kUnion
+                           : mode == CombineMode::Intersection ? kIntersection
+                                                               : kAMinusB;
+    NodeLoops loops = runPass(located, rule, materialLeft, tolerance);
+    run.openChains = loops.openChains;
+    sortLoops(loops.loops, in.clockwiseA, out);
+    return run;
+  }
+  // The parts of A outside B, then the parts of B outside A turned against A,
+  // each stitched on its own so that where A and B touch from outside the two
+  // parts stay separate loops.
+  NodeLoops aPart = runPass(located, kAMinusB, materialLeft, tolerance);
+  NodeLoops bPart = runPass(located, kBMinusA, materialLeft, tolerance);
+  run.openChains = aPart.openChains + bPart.openChains;
+  sortLoops(aPart.loops, in.clockwiseA, out);
+  for (Polyline& loop : bPart.loops) reverseDirection(loop);
+  sortLoops(bPart.loops, !in.clockwiseA, out);
+  return run;
+}
+
 [[maybe_unused]] bool simpleCurve(const Polyline& p) {
   if (!hasFiniteCoordinates(p) || !(std::fabs(signedArea(p)) > 0.0)) return false;
   std::vector<IntersectionRecord> self;
@@ -211,7 +296,6 @@ void sortLoops(PolylineList& loops, bool regionClockwise, CombineOutput& out) {
 
 CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode mode) {
   CombineRun run;
-  CombineOutput& out = run.output;
   const int modeValue = static_cast<int>(mode);
   if (modeValue < 0 || modeValue > 3) return run;
   // Only closed inputs of at least 2 vertices bound a region.
@@ -221,73 +305,25 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   const SpatialIndex indexOfA = buildSegmentIndex(a);
   const SpatialIndex indexOfB = buildSegmentIndex(b);
   // The indexes bound every segment only when all coordinates are finite.
-  const IndexedInput inA{a, hasFiniteCoordinates(a) ? &indexOfA : nullptr};
-  const IndexedInput inB{b, hasFiniteCoordinates(b) ? &indexOfB : nullptr};
+  const Inputs in{IndexedInput{a, hasFiniteCoordinates(a) ? &indexOfA : nullptr},
+                  IndexedInput{b, hasFiniteCoordinates(b) ? &indexOfB : nullptr}, signedArea(a) < 0.0,
+                  signedArea(b) < 0.0, tolerance};
 
   IntersectionResults results;
   findIntersections(a, b, indexOfA, results);
-  const ContactSet cutSet = collectContacts(results, a, b);
-  const std::vector<ContactPoint>& cuts = cutSet.cuts;
-  if (cuts.empty()) {
-    apartCase(inA, inB, mode, tolerance, out);
+  const ContactSet contacts = collectContacts(results, a, b, tolerance);
+  if (contacts.cuts.empty()) {
+    apartCase(in.a, in.b, mode, tolerance, run.output);
     return run;
   }
-
-  const bool clockwiseA = signedArea(a) < 0.0;
-  const bool clockwiseB = signedArea(b) < 0.0;
-  ContactNodes nodes = mergeContacts(cuts, tolerance);
-  BoundaryCut cutA;
-  BoundaryCut cutB;
-  for (int round = 0;; ++round) {
-    cutA = cutBoundaryAtNodes(a, Boundary::A, cuts, nodes, tolerance);
-    cutB = cutBoundaryAtNodes(b, Boundary::B, cuts, nodes, tolerance);
-    // A piece no longer than twice the tolerance between two nodes makes
-    // them one, and so does a node inside a shared span on one input only:
-    // cut points placed up to the tolerance off (the ends of two spans at one
-    // vertex, a crossing beside a span's end) then give the same nodes in the
-    // same order on both inputs.
-    if (round == kContractionRounds) break;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins = shortPieces(cutA, cutB, 2.0 * tolerance);
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts =
-        spanConflicts(cutA, cutB, cutSet.spans, nodes);
-    joins.insert(joins.end(), conflicts.begin(), conflicts.end());
-    if (!joinContactNodes(nodes, joins, cuts)) break;
+  run = generalCase(in, contacts, mode, kConflictReach * tolerance);
+  if (run.openChains > 0) {
+    // An input that touches itself beside a shared stretch leaves the two
+    // inputs seeing different nodes there; taking every such node for the
+    // stretch's end closes the chains at the price of moving that stretch.
+    CombineRun retried = generalCase(in, contacts, mode, INFINITY);
+    if (retried.openChains < run.openChains) run = std::move(retried);
   }
-  Located located;
-  located.nodeCount = nodes.points.size();
-  located.piecesA = std::move(cutA.pieces);
-  located.piecesB = std::move(cutB.pieces);
-  if (clockwiseA != clockwiseB) {
-    for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);
-  }
-  located.where = locatePieces(PieceSet{located.piecesA, cutA.positionOfCut, inA, false},
-                               PieceSet{located.piecesB, cutB.positionOfCut, inB, clockwiseA != clockwiseB},
-                               cutSet.spans, tolerance);
-  if (allShared(located.where.ofA) && allShared(located.where.ofB)) {
-    coincideCase(a, mode, out);
-    return run;
-  }
-
-  // The result's region lies left of its loops when A turns counter-clockwise.
-  const bool materialLeft = !clockwiseA;
-  if (mode != CombineMode::Xor) {
-    const PassRule& rule = mode == CombineMode::Union          ? kUnion
-                           : mode == CombineMode::Intersection ? kIntersection
-                                                               : kAMinusB;
-    NodeLoops loops = runPass(located, rule, materialLeft, tolerance);
-    run.openChains = loops.openChains;
-    sortLoops(loops.loops, clockwiseA, out);
-    return run;
-  }
-  // The parts of A outside B, then the parts of B outside A turned against A,
-  // each stitched on its own so that where A and B touch from outside the two
-  // parts stay separate loops.
-  NodeLoops aPart = runPass(located, kAMinusB, materialLeft, tolerance);
-  NodeLoops bPart = runPass(located, kBMinusA, materialLeft, tolerance);
-  run.openChains = aPart.openChains + bPart.openChains;
-  sortLoops(aPart.loops, clockwiseA, out);
-  for (Polyline& loop : bPart.loops) reverseDirection(loop);
-  sortLoops(bPart.loops, !clockwiseA, out);
   return run;
 }
 

@@ -120,8 +120,9 @@ Polyline loopOf(const std::vector<KeptPiece>& pieces, const std::vector<std::siz
   return loop;
 }
 
-// A loop's mean width is twice its area over its perimeter.
-constexpr double kNarrowestLoop = 0.01;
+// The narrowest loop kept, in tolerances of mean width (twice the area over
+// the perimeter).
+constexpr double kNarrowestLoop = 2.0;
 
 bool hasRealArea(const Polyline& loop, double tolerance) {
   if (loop.vertices.size() < 2) return false;

@@ -31,9 +31,10 @@ struct NodeLoops {
 // smallest turn towards the material: the leftmost when materialLeft (a
 // counter-clockwise result), else the rightmost. A chain that comes back to a
 // node it passed closes a loop there, so loops touching at a node come out
-// separate. Loops of no real area (on average narrower than a hundredth of
-// the tolerance, as pieces that run out and back along one path make) are
-// left out; thin loops of real geometry stay.
+// separate. Loops on average no wider than twice the tolerance (twice their
+// area at most twice the tolerance times their perimeter) are slivers within
+// the tolerance of nothing and are left out, as are the zero-area loops of
+// pieces that run out and back along one path.
 NodeLoops stitchKeptPieces(const std::vector<KeptPiece>& pieces, std::size_t nodeCount, bool materialLeft,
                            double tolerance);
 

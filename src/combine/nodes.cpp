@@ -2,9 +2,11 @@
 // neighbours within the tolerance, union-find joins them.
 #include "combine/nodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
+#include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "geometry/spatial_index.h"
 
@@ -69,13 +71,35 @@ ContactNodes labelled(const std::vector<std::uint32_t>& setOf, const std::vector
   return nodes;
 }
 
+// How far a crossing may lie from the segments it names: a few tolerances, or
+// a thousandth of the segment's chord where rounding in the intersection of
+// long arcs reaches farther.
+constexpr double kOnSegment = 16.0;
+constexpr double kOnSegmentOfChord = 1e-3;
+
+bool onSegment(const Polyline& p, std::uint32_t segment, Point2 q, double tolerance) {
+  if (segment >= p.vertices.size()) return false;
+  const BulgeVertex& s = p.vertices[segment];
+  const BulgeVertex& e = segmentEnd(p, segment);
+  const double reach = std::max(kOnSegment * tolerance, kOnSegmentOfChord * distance(position(s), position(e)));
+  const Point2 c = closestPointOnSegment(s, e, q);
+  // A NaN distance compares false, and the point is kept for the engine to
+  // pass through as it always has.
+  return !(distance(c, q) > reach);
+}
+
 }  // namespace
 
-ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b) {
+ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b, double tolerance) {
   ContactSet set;
   std::vector<ContactPoint>& cuts = set.cuts;
   cuts.reserve(results.intersects.size() + 2 * results.overlaps.size());
   for (const IntersectionRecord& r : results.intersects) {
+    // A crossing of two nearly identical circles can land anywhere on them;
+    // only a point on both segments cuts them.
+    if (!onSegment(a, r.firstSegment, r.point, tolerance) || !onSegment(b, r.secondSegment, r.point, tolerance)) {
+      continue;
+    }
     cuts.push_back(ContactPoint{r.firstSegment, r.secondSegment, r.point});
   }
   set.spans.reserve(results.overlaps.size());

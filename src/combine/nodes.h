@@ -42,8 +42,10 @@ struct ContactNodes {
 };
 
 // Every crossing once and both ends of every shared stretch, in the order the
-// search reported them, with the shared stretches between them.
-ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b);
+// search reported them, with the shared stretches between them. A crossing
+// farther than a few tolerances (or a thousandth of the chord) from either of
+// its segments is left out.
+ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b, double tolerance);
 
 // Merges cut points closer than tolerance (transitively) into nodes. Node ids
 // follow the first cut point of each node, and a node's point is that cut

@@ -95,6 +95,14 @@ Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, 
   return path;
 }
 
+// The signed area of a piece that leaves a node and comes back to it.
+double closedArea(const Polyline& path) {
+  Polyline loop = path;
+  loop.closed = true;
+  if (loop.vertices.size() >= 2) loop.vertices.pop_back();
+  return signedArea(loop);
+}
+
 // Distance from p to the nearest segment of the path, stopping early once
 // one lies within reach.
 double distanceToPath(const Polyline& path, Point2 p, double reach) {
@@ -298,8 +306,9 @@ BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vect
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
                                                                    const std::vector<SharedSpan>& spans,
-                                                                   const ContactNodes& nodes) {
+                                                                   const ContactNodes& nodes, double reach) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  const double reachSquared = reach * reach;
   std::vector<std::uint32_t> insideA;
   std::vector<std::uint32_t> insideB;
   for (const SharedSpan& span : spans) {
@@ -313,7 +322,12 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const Boundar
       for (std::uint32_t node : here) {
         if (node == first || node == second || std::binary_search(there.begin(), there.end(), node)) continue;
         const Point2 p = nodes.points[node];
-        const bool nearerFirst = !(distanceSquared(p, nodes.points[second]) < distanceSquared(p, nodes.points[first]));
+        const double toFirst = distanceSquared(p, nodes.points[first]);
+        const double toSecond = distanceSquared(p, nodes.points[second]);
+        const bool nearerFirst = !(toSecond < toFirst);
+        // A crossing far inside the span is real (an input that touches
+        // itself there); only one beside an end is placed off.
+        if (!((nearerFirst ? toFirst : toSecond) <= reachSquared)) continue;
         pairs.emplace_back(node, nearerFirst ? first : second);
       }
     }
@@ -363,18 +377,21 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vec
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> nearB;
   for (std::uint32_t k = 0; k < b.pieces.size(); ++k) {
     const BoundaryPiece& pb = b.pieces[k];
-    if (!sharedB[k] && !probesB[k].clear && pb.startNode != pb.endNode) nearB[nodePairKey(pb)].push_back(k);
+    if (!sharedB[k] && !probesB[k].clear) nearB[nodePairKey(pb)].push_back(k);
   }
   for (std::size_t k = 0; k < a.pieces.size(); ++k) {
     const BoundaryPiece& pa = a.pieces[k];
-    if (sharedA[k] || probesA[k].clear || pa.startNode == pa.endNode) continue;
+    if (sharedA[k] || probesA[k].clear) continue;
     const auto found = nearB.find(nodePairKey(pa));
     if (found == nearB.end()) continue;
     for (std::uint32_t j : found->second) {
       const BoundaryPiece& pb = b.pieces[j];
       if (sharedB[j] || !sameStretch(pa, pb, reach)) continue;
-      out.ofA[k] = out.ofB[j] =
-          pa.startNode == pb.startNode ? PieceLocation::SharedSame : PieceLocation::SharedOpposite;
+      // Two pieces that leave a node and come back to it (near copies that
+      // meet at one point) run the same way when they turn the same way.
+      const bool same = pa.startNode != pa.endNode ? pa.startNode == pb.startNode
+                                                   : (closedArea(pa.path) < 0.0) == (closedArea(pb.path) < 0.0);
+      out.ofA[k] = out.ofB[j] = same ? PieceLocation::SharedSame : PieceLocation::SharedOpposite;
       sharedA[k] = sharedB[j] = true;
       break;
     }

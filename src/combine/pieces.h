@@ -52,11 +52,12 @@ BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vect
                                const ContactNodes& nodes, double tolerance);
 
 // Node pairs to join so that both inputs see the same nodes inside each
-// shared span: a node lying inside a span on one input only (a crossing beside
-// the span's end, placed up to the tolerance off) joins the span's nearer end.
+// shared span: a node lying inside a span on one input only, within reach of
+// the span's nearer end (a crossing beside the end of a span, placed off it at
+// the tip of a thin corner), joins that end.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
                                                                    const std::vector<SharedSpan>& spans,
-                                                                   const ContactNodes& nodes);
+                                                                   const ContactNodes& nodes, double reach);
 
 // Runs the piece the other way: nodes swapped, every arc's sweep flipped.
 void reversePiece(BoundaryPiece& piece);
