@@ -125,8 +125,22 @@ Polyline loopOf(const std::vector<KeptPiece>& pieces, const std::vector<std::siz
 constexpr double kNarrowestLoop = 2.0;
 
 bool hasRealArea(const Polyline& loop, double tolerance) {
-  if (loop.vertices.size() < 2) return false;
-  return 2.0 * std::fabs(signedArea(loop)) > kNarrowestLoop * tolerance * pathLength(loop);
+  const std::vector<BulgeVertex>& v = loop.vertices;
+  const std::size_t n = v.size();
+  if (n < 2) return false;
+  const double twiceArea = 2.0 * std::fabs(signedArea(loop));
+  // An arc of at most a half turn is at most pi / 2 times its chord, so a
+  // loop whose area clears that bound needs no exact perimeter.
+  double chords = 0.0;
+  bool bigArcs = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const BulgeVertex& e = v[i + 1 < n ? i + 1 : 0];
+    chords += std::sqrt(distanceSquared(position(v[i]), position(e)));
+    bigArcs = bigArcs || std::fabs(v[i].bulge) > 1.0;
+  }
+  const double narrowest = kNarrowestLoop * tolerance;
+  if (!bigArcs && twiceArea > narrowest * 0.5 * kPi * chords) return true;
+  return twiceArea > narrowest * pathLength(loop);
 }
 
 }  // namespace

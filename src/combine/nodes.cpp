@@ -49,6 +49,65 @@ bool runsWithA(const Polyline& a, const Polyline& b, const OverlapRecord& o) {
   return dot(along, position(segmentEnd(b, o.secondSegment)) - position(bs)) > 0.0;
 }
 
+// Cut points closer than tolerance united through a spatial index of their
+// boxes; works for any coordinates (a NaN one overlaps nothing).
+void mergeThroughIndex(const std::vector<ContactPoint>& cuts, double tolerance, std::vector<std::uint32_t>& parent) {
+  const auto count = static_cast<std::uint32_t>(cuts.size());
+  SpatialIndex index = makeSpatialIndex(count);
+  for (const ContactPoint& c : cuts) {
+    addBox(index, c.point.x - tolerance, c.point.y - tolerance, c.point.x + tolerance, c.point.y + tolerance);
+  }
+  finishIndex(index);
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const Point2 p = cuts[k].point;
+    visitBox(index, BoundingBox{p.x, p.y, p.x, p.y}, stack, [&](std::uint32_t other) {
+      if (other != k && distance(p, cuts[other].point) < tolerance) unite(parent, k, other);
+      return true;
+    });
+  }
+}
+
+// The same on a grid of cells of the tolerance's size, sorted by cell: two
+// points closer than the tolerance lie in the same or neighbouring cells.
+// False (and nothing united) when a coordinate is not finite or too far out
+// in cells for 64-bit cell numbers.
+bool mergeOnGrid(const std::vector<ContactPoint>& cuts, double tolerance, std::vector<std::uint32_t>& parent) {
+  constexpr double kCellRange = 4.0e18;
+  if (!(tolerance > 0.0) || !std::isfinite(tolerance)) return false;
+  struct Cell {
+    std::int64_t x;
+    std::int64_t y;
+    std::uint32_t cut;
+  };
+  std::vector<Cell> cells;
+  cells.reserve(cuts.size());
+  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
+    const double cx = std::floor(cuts[k].point.x / tolerance);
+    const double cy = std::floor(cuts[k].point.y / tolerance);
+    if (!(std::fabs(cx) < kCellRange) || !(std::fabs(cy) < kCellRange)) return false;
+    cells.push_back(Cell{static_cast<std::int64_t>(cx), static_cast<std::int64_t>(cy), k});
+  }
+  auto before = [](const Cell& u, const Cell& v) {
+    if (u.x != v.x) return u.x < v.x;
+    if (u.y != v.y) return u.y < v.y;
+    return u.cut < v.cut;
+  };
+  std::sort(cells.begin(), cells.end(), before);
+  for (const Cell& c : cells) {
+    const Point2 p = cuts[c.cut].point;
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      // The cells (c.x + dx, c.y - 1 .. c.y + 1) are one run of the order.
+      const Cell from{c.x + dx, c.y - 1, 0};
+      for (auto it = std::lower_bound(cells.begin(), cells.end(), from, before);
+           it != cells.end() && it->x == c.x + dx && it->y <= c.y + 1; ++it) {
+        if (it->cut != c.cut && distance(p, cuts[it->cut].point) < tolerance) unite(parent, c.cut, it->cut);
+      }
+    }
+  }
+  return true;
+}
+
 // Nodes from a partition of the cut points, each given by the first cut point
 // of its set (setOf[k] <= k): ids in the order of those first cut points.
 ContactNodes labelled(const std::vector<std::uint32_t>& setOf, const std::vector<ContactPoint>& cuts) {
@@ -113,26 +172,10 @@ ContactSet collectContacts(const IntersectionResults& results, const Polyline& a
 }
 
 ContactNodes mergeContacts(const std::vector<ContactPoint>& cuts, double tolerance) {
-  ContactNodes nodes;
   const auto count = static_cast<std::uint32_t>(cuts.size());
   std::vector<std::uint32_t> parent(count);
   std::iota(parent.begin(), parent.end(), std::uint32_t{0});
-  if (count > 1) {
-    SpatialIndex index = makeSpatialIndex(count);
-    for (const ContactPoint& c : cuts) {
-      // A cut point with a NaN coordinate gets a box that overlaps nothing.
-      addBox(index, c.point.x - tolerance, c.point.y - tolerance, c.point.x + tolerance, c.point.y + tolerance);
-    }
-    finishIndex(index);
-    std::vector<std::uint32_t> stack;
-    for (std::uint32_t k = 0; k < count; ++k) {
-      const Point2 p = cuts[k].point;
-      visitBox(index, BoundingBox{p.x, p.y, p.x, p.y}, stack, [&](std::uint32_t other) {
-        if (other != k && distance(p, cuts[other].point) < tolerance) unite(parent, k, other);
-        return true;
-      });
-    }
-  }
+  if (count > 1 && !mergeOnGrid(cuts, tolerance, parent)) mergeThroughIndex(cuts, tolerance, parent);
   for (std::uint32_t k = 0; k < count; ++k) parent[k] = findRoot(parent, k);
   return labelled(parent, cuts);
 }

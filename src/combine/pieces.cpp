@@ -171,10 +171,14 @@ struct Locator {
       const BulgeVertex& s = poly.vertices[i];
       const BulgeVertex& e = segmentEnd(poly, i);
       winding += segmentWindingContribution(s, e, p);
-      const double dx = std::min(std::fabs(s.x - p.x), std::fabs(e.x - p.x));
-      // A straight segment with both ends farther than reach on one side
-      // cannot come within reach; arcs are always measured.
-      if (isLineSegment(s, pointTolerance()) && dx > reach && (s.x - p.x) * (e.x - p.x) > 0.0) continue;
+      // A segment of at most a half turn lies within its chord's box grown by
+      // its sagitta (|bulge| times half the chord); one whose box ends
+      // farther than reach to one side of p cannot come within reach.
+      const double bulge = std::fabs(s.bulge);
+      if (bulge <= 1.0) {
+        const double sagitta = 0.5 * bulge * (std::fabs(e.x - s.x) + std::fabs(e.y - s.y));
+        if (std::min(s.x, e.x) - sagitta > p.x + reach || std::max(s.x, e.x) + sagitta < p.x - reach) continue;
+      }
       const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, e, p)));
       if (d < best) best = d;
     }
