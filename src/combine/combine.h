@@ -11,8 +11,8 @@ namespace polyarc {
 // A combination's result with what the stitching met on the way.
 struct CombineRun {
   CombineOutput output;
-  // Chains of kept pieces that could not close. Inputs that are simple closed
-  // curves give none; tests require that.
+  // Chains of kept pieces that could not close: a fault of the engine, which
+  // the tests require to be absent for inputs that are simple closed curves.
   std::size_t openChains = 0;
 };
 
