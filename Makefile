@@ -4,7 +4,7 @@
 # Both first run `make deps`, which installs the Debian packages the build
 # needs (as root), or prints the one apt-get command to run (otherwise).
 # Further targets: test-asan, test-clang, bench, install-check, fuzz, test-tsan,
-# format-check, clean.
+# format-check, check-samples, clean; `make` alone lists them.
 # Each kind of build has its own directory, so they never disturb each other.
 
 BUILD_DIR ?= build
@@ -133,3 +133,32 @@ test-tsan: deps
 	  -DPOLYARC_BUILD_BENCHMARKS=OFF -DPOLYARC_BUILD_TOOLS=OFF -DPOLYARC_BUILD_EXAMPLES=OFF
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target robustness_concurrency_test
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD_DIR)/tests/robustness_concurrency_test
+
+# --- The command-line tool on real drawings ----------------------------------
+# `make check-samples` fetches the DXF files of Debian's librecad-data and
+# openscad-testing-data (apt-get download, into SAMPLES_DIR; never committed)
+# and reads every one with the Release tool: no crash, skipped entities by kind.
+SAMPLES_DIR ?= build-samples
+
+.PHONY: check-samples help
+
+check-samples: deps
+	cmake -S . -B $(RELEASE_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF
+	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target polyarc_cli
+	tools/samples/check_samples.sh $(RELEASE_BUILD_DIR)/tools/polyarc $(SAMPLES_DIR)
+
+# `make` without a target lists the targets instead of building anything.
+.DEFAULT_GOAL := help
+help:
+	@echo "make demo           build in Release and draw the demo gallery (build-release/demo.svg)"
+	@echo "make test           build and run every test"
+	@echo "make deps           install the Debian packages the build needs"
+	@echo "make test-asan      every test under AddressSanitizer and UndefinedBehaviorSanitizer"
+	@echo "make test-clang     every test built with clang 14"
+	@echo "make test-tsan      the concurrency test under ThreadSanitizer"
+	@echo "make fuzz           both fuzz targets for FUZZ_SECONDS (default 60)"
+	@echo "make bench          every benchmark, in Release"
+	@echo "make install-check  install into a temporary prefix and build consumers against it"
+	@echo "make format-check   check the formatting with clang-format-14 (dry run)"
+	@echo "make check-samples  read Debian's sample DXF drawings with the polyarc tool"
+	@echo "make clean          remove the build directories"

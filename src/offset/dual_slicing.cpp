@@ -11,47 +11,6 @@
 
 namespace polyarc {
 
-namespace {
-
-// The piece at the start of an open raw offset: from its vertex 0 up to the
-// first cut, appended as the slice with startIndex 0 when it stays clear.
-void appendStartPiece(const Polyline& source, const SpatialIndex& sourceIndex, const Polyline& a,
-                      const std::vector<CutPoint>& cuts, double distance, std::vector<std::uint32_t>& stack,
-                      std::vector<OffsetSlice>& slices) {
-  const double tol = offsetTolerance();
-  const double pointTol = pointTolerance();
-  auto clear = [&](Point2 p) { return pointClearOfSource(sourceIndex, source, p, distance, tol, stack); };
-  const std::vector<BulgeVertex>& v = a.vertices;
-  const std::size_t n = v.size();
-  Polyline c;
-  for (std::size_t i = 0, step = 1; i + 1 < n && step <= n; ++i, ++step) {
-    std::size_t first = firstCutOf(cuts, static_cast<std::uint32_t>(i));
-    if (first < cuts.size()) {
-      Point2 q = cuts[first].point;
-      if (!clear(q)) return;
-      BulgeVertex u = splitSegment(v[i], v[i + 1], q).firstPieceStart;
-      BulgeVertex qv = makeVertex(q, 0.0);
-      // The cut stretch is tested as a whole; its start vertex is not tested alone.
-      if (!clear(segmentMidpoint(u, qv))) return;
-      if (segmentCrossesSource(sourceIndex, source, u, qv, stack)) return;
-      addOrReplaceVertex(c, u, pointTol);
-      addOrReplaceVertex(c, qv, pointTol);
-      OffsetSlice slice;
-      slice.startIndex = 0;
-      slice.polyline = std::move(c);
-      slices.push_back(std::move(slice));
-      return;
-    }
-    if (!clear(position(v[i]))) return;
-    if (i > 0 && segmentCrossesSource(sourceIndex, source, c.vertices.back(), v[i], stack)) return;
-    addOrReplaceVertex(c, v[i], pointTol);
-  }
-  // Every cut lies on a segment of a, so the walk cannot run out of vertices
-  // before meeting one; if it does, nothing is kept.
-}
-
-}  // namespace
-
 void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Point2 centre, double distance,
                             std::vector<EndCircleCut>& cuts) {
   const double r = std::abs(distance);
@@ -65,9 +24,13 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
     const BulgeVertex& e = segmentEnd(a, i);
     if (isLineSegment(s, pointTol)) {
       LineCircleIntersect lc = intersectLineCircle(position(s), position(e), r, centre);
-      // A crossing at the very start is the previous segment's; one at the end counts.
+      // A crossing at the very start is the previous segment's; one at the end
+      // counts. The slack is a length, so along the segment it is
+      // pointTol / length.
+      const double length = std::hypot(e.x - s.x, e.y - s.y);
+      const double slack = length > 0 ? pointTol / length : 1.0;
       auto accept = [&](double t) {
-        if (0 <= t && t <= 1 && std::abs(t) > pointTol) {
+        if (0 <= t && t <= 1 && std::abs(t) > slack) {
           cuts.push_back(EndCircleCut{i, pointAtParameter(position(s), position(e), t)});
         }
       };
@@ -88,7 +51,7 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
 }
 
 std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const Polyline& a, const Polyline& b,
-                                                  double distance) {
+                                                  double distance, const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
   if (a.vertices.size() < 2) return slices;
   const bool openInput = !source.closed;
@@ -111,28 +74,19 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
     addCutPoint(cuts, a, r.firstSegment, r.point);
     addCutPoint(cuts, a, r.secondSegment, r.point);
   }
+  if (!selfCrossings.empty()) appendNearVertexCuts(a, indexOfA, joinTolerance(), cuts);
   for (const IntersectionRecord& r : withB.intersects) addCutPoint(cuts, a, r.firstSegment, r.point);
   for (const OverlapRecord& r : withB.overlaps) {
     addCutPoint(cuts, a, r.firstSegment, r.point1);
     addCutPoint(cuts, a, r.firstSegment, r.point2);
   }
 
-  std::vector<std::uint32_t> stack;
-  stack.reserve(8);
+  const ClearanceSource clearance{source, sourceIndex, distance, kites};
   if (cuts.empty()) {
-    if (pointClearOfSource(sourceIndex, source, position(a.vertices[0]), distance, offsetTolerance(), stack)) {
-      OffsetSlice slice;
-      slice.startIndex = -1;
-      slice.polyline.vertices = a.vertices;
-      if (!openInput) slice.polyline.vertices.push_back(makeVertex(position(a.vertices[0]), 0.0));
-      slices.push_back(std::move(slice));
-    }
+    appendWholeRawOffset(clearance, a, slices);
     return slices;
   }
-
-  sortCutPoints(cuts);
-  if (openInput) appendStartPiece(source, sourceIndex, a, cuts, distance, stack, slices);
-  appendCutPieces(source, sourceIndex, a, cuts, distance, CutWalkRules{openInput, false}, stack, slices);
+  appendCutPieces(clearance, a, cuts, slices);
   return slices;
 }
 

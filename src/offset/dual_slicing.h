@@ -27,8 +27,8 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
                             std::vector<EndCircleCut>& cuts);
 
 // The kept pieces of a (the raw offset at +distance); b, the raw offset at
-// -distance, only supplies cut points.
+// -distance, only supplies cut points; kites are a's miter kites.
 std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const Polyline& a, const Polyline& b,
-                                                  double distance);
+                                                  double distance, const KiteSet* kites = nullptr);
 
 }  // namespace polyarc

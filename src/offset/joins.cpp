@@ -11,6 +11,9 @@ namespace polyarc {
 
 namespace {
 
+// A folded sweep this close to zero (a pure angle) is rounding, not a turn.
+constexpr double kFoldSweepSlack = 1e-8;
+
 bool isStraight(const RawOffsetSegment& seg) { return isLineSegment(seg.start, pointTolerance()); }
 
 void emit(Polyline& polyline, Point2 p, double bulge) {
@@ -23,55 +26,27 @@ bool firstIsNearer(Point2 first, Point2 second, Point2 ref) {
   return distanceSquared(first, ref) < distanceSquared(second, ref);
 }
 
-// Bulge of seg's arc when its start is cut back (or extended) to p and its
-// end stays.
-double bulgeStartingAt(const RawOffsetSegment& seg, const ArcCircle& circle, Point2 p) {
-  double sw = angleDifference(vectorAngle(circle.center, p), vectorAngle(circle.center, position(seg.end)));
-  double b = seg.start.bulge;
-  bool agree = (sw > 0 && b > 0) || (!(sw > 0) && !(b > 0));
-  return movedArcBulge(b, sw, !agree);
+// The sweep along circle centre c from a to b, folded into (-pi, pi].
+double foldedSweep(Point2 c, Point2 a, Point2 b) { return angleDifference(vectorAngle(c, a), vectorAngle(c, b)); }
+
+// seg's arc with its start cut back (or extended) to p, its end kept.
+MovedArc arcStartingAt(const RawOffsetSegment& seg, const ArcCircle& circle, Point2 p) {
+  return moveArc(seg.start.bulge, foldedSweep(circle.center, p, position(seg.end)));
 }
 
-// Makes the arc seg1, which starts at the polyline's last vertex, end at p.
-void endArcAt(const RawOffsetSegment& seg1, const ArcCircle& circle1, Point2 p, Polyline& polyline) {
-  BulgeVertex& last = polyline.vertices.back();
-  if (isLineSegment(last, pointTolerance())) return;
+// The arc seg1, which starts at the polyline's last vertex, ending at p; an
+// arc that no longer is one there (the last vertex is straight) does not
+// fold.
+MovedArc arcEndingAt(const RawOffsetSegment& seg1, const ArcCircle& circle1, Point2 p, const Polyline& polyline) {
+  const BulgeVertex& last = polyline.vertices.back();
+  if (isLineSegment(last, pointTolerance())) return MovedArc{last.bulge, false};
   Point2 c = circleOfArc(last, seg1.end).center;
-  double sw = angleDifference(vectorAngle(c, position(last)), vectorAngle(circle1.center, p));
-  last.bulge = movedArcBulge(last.bulge, sw, (sw > 0) != (last.bulge > 0));
+  return moveArc(last.bulge, angleDifference(vectorAngle(c, position(last)), vectorAngle(circle1.center, p)));
 }
 
 // The point at parameter t along seg's line.
 Point2 pointOnLine(const RawOffsetSegment& seg, double t) {
   return pointAtParameter(position(seg.start), position(seg.end), t);
-}
-
-// Whether an arc of the given bulge, moved so that its folded sweep is sw
-// against the bulge's sign, would run back along its circle: its moved end
-// passed the other one (not a sweep past a half turn, not rounding).
-bool arcFoldsBack(double bulge, double sw) {
-  if (std::abs(sw) < zeroTolerance()) return false;
-  double unfolded = sw + (bulge > 0 ? kTwoPi : -kTwoPi);
-  double previous = 4.0 * std::atan(bulge);
-  return !(std::abs(unfolded - previous) < std::abs(sw - previous));
-}
-
-// Whether cutting seg2's arc to start at p puts p past the arc's end.
-bool arcStartPassesEnd(const RawOffsetSegment& seg2, const ArcCircle& circle2, Point2 p) {
-  double sw = angleDifference(vectorAngle(circle2.center, p), vectorAngle(circle2.center, position(seg2.end)));
-  double b = seg2.start.bulge;
-  bool agree = (sw > 0 && b > 0) || (!(sw > 0) && !(b > 0));
-  return !agree && arcFoldsBack(b, sw);
-}
-
-// Whether ending seg1's arc, which starts at the polyline's last vertex, at p
-// puts p before that start.
-bool arcEndPassesStart(const RawOffsetSegment& seg1, const ArcCircle& circle1, Point2 p, const Polyline& polyline) {
-  const BulgeVertex& last = polyline.vertices.back();
-  if (isLineSegment(last, pointTolerance())) return false;
-  Point2 c = circleOfArc(last, seg1.end).center;
-  double sw = angleDifference(vectorAngle(c, position(last)), vectorAngle(circle1.center, p));
-  return (sw > 0) != (last.bulge > 0) && arcFoldsBack(last.bulge, sw);
 }
 
 // Whether ending the straight seg1, which starts at the polyline's last
@@ -93,16 +68,45 @@ bool lineStartPassesEnd(const RawOffsetSegment& seg2, Point2 p) {
   return dir.x * step.x + dir.y * step.y < 0;
 }
 
+// Records the kite of a sharp corner that met at tip across a gap.
+void recordMiter(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, Point2 tip, JoinOutput& out) {
+  if (out.kites == nullptr) return;
+  out.kites->push_back(MiterKite{seg1.sourceVertex, position(seg1.end), tip, position(seg2.start)});
+}
+
+// Where the moved lines of two straight segments part or cross, as a
+// parameter slack along each: the tolerance is a length, so along a segment
+// it is tolerance / length.
+double parameterSlack(const RawOffsetSegment& seg) {
+  double length = std::sqrt(distanceSquared(position(seg.start), position(seg.end)));
+  return length > 0 ? pointTolerance() / length : 0.0;
+}
+
 }  // namespace
+
+JoinStyle pickJoinStyle(const CornerTurn& turn) {
+  if (turn.crossing) return JoinStyle::Meet;
+  if (turn.gap && turn.sharpPossible && !roundCorners()) return JoinStyle::Meet;
+  return turn.gap ? JoinStyle::Arc : JoinStyle::Direct;
+}
+
+MovedArc moveArc(double oldBulge, double foldedSweep) {
+  bool against = (foldedSweep > 0) != (oldBulge > 0);
+  if (!against) return MovedArc{std::tan(foldedSweep * 0.25), false};
+  if (std::abs(foldedSweep) >= kFoldSweepSlack) {
+    double unfolded = foldedSweep + (oldBulge > 0 ? kTwoPi : -kTwoPi);
+    double previous = 4.0 * std::atan(oldBulge);
+    if (std::abs(unfolded - previous) < std::abs(foldedSweep - previous)) {
+      return MovedArc{std::tan(unfolded * 0.25), false};
+    }
+    return MovedArc{oldBulge, true};
+  }
+  return MovedArc{oldBulge, false};
+}
 
 double movedArcBulge(double oldBulge, double foldedSweep, bool keepOld) {
   if (!keepOld) return std::tan(foldedSweep * 0.25);
-  if (std::abs(foldedSweep) >= zeroTolerance()) {
-    double unfolded = foldedSweep + (oldBulge > 0 ? kTwoPi : -kTwoPi);
-    double previous = 4.0 * std::atan(oldBulge);
-    if (std::abs(unfolded - previous) < std::abs(foldedSweep - previous)) return std::tan(unfolded * 0.25);
-  }
-  return oldBulge;
+  return moveArc(oldBulge, foldedSweep).bulge;
 }
 
 double connectingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
@@ -156,41 +160,46 @@ void connectWithArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, 
   emit(polyline, q, seg2StartStraight ? 0.0 : seg2.start.bulge);
 }
 
-void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                  Polyline& polyline) {
+void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out) {
   if (seg1.arcCollapsed || seg2.arcCollapsed) {
-    connectWithArc(seg1, seg2, negativeDistance, polyline, true);
+    connectWithArc(seg1, seg2, negativeDistance, out.polyline, true);
     return;
   }
   LineLineIntersect r =
       intersectLineLine(position(seg1.start), position(seg1.end), position(seg2.start), position(seg2.end));
-  switch (r.kind) {
-    case LineLineKind::CrossingWithin:
-      emit(polyline, r.point, 0.0);
-      return;
-    case LineLineKind::CollinearOverlap:
-      emit(polyline, position(seg1.end), 0.0);
-      return;
-    case LineLineKind::CrossingOutside:
-      if (r.t0 > 1 && (r.t1 < 0 || r.t1 > 1)) {
-        // A gap beyond seg1's end.
-        if (roundCorners()) {
-          connectWithArc(seg1, seg2, negativeDistance, polyline, true);
-        } else {
-          emit(polyline, r.point, 0.0);
-        }
-        return;
-      }
-      break;
-    case LineLineKind::NoPoints:
-      break;
+  if (r.kind == LineLineKind::CollinearOverlap) {
+    emit(out.polyline, position(seg1.end), 0.0);
+    return;
   }
-  emit(polyline, position(seg1.end), 0.0);
-  emit(polyline, seg2.start);
+  CornerTurn turn;
+  if (r.kind == LineLineKind::CrossingWithin || r.kind == LineLineKind::CrossingOutside) {
+    // Classified here with slacks that are lengths along each segment.
+    const double s1 = parameterSlack(seg1);
+    const double s2 = parameterSlack(seg2);
+    bool within1 = r.t0 >= -s1 && r.t0 <= 1 + s1;
+    bool within2 = r.t1 >= -s2 && r.t1 <= 1 + s2;
+    turn.crossing = within1 && within2;
+    // A gap beyond seg1's end.
+    turn.gap = !turn.crossing && r.t0 > 1 + s1 && (r.t1 < -s2 || r.t1 > 1 + s2);
+    turn.sharpPossible = turn.gap;
+  }
+  switch (pickJoinStyle(turn)) {
+    case JoinStyle::Meet:
+      if (!turn.crossing) recordMiter(seg1, seg2, r.point, out);
+      emit(out.polyline, r.point, 0.0);
+      return;
+    case JoinStyle::Arc:
+      connectWithArc(seg1, seg2, negativeDistance, out.polyline, true);
+      return;
+    case JoinStyle::Direct:
+      emit(out.polyline, position(seg1.end), 0.0);
+      emit(out.polyline, seg2.start);
+      return;
+  }
 }
 
-void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                 Polyline& polyline) {
+void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out) {
+  Polyline& polyline = out.polyline;
   ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
   LineCircleIntersect r = intersectLineCircle(position(seg1.start), position(seg1.end), c2.radius, c2.center);
   if (r.count == 0) {
@@ -206,25 +215,34 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
       t = r.t1;
     }
   }
-  bool onSegment = 0 <= t && t <= 1;
   bool onArc = pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
+  CornerTurn turn;
+  turn.crossing = 0 <= t && t <= 1 && onArc;
   // A collapsed arc is no side of a corner to extend, and a sharp corner that
   // would fold a segment back along itself leaves no crossing for slicing to
   // cut at: both are joined as with round corners.
-  bool sharp = !roundCorners() && !seg1.arcCollapsed && !lineEndPassesStart(seg1, p, polyline) &&
-               !arcStartPassesEnd(seg2, c2, p);
-  if (sharp || (onSegment && onArc)) {
-    emit(polyline, p, bulgeStartingAt(seg2, c2, p));
-  } else if ((t > 1 && !onArc) || seg1.arcCollapsed) {
-    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
-  } else {
-    emit(polyline, position(seg1.end), 0.0);
-    emit(polyline, seg2.start);
+  turn.sharpPossible =
+      !seg1.arcCollapsed && !lineEndPassesStart(seg1, p, polyline) && !arcStartingAt(seg2, c2, p).foldsBack;
+  // Sharp corners extend whatever does not cross; round ones bridge only a
+  // point beyond seg1's end and off the arc.
+  turn.gap = (t > 1 && !onArc) || seg1.arcCollapsed || (turn.sharpPossible && !roundCorners());
+  switch (pickJoinStyle(turn)) {
+    case JoinStyle::Meet:
+      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
+      emit(polyline, p, arcStartingAt(seg2, c2, p).bulge);
+      return;
+    case JoinStyle::Arc:
+      connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+      return;
+    case JoinStyle::Direct:
+      emit(polyline, position(seg1.end), 0.0);
+      emit(polyline, seg2.start);
+      return;
   }
 }
 
-void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                 Polyline& polyline) {
+void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out) {
+  Polyline& polyline = out.polyline;
   ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
   LineCircleIntersect r = intersectLineCircle(position(seg2.start), position(seg2.end), c1.radius, c1.center);
   if (r.count == 0) {
@@ -241,19 +259,26 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
       t = r.t1;
     }
   }
-  bool onSegment = 0 <= t && t <= 1;
-  bool onArc = pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
-  bool sharp = !roundCorners() && !seg2.arcCollapsed && !arcEndPassesStart(seg1, c1, p, polyline) &&
-               !lineStartPassesEnd(seg2, p);
-  if (sharp || (onSegment && onArc)) {
-    endArcAt(seg1, c1, p, polyline);
-    emit(polyline, p, 0.0);
-  } else {
-    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+  CornerTurn turn;
+  turn.crossing = 0 <= t && t <= 1 && pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
+  turn.sharpPossible =
+      !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !lineStartPassesEnd(seg2, p);
+  turn.gap = true;  // whatever does not cross is bridged
+  switch (pickJoinStyle(turn)) {
+    case JoinStyle::Meet:
+      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
+      polyline.vertices.back().bulge = arcEndingAt(seg1, c1, p, polyline).bulge;
+      emit(polyline, p, 0.0);
+      return;
+    case JoinStyle::Arc:
+    case JoinStyle::Direct:
+      connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+      return;
   }
 }
 
-void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, Polyline& polyline) {
+void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out) {
+  Polyline& polyline = out.polyline;
   ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
   ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
   CircleCircleIntersect r = intersectCircleCircle(c1.center, c1.radius, c2.center, c2.radius);
@@ -272,28 +297,44 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
       p = firstIsNearer(r.point1, r.point2, seg1.sourceVertex) ? r.point1 : r.point2;
       break;
   }
-  bool sharp = !roundCorners() && !arcEndPassesStart(seg1, c1, p, polyline) && !arcStartPassesEnd(seg2, c2, p);
-  if (sharp ||
-      (pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p))) {
-    endArcAt(seg1, c1, p, polyline);
-    emit(polyline, p, bulgeStartingAt(seg2, c2, p));
-  } else {
-    connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+  CornerTurn turn;
+  turn.crossing =
+      pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
+  turn.sharpPossible = !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
+  turn.gap = true;  // whatever does not cross is bridged
+  switch (pickJoinStyle(turn)) {
+    case JoinStyle::Meet:
+      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
+      polyline.vertices.back().bulge = arcEndingAt(seg1, c1, p, polyline).bulge;
+      emit(polyline, p, arcStartingAt(seg2, c2, p).bulge);
+      return;
+    case JoinStyle::Arc:
+    case JoinStyle::Direct:
+      connectWithArc(seg1, seg2, negativeDistance, polyline, false);
+      return;
   }
 }
 
-void joinSegments(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                  Polyline& polyline) {
+void joinSegments(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out) {
+  if (!seg1.arcCollapsed && !seg2.arcCollapsed && nearlyEqual(seg1.end, seg2.start, pointTolerance())) {
+    // The moved segments already meet (a smooth corner): any crossing of
+    // their lines or circles lies within the tolerance, and for nearly
+    // tangent circles it is ill-conditioned, so the ends are joined as they
+    // are.
+    emit(out.polyline, position(seg1.end), 0.0);
+    emit(out.polyline, seg2.start);
+    return;
+  }
   bool straight1 = isStraight(seg1);
   bool straight2 = isStraight(seg2);
   if (straight1 && straight2) {
-    joinLineLine(seg1, seg2, negativeDistance, polyline);
+    joinLineLine(seg1, seg2, negativeDistance, out);
   } else if (straight1) {
-    joinLineArc(seg1, seg2, negativeDistance, polyline);
+    joinLineArc(seg1, seg2, negativeDistance, out);
   } else if (straight2) {
-    joinArcLine(seg1, seg2, negativeDistance, polyline);
+    joinArcLine(seg1, seg2, negativeDistance, out);
   } else {
-    joinArcArc(seg1, seg2, negativeDistance, polyline);
+    joinArcArc(seg1, seg2, negativeDistance, out);
   }
 }
 

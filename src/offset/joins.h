@@ -1,26 +1,52 @@
 // Joins between consecutive raw offset segments: each emits into the polyline
 // under construction the vertices that finish the first segment and begin the
 // second, bridging gaps with an arc around the source vertex (round corners)
-// or meeting at the crossing of lines and circles (sharp corners).
+// or meeting at the crossing of lines and circles (sharp corners). A sharp
+// corner that bridges a gap also records its miter kite.
 #pragma once
 
+#include <vector>
+
 #include "geometry/polyline.h"
+#include "offset/miter_kites.h"
 #include "offset/raw_offset.h"
 
 namespace polyarc {
 
-// Dispatches on the kinds of the two segments (straight or arc).
-void joinSegments(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                  Polyline& polyline);
+// Where joins write: the raw offset under construction and, when asked for,
+// the kites of the sharp corners that bridge gaps.
+struct JoinOutput {
+  Polyline& polyline;
+  std::vector<MiterKite>* kites = nullptr;
+};
 
-void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                  Polyline& polyline);
-void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                 Polyline& polyline);
-void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                 Polyline& polyline);
-void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
-                Polyline& polyline);
+// Dispatches on the kinds of the two segments (straight or arc).
+void joinSegments(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out);
+inline void joinSegments(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance,
+                         Polyline& polyline) {
+  JoinOutput out{polyline, nullptr};
+  joinSegments(seg1, seg2, negativeDistance, out);
+}
+
+// How the two moved segments meet at a corner, found once per join.
+struct CornerTurn {
+  bool crossing = false;       // the meeting point lies on both moved segments: trim both there
+  bool sharpPossible = false;  // extending both to the meeting point folds neither back nor extends a collapsed arc
+  bool gap = false;            // the moved segments part: the corner needs a bridge
+};
+
+enum class JoinStyle { Meet, Arc, Direct };
+
+// The one corner-style rule: a crossing is always met; a gap is bridged by
+// meeting at the extension point with sharp corners (where that is
+// possible) and by an arc around the source vertex otherwise; anything else
+// joins the two ends directly.
+JoinStyle pickJoinStyle(const CornerTurn& turn);
+
+void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out);
+void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out);
+void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out);
+void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool negativeDistance, JoinOutput& out);
 
 // Bridges the gap from seg1's end to seg2's start with an arc around
 // seg1.sourceVertex; seg2's start is emitted with bulge 0 when asked to.
@@ -40,12 +66,22 @@ double sweepingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance);
 // vertex they share, which swaps the sides of the corner there.
 bool sourcesCrossBesideTheirVertex(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2);
 
-// Bulge of an arc whose start or end has been moved, given the new sweep
-// folded into (-pi, pi]. keepOld is the caller's sign rule saying the folded
-// sweep runs against the old bulge; then the unfolded sweep (folded plus a
-// full turn in the bulge's direction) is taken when it lies nearer to the old
-// sweep than the folded one, which is the case when the new arc spans more
-// than a half turn; otherwise the old bulge stays.
+// An arc whose start or end has been moved along its circle, given its old
+// bulge and the new sweep folded into (-pi, pi].
+struct MovedArc {
+  double bulge = 0.0;
+  bool foldsBack = false;  // the moved end passed the other one: the arc would run back along its circle
+};
+
+// The one sweep-sign and unfold rule. A folded sweep that runs with the old
+// bulge is the new sweep. One that runs against it is unfolded by a full turn
+// in the bulge's direction when that lies nearer to the old sweep (the new arc
+// spans more than a half turn); otherwise the moved end passed the other one
+// and the old bulge stays. Sweeps within a rounding slack of zero never fold.
+MovedArc moveArc(double oldBulge, double foldedSweep);
+
+// The bulge part of the rule with the caller's own against-the-bulge test:
+// keepOld false takes the folded sweep as it is.
 double movedArcBulge(double oldBulge, double foldedSweep, bool keepOld);
 
 }  // namespace polyarc

@@ -1,8 +1,11 @@
-// The offset driver: raw offset, slicing (single or dual), stitching.
+// The offset driver: input clean-up, raw offset, slicing (single or dual) into
+// pieces between nodes, stitching by node.
 #include "offset/offset.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <utility>
 
+#include "geometry/polyline_cleanup.h"
 #include "geometry/settings.h"
 #include "offset/dual_slicing.h"
 #include "offset/raw_offset.h"
@@ -11,20 +14,39 @@
 
 namespace polyarc {
 
+namespace {
+
+// Segments below the join tolerance are points to the engine: nodes merge at
+// that distance. Arcs past a half turn need a chord well above the point
+// tolerance before their two ends are told apart everywhere.
+CleanupTolerances engineCleanup() {
+  CleanupTolerances tol;
+  tol.length = std::max(pointTolerance(), joinTolerance());
+  tol.straightBulge = pointTolerance();
+  tol.minChord = 16.0 * tol.length;
+  return tol;
+}
+
+}  // namespace
+
 PolylineList offsetPolyline(const Polyline& input, double distance, bool selfIntersecting) {
   if (input.vertices.size() < 2) return {};
-  Polyline raw = buildRawOffsetPolyline(input, distance);
+  Polyline clean = cleanupPolyline(input, engineCleanup());
+  if (clean.vertices.size() < 2) return {};
+  std::vector<MiterKite> miters;
+  Polyline raw = buildRawOffsetPolyline(clean, distance, &miters);
+  const KiteSet kites = makeKiteSet(std::move(miters));
   std::vector<OffsetSlice> slices;
-  if (input.closed && !selfIntersecting) {
-    slices = sliceAtIntersections(input, raw, distance);
+  if (clean.closed && !selfIntersecting) {
+    slices = sliceAtIntersections(clean, raw, distance, &kites);
   } else {
-    Polyline rawNegative = buildRawOffsetPolyline(input, -distance);
-    slices = dualSliceAtIntersections(input, raw, rawNegative, distance);
+    Polyline rawNegative = buildRawOffsetPolyline(clean, -distance);
+    slices = dualSliceAtIntersections(clean, raw, rawNegative, distance, &kites);
   }
-  // The last vertex index of the raw offset at +distance (wrapping to the
-  // largest value when it is empty).
-  std::uint32_t maxIndex = static_cast<std::uint32_t>(raw.vertices.size()) - 1u;
-  return stitchSlices(slices, input.closed, maxIndex, joinTolerance());
+  // Offsets keep the input's turning direction, so the inside of a result
+  // lies on the side the input turns to.
+  bool leftmost = !clean.closed || !(enclosedArea(clean) < 0);
+  return stitchSlices(slices, clean.closed, leftmost);
 }
 
 }  // namespace polyarc

@@ -36,8 +36,7 @@ void moveFirstVertex(Polyline& result, Point2 p) {
   double sw = angleDifference(vectorAngle(circle.center, p), vectorAngle(circle.center, position(second)));
   first.x = p.x;
   first.y = p.y;
-  bool keep = (sw < 0 && 0 < first.bulge) || (first.bulge < 0 && 0 < sw);
-  first.bulge = movedArcBulge(first.bulge, sw, keep);
+  first.bulge = moveArc(first.bulge, sw).bulge;
 }
 
 }  // namespace
@@ -93,7 +92,7 @@ std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, do
   return segs;
 }
 
-Polyline buildRawOffsetPolyline(const Polyline& input, double distance) {
+Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vector<MiterKite>* kites) {
   Polyline result;
   if (input.vertices.size() < 2) return result;
   std::vector<RawOffsetSegment> segs = computeRawOffsetSegments(input, distance);
@@ -106,12 +105,13 @@ Polyline buildRawOffsetPolyline(const Polyline& input, double distance) {
   const double pointTol = pointTolerance();
 
   addVertex(result, segs[0].start);
+  JoinOutput out{result, kites};
   std::size_t k1 = 1;
   if (m >= 2) {
-    joinSegments(segs[0], segs[1], negativeDistance, result);
+    joinSegments(segs[0], segs[1], negativeDistance, out);
     k1 = result.vertices.size();
   }
-  for (std::size_t i = 2; i < m; ++i) joinSegments(segs[i - 1], segs[i], negativeDistance, result);
+  for (std::size_t i = 2; i < m; ++i) joinSegments(segs[i - 1], segs[i], negativeDistance, out);
 
   if (!input.closed || result.vertices.size() <= 1) {
     addOrReplaceVertex(result, segs[m - 1].end, pointTol);
@@ -119,7 +119,8 @@ Polyline buildRawOffsetPolyline(const Polyline& input, double distance) {
     // The closing join, from the last segment back to the first.
     Polyline tmp;
     tmp.vertices.push_back(result.vertices.back());
-    joinSegments(segs[m - 1], segs[0], negativeDistance, tmp);
+    JoinOutput closing{tmp, kites};
+    joinSegments(segs[m - 1], segs[0], negativeDistance, closing);
     result.vertices.back() = tmp.vertices[0];
     for (std::size_t i = 1; i < tmp.vertices.size(); ++i) addVertex(result, tmp.vertices[i]);
     // The last vertex stands for the first segment's start, which vertex 0

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/polyline.h"
+#include "offset/miter_kites.h"
 
 namespace polyarc {
 
@@ -27,7 +28,8 @@ RawOffsetSegment offsetArcSegment(const BulgeVertex& s, const BulgeVertex& e, do
 std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, double distance);
 
 // The joined raw offset at distance, with the input's closed flag; empty when
-// fewer than two vertices would remain.
-Polyline buildRawOffsetPolyline(const Polyline& input, double distance);
+// fewer than two vertices would remain. When kites is given, the miter kites
+// of its sharp corners are appended to it.
+Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vector<MiterKite>* kites = nullptr);
 
 }  // namespace polyarc

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/cut_order.h"
 #include "geometry/intersect.h"
@@ -11,96 +12,380 @@
 #include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
+#include "offset/nodes.h"
 
 namespace polyarc {
 
 namespace {
 
-// Reads the distance tests of one slicing call.
+// The distance tests of one slicing call.
 struct ClearanceTest {
   const SpatialIndex& index;
   const Polyline& source;
   double distance;
   double tolerance;
   std::vector<std::uint32_t>& stack;
+  const KiteSet* kites;
 
-  bool clear(Point2 p) const { return pointClearOfSource(index, source, p, distance, tolerance, stack); }
-  bool clear(const BulgeVertex& v) const { return clear(position(v)); }
+  bool clear(Point2 p) const {
+    if (!pointClearOfSource(index, source, p, distance, tolerance, stack)) return false;
+    return kites == nullptr || !insideAnyKite(*kites, p, tolerance, stack);
+  }
   bool crosses(const BulgeVertex& a, const BulgeVertex& b) const {
     return segmentCrossesSource(index, source, a, b, stack);
   }
 };
 
-// Whether a finished walking piece is kept.
-bool keepWalkedPiece(const Polyline& c, const CutWalkRules& rules) {
-  if (c.vertices.size() < 2) return false;
-  if (!rules.dropShortLoops) return true;
-  if (!nearlyEqual(c.vertices.front(), c.vertices.back(), zeroTolerance())) return true;
-  return pathLength(c) > minLoopSliceLength;
-}
-
-// The pieces of segment k between consecutive cuts cuts[begin..end).
-void appendPiecesBetweenCuts(const ClearanceTest& test, const Polyline& raw, std::uint32_t k,
-                             const std::vector<CutPoint>& cuts, std::size_t begin, std::size_t end,
-                             std::vector<OffsetSlice>& slices) {
-  const double pointTol = pointTolerance();
-  const BulgeVertex& ve = segmentEnd(raw, k);
-  BulgeVertex w = splitSegment(raw.vertices[k], ve, cuts[begin].point).secondPieceStart;
-  for (std::size_t i = begin + 1; i < end; ++i) {
-    SegmentSplit split = splitSegment(w, ve, cuts[i].point);
-    BulgeVertex a = split.firstPieceStart;
-    BulgeVertex b = split.secondPieceStart;
-    w = b;  // the walk along the segment advances whether or not the piece survives
-    if (nearlyEqual(a, b, pointTol)) continue;
-    if (!test.clear(a) || !test.clear(b)) continue;
-    if (!test.clear(segmentMidpoint(a, b))) continue;
-    if (test.crosses(a, b)) continue;
-    OffsetSlice slice;
-    slice.startIndex = static_cast<std::int32_t>(k);
-    slice.polyline.vertices.push_back(a);
-    slice.polyline.vertices.push_back(b);
-    slices.push_back(std::move(slice));
+// Whether a piece stays clear of the source, judged from the points inside
+// it: its inner vertices and the middles of its first and last segments (a
+// piece of one segment has no inner vertex), and no segment of it touches the
+// source. Its ends sit on cut points, where the raw offset meets itself at
+// about the distance, and so decide nothing.
+bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
+  const std::vector<BulgeVertex>& c = piece.vertices;
+  const std::size_t m = c.size();
+  if (m < 2) return false;
+  if (!test.clear(segmentMidpoint(c[0], c[1]))) return false;
+  if (m > 2 && !test.clear(segmentMidpoint(c[m - 2], c[m - 1]))) return false;
+  for (std::size_t i = 1; i + 1 < m; ++i) {
+    if (!test.clear(position(c[i]))) return false;
   }
+  for (std::size_t i = 0; i + 1 < m; ++i) {
+    if (test.crosses(c[i], c[i + 1])) return false;
+  }
+  return true;
 }
 
-// The piece from the last cut of segment k forward along raw to the next cut
-// (or, for an open raw offset, to its last vertex).
-void appendWalkedPiece(const ClearanceTest& test, const Polyline& raw, std::uint32_t k, Point2 lastCut,
-                       const std::vector<CutPoint>& cuts, const CutWalkRules& rules, std::vector<OffsetSlice>& slices) {
-  if (!test.clear(lastCut)) return;
+// The cut raw offset under construction: the sorted cuts with their nodes.
+struct CutRaw {
+  const Polyline& raw;
+  const std::vector<CutPoint>& cuts;
+  const CutNodes& nodes;
+  bool open;
+
+  Point2 nodePoint(std::size_t cut) const { return nodes.nodePoints[nodes.nodeOfPoint[cut]]; }
+  std::uint32_t node(std::size_t cut) const { return nodes.nodeOfPoint[cut]; }
+};
+
+// Ends piece c, whose last vertex lies on segment j before its first cut, at
+// that cut's node.
+std::uint32_t endAtCut(const CutRaw& cr, Polyline& c, std::uint32_t j, std::size_t cut) {
   const double pointTol = pointTolerance();
-  const std::vector<BulgeVertex>& v = raw.vertices;
+  BulgeVertex a = splitSegment(c.vertices.back(), segmentEnd(cr.raw, j), cr.cuts[cut].point).firstPieceStart;
+  c.vertices.back() = a;
+  Point2 q = cr.nodePoint(cut);
+  addOrReplaceVertex(c, makeVertex(q, 0.0), pointTol);
+  c.vertices.back().x = q.x;
+  c.vertices.back().y = q.y;
+  return cr.node(cut);
+}
+
+// Walks piece c, whose last vertex lies on segment j past that segment's
+// cuts, along the raw offset to the next cut (or the last vertex of an open
+// raw offset) and returns the node it ends at.
+std::uint32_t walkOn(const CutRaw& cr, Polyline& c, std::uint32_t j) {
+  const double pointTol = pointTolerance();
+  const std::vector<BulgeVertex>& v = cr.raw.vertices;
   const std::size_t n = v.size();
-  Polyline c;
-  c.vertices.push_back(splitSegment(v[k], segmentEnd(raw, k), lastCut).secondPieceStart);
-  std::size_t j = nextIndex(std::size_t{k}, n);
-  for (std::size_t step = 1;; ++step) {
-    if (!test.clear(v[j])) return;
-    if (test.crosses(c.vertices.back(), v[j])) return;
-    addOrReplaceVertex(c, v[j], pointTol);
-    if (rules.openRaw && j + 1 == n) break;  // the piece runs to the end of an open raw offset
-    std::size_t first = firstCutOf(cuts, static_cast<std::uint32_t>(j));
-    if (first < cuts.size()) {
-      Point2 q = cuts[first].point;
-      if (!test.clear(q)) return;
-      BulgeVertex a = splitSegment(c.vertices.back(), segmentEnd(raw, j), q).firstPieceStart;
-      BulgeVertex qv = makeVertex(q, 0.0);
-      if (!test.clear(segmentMidpoint(a, qv))) return;
-      c.vertices.back() = a;
-      addOrReplaceVertex(c, qv, pointTol);
-      break;
-    }
-    if (step > n) break;
-    j = nextIndex(j, n);
+  for (std::size_t step = 0; step <= n; ++step) {
+    std::uint32_t next = nextIndex(j, n);
+    addOrReplaceVertex(c, v[next], pointTol);
+    if (cr.open && next + 1 == n) return kOpenEnd;
+    j = next;
+    std::size_t first = firstCutOf(cr.cuts, j);
+    if (first < cr.cuts.size()) return endAtCut(cr, c, j, first);
   }
-  if (!keepWalkedPiece(c, rules)) return;
+  return kOpenEnd;  // never reached: a closed walk meets the cut it started from
+}
+
+// Keeps piece c from startNode to endNode when it is clear of the source and
+// no sliver loop (which a chain through its node would otherwise pick up).
+void keepPiece(const ClearanceTest& test, std::int32_t startIndex, std::uint32_t startNode, std::uint32_t endNode,
+               Polyline&& c, std::vector<OffsetSlice>& slices) {
+  if (c.vertices.size() < 2) return;
+  if (startNode == endNode && startNode != kOpenEnd && isSliverLoop(c, test.tolerance)) return;
+  if (!pieceIsClear(test, c)) return;
   OffsetSlice slice;
-  slice.startIndex = static_cast<std::int32_t>(k);
+  slice.startIndex = startIndex;
+  slice.startNode = startNode;
+  slice.endNode = endNode;
   slice.polyline = std::move(c);
   slices.push_back(std::move(slice));
 }
 
+// A piece's first vertex: v (position and bulge of the rest of the segment)
+// moved onto the point of the node it starts at.
+Polyline startAt(BulgeVertex v, Point2 node) {
+  v.x = node.x;
+  v.y = node.y;
+  Polyline c;
+  c.vertices.push_back(v);
+  return c;
+}
+
+// The pieces of segment k between consecutive cuts cuts[begin..end).
+void appendPiecesBetweenCuts(const ClearanceTest& test, const CutRaw& cr, std::uint32_t k, std::size_t begin,
+                             std::size_t end, std::vector<OffsetSlice>& slices) {
+  const BulgeVertex& ve = segmentEnd(cr.raw, k);
+  BulgeVertex w = splitSegment(cr.raw.vertices[k], ve, cr.cuts[begin].point).secondPieceStart;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    SegmentSplit split = splitSegment(w, ve, cr.cuts[i].point);
+    w = split.secondPieceStart;  // the walk along the segment advances whether or not the piece survives
+    if (cr.node(i - 1) == cr.node(i)) continue;  // both cuts are one node: no piece between them
+    Polyline c = startAt(split.firstPieceStart, cr.nodePoint(i - 1));
+    Point2 q = cr.nodePoint(i);
+    c.vertices.push_back(makeVertex(q, 0.0));
+    keepPiece(test, static_cast<std::int32_t>(k), cr.node(i - 1), cr.node(i), std::move(c), slices);
+  }
+}
+
 }  // namespace
+
+bool isSliverLoop(const Polyline& loop, double tolerance) {
+  const double area = std::abs(enclosedArea(loop));
+  // A cheap bound on the length first: an arc is at most (1 / b + b) pi / 2
+  // times its chord (at most pi / 2 times within a half turn).
+  const std::vector<BulgeVertex>& v = loop.vertices;
+  double bound = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const BulgeVertex& s = v[i];
+    double chord = std::sqrt(distanceSquared(position(s), position(v[nextIndex(i, v.size())])));
+    double b = std::abs(s.bulge);
+    bound += chord * (b == 0.0 ? 1.0 : (b <= 1.0 ? 0.5 * kPi : 0.5 * kPi * (1.0 / b + b)));
+  }
+  const double width = tolerance * kSliverWidthInTolerances;
+  if (area > width * bound) return false;
+  return !(area > width * pathLength(loop));
+}
+
+double pathArea(const Polyline& p, bool closing) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  const std::size_t n = v.size();
+  const std::size_t segments = closing ? n : (n == 0 ? 0 : n - 1);
+  double area = 0.0;
+  for (std::size_t i = 0; i < segments; ++i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, n)];
+    area += 0.5 * (s.x * e.y - e.x * s.y);
+    double b = s.bulge;
+    double chord = std::sqrt(distanceSquared(position(s), position(e)));
+    if (b == 0.0 || chord == 0.0) continue;
+    // The circular segment between chord and arc: r^2 (sweep - sin sweep) / 2,
+    // signed like the sweep; r = chord (1 / |b| + |b|) / 4.
+    double sweep = 4.0 * std::atan(b);
+    double r = 0.25 * chord * (1.0 / std::abs(b) + std::abs(b));
+    area += 0.5 * r * r * (sweep - std::sin(sweep));
+  }
+  return area;
+}
+
+double enclosedArea(const Polyline& p) { return pathArea(p, true); }
+
+namespace {
+
+// Node merges found among the pieces, applied at once.
+struct NodeMerges {
+  std::vector<std::uint32_t> parent;
+  std::vector<bool> dropped;  // per slice
+  bool any = false;
+
+  std::uint32_t root(std::uint32_t i) {
+    while (parent[i] != i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  }
+  void unite(std::uint32_t a, std::uint32_t b) {
+    a = root(a);
+    b = root(b);
+    // The lower id stands for both, so the result does not depend on order.
+    if (a < b) parent[b] = a;
+    if (b < a) parent[a] = b;
+    any = true;
+  }
+};
+
+NodeMerges startMerges(std::size_t sliceCount, std::size_t nodeCount) {
+  NodeMerges m;
+  m.parent.resize(nodeCount);
+  for (std::uint32_t i = 0; i < nodeCount; ++i) m.parent[i] = i;
+  m.dropped.assign(sliceCount, false);
+  return m;
+}
+
+bool betweenNodes(const OffsetSlice& s, std::size_t nodeCount) {
+  return s.startNode != kOpenEnd && s.endNode != kOpenEnd && s.startNode < nodeCount && s.endNode < nodeCount &&
+         s.startNode != s.endNode;
+}
+
+// Moves the surviving pieces onto the merged nodes (ids and end points) and
+// drops those that then return to their node as sliver loops.
+void applyMerges(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                 NodeMerges& m, double tolerance) {
+  if (!m.any) return;
+  const std::size_t nodeCount = nodePoints.size();
+  std::size_t out = first;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    if (m.dropped[i]) continue;
+    OffsetSlice& s = slices[i];
+    if (s.startNode != kOpenEnd && s.startNode < nodeCount) {
+      s.startNode = m.root(s.startNode);
+      Point2 p = nodePoints[s.startNode];
+      s.polyline.vertices.front().x = p.x;
+      s.polyline.vertices.front().y = p.y;
+    }
+    if (s.endNode != kOpenEnd && s.endNode < nodeCount) {
+      s.endNode = m.root(s.endNode);
+      Point2 p = nodePoints[s.endNode];
+      s.polyline.vertices.back().x = p.x;
+      s.polyline.vertices.back().y = p.y;
+    }
+    if (s.startNode == s.endNode && s.startNode != kOpenEnd && isSliverLoop(s.polyline, tolerance)) continue;
+    if (out != i) slices[out] = std::move(s);
+    ++out;
+  }
+  slices.resize(out);
+}
+
+}  // namespace
+
+void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                         double tolerance) {
+  const std::size_t nodeCount = nodePoints.size();
+  NodeMerges m = startMerges(slices.size(), nodeCount);
+  const double shortest = kShortPieceInTolerances * tolerance;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (!betweenNodes(s, nodeCount)) continue;
+    const std::vector<BulgeVertex>& v = s.polyline.vertices;
+    // The ends' distance bounds the length from below: most pieces stop here.
+    if (!(distanceSquared(position(v.front()), position(v.back())) < shortest * shortest)) continue;
+    if (!(pathLength(s.polyline) < shortest)) continue;
+    m.unite(s.startNode, s.endNode);
+    m.dropped[i] = true;
+  }
+  applyMerges(slices, first, nodePoints, m, tolerance);
+}
+
+void collapseSliverTriangles(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                             double tolerance) {
+  const std::size_t nodeCount = nodePoints.size();
+  const double reach = kSliverTriangleInTolerances * tolerance;
+  // The short pieces between two nodes, grouped by start node.
+  std::vector<std::size_t> order;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (!betweenNodes(s, nodeCount)) continue;
+    const std::vector<BulgeVertex>& v = s.polyline.vertices;
+    if (distanceSquared(position(v.front()), position(v.back())) < reach * reach) order.push_back(i);
+  }
+  if (order.size() < 3) return;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return slices[a].startNode < slices[b].startNode; });
+  std::vector<std::uint32_t> starts;
+  starts.reserve(order.size());
+  for (std::size_t i : order) starts.push_back(slices[i].startNode);
+  // The run of order whose pieces leave node.
+  auto leaving = [&](std::uint32_t node) {
+    auto range = std::equal_range(starts.begin(), starts.end(), node);
+    return std::make_pair(order.begin() + (range.first - starts.begin()),
+                          order.begin() + (range.second - starts.begin()));
+  };
+  NodeMerges m = startMerges(slices.size(), nodeCount);
+  const double width = tolerance * kSliverWidthInTolerances;
+  for (std::size_t a : order) {
+    if (m.dropped[a]) continue;
+    const std::uint32_t s0 = slices[a].startNode;
+    const std::uint32_t s1 = slices[a].endNode;
+    auto [b0, b1] = leaving(s1);
+    for (auto ib = b0; ib != b1 && !m.dropped[a]; ++ib) {
+      const std::size_t b = *ib;
+      const std::uint32_t s2 = slices[b].endNode;
+      if (m.dropped[b] || s2 == s0 || s2 == s1) continue;
+      auto [c0, c1] = leaving(s2);
+      for (auto ic = c0; ic != c1; ++ic) {
+        const std::size_t c = *ic;
+        if (m.dropped[c] || slices[c].endNode != s0) continue;
+        double area = pathArea(slices[a].polyline, false) + pathArea(slices[b].polyline, false) +
+                      pathArea(slices[c].polyline, false);
+        double length =
+            pathLength(slices[a].polyline) + pathLength(slices[b].polyline) + pathLength(slices[c].polyline);
+        if (std::abs(area) > width * length) continue;
+        m.unite(s0, s1);
+        m.unite(s1, s2);
+        m.dropped[a] = true;
+        m.dropped[b] = true;
+        m.dropped[c] = true;
+        break;
+      }
+    }
+  }
+  applyMerges(slices, first, nodePoints, m, tolerance);
+}
+
+void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, double tolerance) {
+  const std::size_t n = slices.size() - first;
+  if (n < 2) return;
+  // Pieces between two different nodes, by (start, end).
+  std::vector<std::size_t> order;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (s.startNode != s.endNode && s.startNode != kOpenEnd && s.endNode != kOpenEnd) order.push_back(i);
+  }
+  auto key = [&](std::size_t i) { return std::make_pair(slices[i].startNode, slices[i].endNode); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<bool> dropped(slices.size(), false);
+  std::vector<double> area(slices.size(), 0.0);
+  std::vector<double> length(slices.size(), -1.0);
+  auto measure = [&](std::size_t i) {
+    if (length[i] < 0) {
+      area[i] = pathArea(slices[i].polyline, false);
+      length[i] = pathLength(slices[i].polyline);
+    }
+  };
+  const double width = tolerance * kSliverWidthInTolerances;
+  // First the pieces that run there and back: a piece back the other way
+  // that closes a sliver with this one leaves neither in the result.
+  for (std::size_t i : order) {
+    if (dropped[i]) continue;
+    const auto back = std::make_pair(slices[i].endNode, slices[i].startNode);
+    auto lo =
+        std::lower_bound(order.begin(), order.end(), back,
+                         [&](std::size_t x, const std::pair<std::uint32_t, std::uint32_t>& k) { return key(x) < k; });
+    for (auto it = lo; it != order.end() && key(*it) == back; ++it) {
+      const std::size_t j = *it;
+      if (dropped[j]) continue;
+      measure(i);
+      measure(j);
+      if (!(std::abs(area[i] + area[j]) > width * (length[i] + length[j]))) {
+        dropped[i] = true;
+        dropped[j] = true;
+        break;
+      }
+    }
+  }
+  // Then one stretch found twice: of the pieces along the same way within the
+  // tolerance of each other, the first is kept.
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    const std::size_t i = order[a];
+    if (dropped[i]) continue;
+    for (std::size_t b = a + 1; b < order.size() && key(order[b]) == key(i); ++b) {
+      const std::size_t j = order[b];
+      if (dropped[j]) continue;
+      measure(i);
+      measure(j);
+      if (!(std::abs(area[i] - area[j]) > width * (length[i] + length[j]))) dropped[j] = true;
+    }
+  }
+  std::size_t out = first;
+  for (std::size_t i = first; i < slices.size(); ++i) {
+    if (dropped[i]) continue;
+    if (out != i) slices[out] = std::move(slices[i]);
+    ++out;
+  }
+  slices.resize(out);
+}
 
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
                         double tolerance, std::vector<std::uint32_t>& stack) {
@@ -152,44 +437,110 @@ std::size_t firstCutOf(const std::vector<CutPoint>& cuts, std::uint32_t segment)
   return static_cast<std::size_t>(it - cuts.begin());
 }
 
-void appendCutPieces(const Polyline& source, const SpatialIndex& sourceIndex, const Polyline& raw,
-                     const std::vector<CutPoint>& cuts, double distance, CutWalkRules rules,
-                     std::vector<std::uint32_t>& stack, std::vector<OffsetSlice>& slices) {
-  ClearanceTest test{sourceIndex, source, distance, offsetTolerance(), stack};
+void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std::vector<CutPoint>& cuts,
+                     std::vector<OffsetSlice>& slices) {
+  if (cuts.empty() || raw.vertices.size() < 2) return;
+  sortCutPoints(cuts);
+  std::vector<Point2> points;
+  points.reserve(cuts.size());
+  for (const CutPoint& c : cuts) points.push_back(c.point);
+  const CutNodes nodes = mergeIntoNodes(points, joinTolerance());
+  std::vector<std::uint32_t> stack;
+  stack.reserve(8);
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
+  const CutRaw cr{raw, cuts, nodes, !raw.closed};
+  const std::size_t firstSlice = slices.size();
+
+  if (cr.open) {
+    // The piece from the first vertex to the first cut.
+    Polyline c;
+    c.vertices.push_back(raw.vertices[0]);
+    std::size_t first = firstCutOf(cuts, 0);
+    std::uint32_t endNode = first < cuts.size() ? endAtCut(cr, c, 0, first) : walkOn(cr, c, 0);
+    keepPiece(test, 0, kOpenEnd, endNode, std::move(c), slices);
+  }
   std::size_t begin = 0;
   while (begin < cuts.size()) {
     std::uint32_t k = cuts[begin].segment;
     std::size_t end = begin + 1;
     while (end < cuts.size() && cuts[end].segment == k) ++end;
-    if (end - begin >= 2) appendPiecesBetweenCuts(test, raw, k, cuts, begin, end, slices);
-    appendWalkedPiece(test, raw, k, cuts[end - 1].point, cuts, rules, slices);
+    if (end - begin >= 2) appendPiecesBetweenCuts(test, cr, k, begin, end, slices);
+    // The piece from the segment's last cut onwards.
+    const std::size_t last = end - 1;
+    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cuts[last].point).secondPieceStart;
+    Polyline c = startAt(from, cr.nodePoint(last));
+    std::uint32_t endNode = walkOn(cr, c, k);
+    keepPiece(test, static_cast<std::int32_t>(k), cr.node(last), endNode, std::move(c), slices);
     begin = end;
+  }
+  collapseShortPieces(slices, firstSlice, nodes.nodePoints, test.tolerance);
+  dropCoincidentPieces(slices, firstSlice, test.tolerance);
+  collapseSliverTriangles(slices, firstSlice, nodes.nodePoints, test.tolerance);
+}
+
+void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw, std::vector<OffsetSlice>& slices) {
+  const std::size_t n = raw.vertices.size();
+  if (n < 2) return;
+  std::vector<std::uint32_t> stack;
+  stack.reserve(8);
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
+  // Nothing cuts the raw offset, so it lies wholly inside or wholly outside
+  // the distance: one point well inside it decides, the middle of its middle
+  // segment, with vertex 0 for a closed one (which no cut marks as an end).
+  const std::size_t mid = (segmentCount(raw) - 1) / 2;
+  if (!test.clear(segmentMidpoint(raw.vertices[mid], segmentEnd(raw, mid)))) return;
+  if (raw.closed && !test.clear(position(raw.vertices[0]))) return;
+  OffsetSlice slice;
+  slice.startIndex = -1;
+  slice.polyline.vertices.reserve(n + 1);
+  slice.polyline.vertices = raw.vertices;
+  if (raw.closed) {
+    slice.polyline.vertices.push_back(makeVertex(position(raw.vertices[0]), 0.0));
+    slice.startNode = 0;
+    slice.endNode = 0;
+  }
+  slices.push_back(std::move(slice));
+}
+
+void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
+                          std::vector<CutPoint>& cuts) {
+  const std::size_t n = raw.vertices.size();
+  const std::size_t segments = segmentCount(raw);
+  if (segments < 3) return;
+  std::vector<std::uint32_t> stack;
+  const double reach = kNearVertexInTolerances * tolerance;
+  const double tol2 = reach * reach;
+  for (std::size_t i = 0; i < n; ++i) {
+    // The segments that meet at vertex i, and the one it is cut on.
+    const bool first = i == 0 && !raw.closed;
+    const bool last = i + 1 == n && !raw.closed;
+    const std::size_t before = first ? segments : prevIndex(i, n);
+    const std::size_t after = last ? segments : i;
+    const std::size_t own = last ? i - 1 : i;
+    const Point2 v = position(raw.vertices[i]);
+    visitBox(rawIndex, boxAround(v, reach), stack, [&](std::uint32_t j) {
+      if (j == before || j == after) return true;
+      Point2 q = closestPointOnSegment(raw.vertices[j], segmentEnd(raw, j), v);
+      if (distanceSquared(q, v) <= tol2) {
+        // Both cuts at q, so that they are one node whatever the merging
+        // distance; the vertex's own pieces move there by at most the reach.
+        addCutPoint(cuts, raw, j, q);
+        addCutPoint(cuts, raw, static_cast<std::uint32_t>(own), q);
+      }
+      return true;
+    });
   }
 }
 
-std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance) {
+std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
+                                              const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
   SpatialIndex sourceIndex = buildSegmentIndex(source);
   SpatialIndex rawIndex = buildSegmentIndex(rawOffset);
   std::vector<IntersectionRecord> records;
   findSelfIntersections(rawOffset, rawIndex, records);
-  std::vector<std::uint32_t> stack;
-  stack.reserve(8);
-
-  if (records.empty()) {
-    // Only vertex 0 decides whether the uncut raw offset is kept.
-    if (pointClearOfSource(sourceIndex, source, position(rawOffset.vertices[0]), distance, offsetTolerance(), stack)) {
-      OffsetSlice slice;
-      slice.startIndex = -1;
-      slice.polyline.vertices.reserve(rawOffset.vertices.size() + 1);
-      slice.polyline.vertices = rawOffset.vertices;
-      slice.polyline.vertices.push_back(makeVertex(position(rawOffset.vertices[0]), 0.0));
-      slices.push_back(std::move(slice));
-    }
-    return slices;
-  }
-
+  const ClearanceSource clearance{source, sourceIndex, distance, kites};
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
   cuts.reserve(2 * records.size());
@@ -197,8 +548,14 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
     addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
     addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
   }
-  sortCutPoints(cuts);
-  appendCutPieces(source, sourceIndex, rawOffset, cuts, distance, CutWalkRules{false, true}, stack, slices);
+  // Near touches matter only between crossings: a raw offset that nowhere
+  // crosses itself is one loop whatever touches it has within the tolerance.
+  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts);
+  if (cuts.empty()) {
+    appendWholeRawOffset(clearance, rawOffset, slices);
+    return slices;
+  }
+  appendCutPieces(clearance, rawOffset, cuts, slices);
   return slices;
 }
 

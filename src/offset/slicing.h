@@ -8,20 +8,73 @@
 
 #include "geometry/polyline.h"
 #include "geometry/spatial_index.h"
+#include "offset/miter_kites.h"
 
 namespace polyarc {
 
-// One kept piece of a raw offset. startIndex is the raw segment the piece
-// begins on, -1 for a piece that is the whole raw offset (and 0 for the start
-// piece of an open raw offset in dual slicing); stitching compares it
-// unsigned. The polyline is open; its last vertex's bulge describes nothing.
+// A node id for the end of a piece that no other piece can continue: the
+// first or last vertex of an open raw offset.
+inline constexpr std::uint32_t kOpenEnd = 0xFFFFFFFFu;
+
+// One kept piece of a raw offset, running from node startNode to node
+// endNode (cut points merged within the join tolerance; a piece that is the
+// whole uncut raw offset starts and ends at one node of its own). startIndex
+// is the raw segment the piece begins on, -1 for a whole raw offset. The
+// polyline is open and begins and ends exactly at its nodes' points; its last
+// vertex's bulge describes nothing.
 struct OffsetSlice {
   std::int32_t startIndex = -1;
+  std::uint32_t startNode = kOpenEnd;
+  std::uint32_t endNode = kOpenEnd;
   Polyline polyline;
 };
 
-// A piece whose two ends coincide must be longer than this to survive.
-inline constexpr double minLoopSliceLength = 0.01;
+// A closed piece or result whose area is at most this many offset
+// tolerances times its length is a sliver of no width: dropped. Relative to
+// the tolerance, so that a drawing in metres and in millimetres (with the
+// tolerance scaled alike) keeps the same loops.
+inline constexpr double kSliverWidthInTolerances = 1.0;
+
+// Whether a closed polyline (given open, its last vertex repeating the first)
+// is a sliver by kSliverWidthInTolerances.
+bool isSliverLoop(const Polyline& loop, double tolerance);
+
+// Signed area enclosed by the closed polyline p (arcs exact).
+double enclosedArea(const Polyline& p);
+
+// What the segments of p add to the signed area of a loop they are part of:
+// enclosedArea without the closing segment unless closing is set.
+double pathArea(const Polyline& p, bool closing);
+
+// A kept piece between two nodes shorter than this many tolerances is no
+// stretch of the result but a gap inside one point: its two nodes become one.
+inline constexpr double kShortPieceInTolerances = 2.0;
+
+// Among slices[first..], merges the two nodes of every piece shorter than
+// kShortPieceInTolerances tolerances and drops that piece; the other pieces
+// are moved onto the merged nodes (ids and end points: the node of the lower
+// id stands for both), and those that then return to their node as sliver
+// loops are dropped. Order is kept.
+void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                         double tolerance);
+
+// Pieces whose ends lie within this many tolerances of each other are looked
+// at for sliver triangles.
+inline constexpr double kSliverTriangleInTolerances = 1024.0;
+
+// Among slices[first..], three short pieces that run round a sliver (a small
+// swallowtail of the raw offset, all of it within the tolerance of the
+// distance) are one point: their nodes merge and the three are dropped, the
+// other pieces moved onto the merged node. Order is kept.
+void collapseSliverTriangles(std::vector<OffsetSlice>& slices, std::size_t first, const std::vector<Point2>& nodePoints,
+                             double tolerance);
+
+// Drops, among slices[first..], the pieces that coincide with another within
+// the tolerance: of two pieces between the same two nodes in the same
+// direction whose paths enclose a sliver, the later; and both of two pieces
+// between two nodes in opposite directions that together make a sliver loop
+// (a stretch of the raw offset that runs there and back). Order is kept.
+void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, double tolerance);
 
 // True when point lies farther than |distance| - tolerance from every segment
 // of source (strictly). stack is the reusable traversal buffer of the index.
@@ -33,8 +86,10 @@ bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source,
 bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& source, const BulgeVertex& a,
                           const BulgeVertex& b, std::vector<std::uint32_t>& stack);
 
-// The kept pieces of a closed input's raw offset, cut at its self-crossings.
-std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance);
+// The kept pieces of a closed input's raw offset, cut at its self-crossings;
+// with sharp corners, pieces inside the miter kites are dropped too.
+std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
+                                              const KiteSet* kites = nullptr);
 
 // A cut point on a raw offset segment, keyed by where it lies along it.
 struct CutPoint {
@@ -48,23 +103,49 @@ struct CutPoint {
 // half turn the angle swept from its start (see cutOrderKey).
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p);
 
+// How near, in tolerances, a vertex of a raw offset must come to another
+// stretch of it to meet it there: a crossing just past a vertex can be lost
+// among the vertex's own ends, so the reach is wider than the merging
+// distance.
+inline constexpr double kNearVertexInTolerances = 2.0;
+
+// Appends the cuts where a vertex of raw comes within kNearVertexInTolerances
+// tolerances of a segment that does not meet it: one cut on each of the two
+// segments, both at the nearest point of the other segment. Only a raw
+// offset that crosses itself somewhere is looked at. Two stretches of a raw offset that touch at a corner
+// without crossing meet there as well as at a crossing, and the offset can turn from one to the other at that point.
+void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
+                          std::vector<CutPoint>& cuts);
+
 // Stable sort by segment, then along it, NaN keys last.
 void sortCutPoints(std::vector<CutPoint>& cuts);
 
 // The first cut of segment in sorted cuts, or cuts.size() when it has none.
 std::size_t firstCutOf(const std::vector<CutPoint>& cuts, std::uint32_t segment);
 
-// How the walk from a segment's last cut ends and which pieces it keeps.
-struct CutWalkRules {
-  bool openRaw = false;          // the raw offset is open: the walk ends at its last vertex
-  bool dropShortLoops = true;    // pieces whose ends coincide must exceed minLoopSliceLength
+// The source that kept pieces must stay clear of, with its index, and the
+// miter kites they must stay out of (none for round corners).
+struct ClearanceSource {
+  const Polyline& source;
+  const SpatialIndex& index;
+  double distance;
+  const KiteSet* kites = nullptr;
 };
 
-// Appends the pieces of raw between consecutive cuts (sorted cuts, visited in
-// ascending segment order): first those between two cuts of one segment, then
-// the piece that walks from the segment's last cut to the next cut.
-void appendCutPieces(const Polyline& source, const SpatialIndex& sourceIndex, const Polyline& raw,
-                     const std::vector<CutPoint>& cuts, double distance, CutWalkRules rules,
-                     std::vector<std::uint32_t>& stack, std::vector<OffsetSlice>& slices);
+// Cuts raw at cuts (any order; sorted here), merges the cut points within the
+// join tolerance into nodes, and appends the pieces between consecutive nodes
+// that stay clear of the source, each judged as a whole from the points
+// inside it (its inner vertices and the middle of each of its segments), never
+// from its ends. Pieces come in raw order of their first cut: those between
+// two cuts of one segment, then the one that walks on to the next cut. An
+// open raw offset also gives the piece from its first vertex to the first cut
+// (first of all, startIndex 0) and ends its last walk at its last vertex;
+// those ends are kOpenEnd.
+void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std::vector<CutPoint>& cuts,
+                     std::vector<OffsetSlice>& slices);
+
+// The whole uncut raw offset as one piece when it stays clear: closed raw
+// offsets start and end at one node, open ones at kOpenEnd.
+void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw, std::vector<OffsetSlice>& slices);
 
 }  // namespace polyarc

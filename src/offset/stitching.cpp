@@ -1,108 +1,260 @@
-// Stitching offset slices into result polylines through a spatial index of
-// slice starts.
+// Stitching offset slices into result polylines by the nodes they start and
+// end at.
 #include "offset/stitching.h"
 
-#include <limits>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
+#include "geometry/measures.h"
+#include "geometry/segment.h"
 #include "geometry/settings.h"
-#include "geometry/spatial_index.h"
 
 namespace polyarc {
 
 namespace {
 
-// Closes chain when its ends meet within eps (closed inputs only), then keeps
-// it when at least two vertices remain.
-void finishChain(Polyline& chain, bool closedInput, double eps, PolylineList& results) {
-  if (closedInput && chain.vertices.size() >= 2 && nearlyEqual(chain.vertices.front(), chain.vertices.back(), eps)) {
+// The direction in which the segment from s to e leaves s (atEnd false) or
+// arrives at e (atEnd true), as an angle: the chord's direction turned by
+// half the sweep, against the turning direction at the start and with it at
+// the end.
+double tangentAngle(const BulgeVertex& s, const BulgeVertex& e, bool atEnd) {
+  double chord = std::atan2(e.y - s.y, e.x - s.x);
+  double halfSweep = 2.0 * std::atan(s.bulge);
+  return atEnd ? chord + halfSweep : chord - halfSweep;
+}
+
+// The turn from the direction a to the direction b, in [-pi, pi].
+double turnBetween(double a, double b) { return std::remainder(b - a, kTwoPi); }
+
+// The directions in which a slice arrives at its end node and leaves its
+// start node.
+double arrivalAngle(const Polyline& p) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  return tangentAngle(v[v.size() - 2], v.back(), true);
+}
+double departureAngle(const Polyline& p) { return tangentAngle(p.vertices[0], p.vertices[1], false); }
+
+// Closes chain when asked, then keeps it unless it is a sliver loop, an open
+// scrap, or has fewer than two vertices.
+void finishChain(Polyline& chain, bool close, PolylineList& results) {
+  if (close) {
+    if (!chain.vertices.empty()) chain.vertices.pop_back();  // it repeats vertex 0
     chain.closed = true;
-    chain.vertices.pop_back();
+    if (isSliverLoop(chain, offsetTolerance())) return;
   }
   if (chain.vertices.size() < 2) return;
+  if (!close && !(pathLength(chain) > kScrapInTolerances * offsetTolerance())) return;
   results.push_back(std::move(chain));
 }
 
-// How far along the raw offset a slice starting at index lies from curStart,
-// wrapping one less than a full turn (unsigned arithmetic on purpose).
-std::uint32_t indexDistance(std::uint32_t index, std::uint32_t curStart, std::uint32_t maxIndex) {
-  return index >= curStart ? index - curStart : index + maxIndex - curStart;
+struct SliceGraph {
+  const std::vector<OffsetSlice>& slices;
+  std::vector<std::uint32_t> firstOut;  // per node, the start of its run in outgoing
+  std::vector<std::uint32_t> outgoing;  // slice numbers grouped by start node, in slice order
+  std::vector<std::uint32_t> bridge;    // per node, where a chain goes on when nothing leaves it (or kOpenEnd)
+  bool straightest = false;             // open results: the smallest turn either way wins
+};
+
+SliceGraph buildGraph(const std::vector<OffsetSlice>& slices) {
+  SliceGraph g{slices, {}, {}, {}};
+  std::uint32_t nodeCount = 0;
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) nodeCount = std::max(nodeCount, s.startNode + 1);
+  }
+  g.firstOut.assign(nodeCount + 1, 0);
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) ++g.firstOut[s.startNode + 1];
+  }
+  for (std::uint32_t i = 0; i < nodeCount; ++i) g.firstOut[i + 1] += g.firstOut[i];
+  g.outgoing.assign(g.firstOut[nodeCount], 0);
+  std::vector<std::uint32_t> fill(g.firstOut.begin(), g.firstOut.end() - 1);
+  for (std::uint32_t i = 0; i < slices.size(); ++i) {
+    std::uint32_t node = slices[i].startNode;
+    if (node != kOpenEnd) g.outgoing[fill[node]++] = i;
+  }
+  return g;
+}
+
+// The unused slice that leaves node after slice cur, or slices.size().
+std::size_t nextSlice(const SliceGraph& g, const std::vector<bool>& used, std::size_t cur, std::uint32_t node,
+                      bool leftmost) {
+  const std::size_t none = g.slices.size();
+  if (node == kOpenEnd || node + 1 >= g.firstOut.size()) return none;
+  std::size_t best = none;
+  double bestTurn = 0.0;
+  double arrival = 0.0;
+  bool haveArrival = false;
+  for (std::uint32_t k = g.firstOut[node]; k < g.firstOut[node + 1]; ++k) {
+    std::uint32_t h = g.outgoing[k];
+    if (used[h]) continue;
+    if (best == none) {
+      best = h;
+      continue;
+    }
+    // Several leave: compare the turns.
+    if (!haveArrival) {
+      arrival = arrivalAngle(g.slices[cur].polyline);
+      bestTurn = turnBetween(arrival, departureAngle(g.slices[best].polyline));
+      haveArrival = true;
+    }
+    double turn = turnBetween(arrival, departureAngle(g.slices[h].polyline));
+    bool better = g.straightest ? std::abs(turn) < std::abs(bestTurn) : (leftmost ? turn > bestTurn : turn < bestTurn);
+    if (better) {
+      best = h;
+      bestTurn = turn;
+    }
+  }
+  return best;
+}
+
+// Follows the chain from slice first, marking the slices it uses.
+void followChain(const SliceGraph& g, std::vector<bool>& used, std::size_t first, bool closedInput, bool leftmost,
+                 PolylineList& results) {
+  const std::vector<OffsetSlice>& slices = g.slices;
+  used[first] = true;
+  Polyline chain;
+  const std::uint32_t startNode = slices[first].startNode;
+  std::size_t cur = first;
+  for (;;) {
+    const std::vector<BulgeVertex>& v = slices[cur].polyline.vertices;
+    if (!chain.vertices.empty()) chain.vertices.pop_back();  // the next slice's first vertex takes its place
+    chain.vertices.insert(chain.vertices.end(), v.begin(), v.end());
+    const std::uint32_t end = slices[cur].endNode;
+    if (end != kOpenEnd && end == startNode) {
+      finishChain(chain, closedInput, results);
+      return;
+    }
+    std::size_t next = nextSlice(g, used, cur, end, leftmost);
+    if (next == slices.size() && end != kOpenEnd && end < g.bridge.size() && g.bridge[end] != kOpenEnd) {
+      // Nothing leaves: the chain goes on across the gap to the bridged node.
+      if (g.bridge[end] == startNode) {
+        finishChain(chain, closedInput, results);
+        return;
+      }
+      next = nextSlice(g, used, cur, g.bridge[end], leftmost);
+    }
+    if (next == slices.size()) {
+      finishChain(chain, false, results);
+      return;
+    }
+    used[next] = true;
+    cur = next;
+  }
+}
+
+// Marks as used the dead branches of a closed input's slice graph: a slice
+// that ends where nothing leaves while another slice leaves its own start
+// (or starts where nothing arrives while another arrives at its end) cannot
+// lie on a loop, and the other one can. Repeated until nothing changes. A
+// slice without such an alternative stays, so that a loop broken by a missing
+// piece still shows as an open chain.
+void pruneDeadBranches(const std::vector<OffsetSlice>& slices, std::vector<bool>& used) {
+  std::uint32_t nodeCount = 0;
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) nodeCount = std::max(nodeCount, s.startNode + 1);
+    if (s.endNode != kOpenEnd) nodeCount = std::max(nodeCount, s.endNode + 1);
+  }
+  std::vector<std::uint32_t> in(nodeCount, 0);
+  std::vector<std::uint32_t> out(nodeCount, 0);
+  auto counted = [&](const OffsetSlice& s) { return s.startNode != kOpenEnd && s.endNode != kOpenEnd; };
+  for (const OffsetSlice& s : slices) {
+    if (!counted(s)) continue;
+    ++out[s.startNode];
+    ++in[s.endNode];
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+      const OffsetSlice& s = slices[i];
+      if (used[i] || !counted(s) || s.startNode == s.endNode) continue;
+      bool deadEnd = out[s.endNode] == 0 && out[s.startNode] >= 2;
+      bool deadStart = in[s.startNode] == 0 && in[s.endNode] >= 2;
+      if (!deadEnd && !deadStart) continue;
+      used[i] = true;
+      --out[s.startNode];
+      --in[s.endNode];
+      changed = true;
+    }
+  }
+}
+
+// Bridges the gaps of a slice graph that no node closes: a
+// node where more slices arrive than leave goes on from the nearest node
+// within kGapInTolerances tolerances where more leave than arrive (a piece
+// that the cutting could not tell from a point). Each such departure serves
+// as many arrivals as it has to spare.
+void bridgeGaps(SliceGraph& g, const std::vector<bool>& used, double tolerance) {
+  const std::vector<OffsetSlice>& slices = g.slices;
+  std::uint32_t nodeCount = 0;
+  for (const OffsetSlice& s : slices) {
+    if (s.startNode != kOpenEnd) nodeCount = std::max(nodeCount, s.startNode + 1);
+    if (s.endNode != kOpenEnd) nodeCount = std::max(nodeCount, s.endNode + 1);
+  }
+  std::vector<std::int64_t> surplus(nodeCount, 0);  // arrivals minus departures
+  std::vector<Point2> point(nodeCount);
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (used[i] || s.startNode == kOpenEnd || s.endNode == kOpenEnd) continue;
+    --surplus[s.startNode];
+    ++surplus[s.endNode];
+    point[s.startNode] = position(s.polyline.vertices.front());
+    point[s.endNode] = position(s.polyline.vertices.back());
+  }
+  std::vector<std::uint32_t> departures;
+  for (std::uint32_t k = 0; k < nodeCount; ++k) {
+    if (surplus[k] < 0) departures.push_back(k);
+  }
+  if (departures.empty()) return;
+  const double reach = kGapInTolerances * tolerance;
+  std::vector<std::uint32_t> alias(nodeCount, kOpenEnd);
+  for (std::uint32_t e = 0; e < nodeCount; ++e) {
+    if (surplus[e] <= 0) continue;
+    // Few nodes are left unbalanced, so a plain search serves.
+    std::uint32_t best = kOpenEnd;
+    double bestDistance = reach * reach;
+    for (std::uint32_t d : departures) {
+      if (surplus[d] >= 0) continue;
+      double dd = distanceSquared(point[e], point[d]);
+      if (dd <= bestDistance) {
+        bestDistance = dd;
+        best = d;
+      }
+    }
+    if (best == kOpenEnd) continue;
+    alias[e] = best;
+    ++surplus[best];
+    --surplus[e];
+  }
+  g.bridge = std::move(alias);
 }
 
 }  // namespace
 
-PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, std::uint32_t maxIndex,
-                          double joinTol) {
+PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInput, bool leftmost) {
   PolylineList results;
-  if (slices.empty()) return results;
-  if (slices.size() == 1) {
-    Polyline copy = slices[0].polyline;
-    copy.closed = false;
-    finishChain(copy, closedInput, joinTol, results);
-    return results;
+  SliceGraph g = buildGraph(slices);
+  g.straightest = !closedInput;
+  std::vector<bool> used(slices.size(), false);
+  if (closedInput) pruneDeadBranches(slices, used);
+  bridgeGaps(g, used, offsetTolerance());
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    if (used[i] || slices[i].startNode != kOpenEnd) continue;
+    followChain(g, used, i, closedInput, leftmost, results);
   }
-
-  const double pointTol = pointTolerance();
-  const std::size_t n = slices.size();
-  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(n));
+  // Then the chains that begin where no kept slice arrives, then the loops.
+  std::vector<bool> arrivedAt(g.firstOut.size(), false);
   for (const OffsetSlice& s : slices) {
-    if (s.polyline.vertices.empty()) {
-      // Nothing can join an empty slice: a NaN box overlaps no query.
-      double nan = std::numeric_limits<double>::quiet_NaN();
-      addBox(index, nan, nan, nan, nan);
-      continue;
-    }
-    const BulgeVertex& p = s.polyline.vertices.front();
-    addBox(index, p.x - joinTol, p.y - joinTol, p.x + joinTol, p.y + joinTol);
+    if (s.endNode != kOpenEnd && s.endNode < arrivedAt.size()) arrivedAt[s.endNode] = true;
   }
-  finishIndex(index);
-
-  std::vector<bool> visited(n, false);
-  std::vector<std::uint32_t> hits;
-  std::vector<std::uint32_t> stack;
-  hits.reserve(8);
-  stack.reserve(8);
-
-  for (std::size_t i = 0; i < n; ++i) {
-    if (visited[i]) continue;
-    visited[i] = true;
-    if (slices[i].polyline.vertices.empty()) continue;
-    Polyline chain;
-    const Point2 chainStart = position(slices[i].polyline.vertices.front());
-    std::size_t cur = i;
-    for (std::size_t steps = 1;; ++steps) {
-      const std::uint32_t curStart = static_cast<std::uint32_t>(slices[cur].startIndex);
-      const std::vector<BulgeVertex>& curVertices = slices[cur].polyline.vertices;
-      chain.vertices.insert(chain.vertices.end(), curVertices.begin(), curVertices.end());
-      const BulgeVertex& end = curVertices.back();
-      hits.clear();
-      queryBox(index, boxAround(position(end), joinTol), hits, stack);
-
-      // The first candidate in the candidate order: the smallest index
-      // distance, and among equals one that does not return to the chain
-      // start before one that does; further ties keep the query order.
-      std::size_t best = n;
-      std::uint32_t bestDistance = 0;
-      bool bestReturns = false;
-      for (std::uint32_t h : hits) {
-        if (visited[h]) continue;
-        std::uint32_t d = indexDistance(static_cast<std::uint32_t>(slices[h].startIndex), curStart, maxIndex);
-        bool returns = nearlyEqual(slices[h].polyline.vertices.back(), chainStart, pointTol);
-        if (best == n || d < bestDistance || (d == bestDistance && bestReturns && !returns)) {
-          best = h;
-          bestDistance = d;
-          bestReturns = returns;
-        }
-      }
-
-      if (best == n) {
-        if (chain.vertices.size() > 1) finishChain(chain, closedInput, pointTol, results);
-        break;
-      }
-      visited[best] = true;
-      chain.vertices.pop_back();  // the next slice's first vertex takes its place
-      cur = best;
-      if (steps > n) break;  // never reached: every continuation uses up an unvisited slice
-    }
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    if (used[i] || arrivedAt[slices[i].startNode]) continue;
+    followChain(g, used, i, closedInput, leftmost, results);
+  }
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    if (used[i]) continue;
+    followChain(g, used, i, closedInput, leftmost, results);
   }
   return results;
 }

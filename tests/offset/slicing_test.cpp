@@ -18,9 +18,9 @@ namespace {
 
 using test::makePolyline;
 
-using test::figureEight;
-
 Polyline farSquare() { return test::square(100, 100, 10); }
+
+using test::figureEight;
 
 TEST(PointClearOfSource, ExactlyAtTheReducedDistanceIsNotClear) {
   test::ScopedSettings scope(1);
@@ -70,21 +70,26 @@ TEST(SliceAtIntersections, TooFewRawVerticesGiveNoSlice) {
   EXPECT_TRUE(sliceAtIntersections(source, makePolyline(true, {{0, 0, 0}}), 1).empty());
 }
 
-TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByVertexZero) {
+// Nothing cuts the raw offset, so it lies wholly inside or outside the
+// distance: vertex 0 and the middle of its middle segment decide.
+TEST(SliceAtIntersections, UncutRawOffsetIsOneSliceDecidedByPointsInsideIt) {
   test::ScopedSettings scope(1);
   Polyline raw = makePolyline(true, {{0, 0, 0.2}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
   std::vector<OffsetSlice> slices = sliceAtIntersections(farSquare(), raw, 1);
   ASSERT_EQ(slices.size(), 1u);
   EXPECT_EQ(slices[0].startIndex, -1);
+  EXPECT_EQ(slices[0].startNode, slices[0].endNode);
+  EXPECT_NE(slices[0].startNode, kOpenEnd);
   EXPECT_FALSE(slices[0].polyline.closed);
   ASSERT_EQ(slices[0].polyline.vertices.size(), 5u);
   EXPECT_EQ(slices[0].polyline.vertices[4].x, 0.0);
   EXPECT_EQ(slices[0].polyline.vertices[4].bulge, 0.0);
   EXPECT_EQ(slices[0].polyline.vertices[0].bulge, 0.2);
-  // Vertex 0 within the distance of the source: nothing, whatever the rest.
+  // Vertex 0, or the middle of segment 1, within the distance: nothing.
   Polyline near = makePolyline(true, {{0, 0, 0}, {-10, 0, 0}, {-10, -10, 0}});
-  Polyline source = makePolyline(false, {{0, 0.5, 0}, {1, 0.5, 0}});
-  EXPECT_TRUE(sliceAtIntersections(source, near, 1).empty());
+  EXPECT_TRUE(sliceAtIntersections(makePolyline(false, {{0, 0.5, 0}, {1, 0.5, 0}}), near, 1).empty());
+  EXPECT_TRUE(sliceAtIntersections(makePolyline(false, {{-10.5, -5, 0}, {-10.5, -4, 0}}), near, 1).empty());
+  EXPECT_EQ(sliceAtIntersections(makePolyline(false, {{-20, -20, 0}, {-19, -20, 0}}), near, 1).size(), 1u);
 }
 
 TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
@@ -102,11 +107,22 @@ TEST(SliceAtIntersections, CrossingCutsBothSegmentsIntoTwoLoops) {
   }
 }
 
-TEST(SliceAtIntersections, ShortClosedLoopsAreDropped) {
-  test::ScopedSettings scope(1);
-  // Loops of length 0.0048 are dropped, loops of 0.0193 survive.
-  EXPECT_TRUE(sliceAtIntersections(farSquare(), figureEight(0.001), 1).empty());
-  EXPECT_EQ(sliceAtIntersections(farSquare(), figureEight(0.004), 1).size(), 2u);
+// A loop is dropped when its area is at most the tolerance times its length,
+// whatever the scale: the rule has no length of its own. The lobes of a long
+// thin figure eight (length 1e4 tol, width 2w) have area 1e4 tol w and length
+// about 2e4 tol.
+TEST(SliceAtIntersections, SliverLoopsAreDroppedRelativeToTheTolerance) {
+  for (double tol : {1e-4, 1e-1, 10.0}) {
+    SCOPED_TRACE(tol);
+    test::ScopedSettings scope(1, tol);
+    const double l = 1e4 * tol;
+    Polyline source = makePolyline(true, {{100 * l, 100 * l, 0}, {110 * l, 100 * l, 0}, {110 * l, 110 * l, 0}});
+    auto thinEight = [&](double w) {
+      return makePolyline(true, {{0, 0, 0}, {2 * l, 2 * w, 0}, {2 * l, 0, 0}, {0, 2 * w, 0}});
+    };
+    EXPECT_TRUE(sliceAtIntersections(source, thinEight(tol), l).empty());
+    EXPECT_EQ(sliceAtIntersections(source, thinEight(4 * tol), l).size(), 2u);
+  }
 }
 
 TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
@@ -145,6 +161,62 @@ TEST(CutPoints, FollowAnArcOfMoreThanAHalfTurnInItsTurningDirection) {
     EXPECT_NEAR(cuts[i].point.x, std::cos(expected[i] * deg), 1e-12) << i;
     EXPECT_NEAR(cuts[i].point.y, std::sin(expected[i] * deg), 1e-12) << i;
   }
+}
+
+}  // namespace
+}  // namespace polyarc
+
+namespace polyarc {
+namespace {
+
+using test::makePolyline;
+
+OffsetSlice between(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
+  OffsetSlice s;
+  s.startIndex = 0;
+  s.startNode = from;
+  s.endNode = to;
+  s.polyline = makePolyline(false, std::move(v));
+  return s;
+}
+
+// Node 0 at (0, 0), 1 at (1, 0), 2 at (1, 1e-5), 3 at (2, 0), with the
+// tolerance 1e-4: the stretch from 0 to 1 found twice (once 3e-5 off) keeps
+// its first copy; a stretch there and back between 1 and 3 (a sliver) goes
+// entirely; a piece of 1e-5 between 1 and 2 merges them.
+TEST(SettleCoincidentPieces, DuplicatesThereAndBackAndShortPiecesGo) {
+  test::ScopedSettings scope(1, 1e-4);
+  const std::vector<Point2> nodes = {{0, 0}, {1, 0}, {1, 1e-5}, {2, 0}};
+  std::vector<OffsetSlice> s = {
+      between(0, 1, {{0, 0, 0}, {1, 0, 0}}),    between(0, 1, {{0, 0, 0}, {0.5, 3e-5, 0}, {1, 0, 0}}),
+      between(1, 3, {{1, 0, 0}, {2, 0, 0}}),    between(3, 1, {{2, 0, 0}, {1.5, 2e-5, 0}, {1, 0, 0}}),
+      between(1, 2, {{1, 0, 0}, {1, 1e-5, 0}}), between(2, 0, {{1, 1e-5, 0.5}, {0, 0, 0}})};
+  collapseShortPieces(s, 0, nodes, 1e-4);
+  dropCoincidentPieces(s, 0, 1e-4);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].startNode, 0u);
+  EXPECT_EQ(s[0].endNode, 1u);
+  EXPECT_EQ(s[0].polyline.vertices.size(), 2u);  // the first copy
+  // The arc back to 0 now starts at node 1, moved onto its point.
+  EXPECT_EQ(s[1].startNode, 1u);
+  EXPECT_EQ(s[1].polyline.vertices.front().y, 0.0);
+  EXPECT_EQ(s[1].polyline.vertices.front().bulge, 0.5);
+}
+
+// A swallowtail: 0 -> 1 -> 2 -> 0 round a triangle of area far below the
+// tolerance times its length, between the stretches that arrive at 0 and
+// leave from 2. The three merge into node 0; the stretches meet there.
+TEST(SettleCoincidentPieces, ASliverTriangleIsOnePoint) {
+  test::ScopedSettings scope(1, 1e-6);
+  const std::vector<Point2> nodes = {{0, 0}, {1e-4, 1e-9}, {2e-4, 0}, {-1, 0}, {1, 0}};
+  std::vector<OffsetSlice> s = {between(3, 0, {{-1, 0, 0}, {0, 0, 0}}), between(0, 1, {{0, 0, 0}, {1e-4, 1e-9, 0}}),
+                                between(1, 2, {{1e-4, 1e-9, 0}, {2e-4, 0, 0}}),
+                                between(2, 0, {{2e-4, 0, 0}, {0, 0, 0}}), between(2, 4, {{2e-4, 0, 0}, {1, 0, 0}})};
+  collapseSliverTriangles(s, 0, nodes, 1e-6);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].endNode, 0u);
+  EXPECT_EQ(s[1].startNode, 0u);
+  EXPECT_EQ(s[1].polyline.vertices.front().x, 0.0);
 }
 
 }  // namespace

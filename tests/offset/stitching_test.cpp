@@ -1,5 +1,8 @@
-// Stitching offset slices into result polylines.
+// Stitching offset slices into result polylines by the nodes they start and
+// end at.
 #include "offset/stitching.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -12,110 +15,166 @@ namespace {
 
 using test::makePolyline;
 
-OffsetSlice slice(std::int32_t startIndex, std::vector<BulgeVertex> v) {
+OffsetSlice slice(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
   OffsetSlice s;
-  s.startIndex = startIndex;
+  s.startIndex = 0;
+  s.startNode = from;
+  s.endNode = to;
   s.polyline = makePolyline(false, std::move(v));
   return s;
 }
 
-constexpr double kJoin = 1e-4;
-
 TEST(StitchSlices, NoSliceNoResult) {
   test::ScopedSettings scope(1);
-  EXPECT_TRUE(stitchSlices({}, true, 10, kJoin).empty());
+  EXPECT_TRUE(stitchSlices({}, true, true).empty());
 }
 
-TEST(StitchSlices, SingleSliceClosesOnlyForClosedInput) {
+TEST(StitchSlices, AWholeLoopClosesOnlyForClosedInput) {
   test::ScopedSettings scope(1);
-  std::vector<OffsetSlice> one = {slice(-1, {{0, 0, 0}, {10, 0, 0.5}, {0, 5e-5, 0}})};
-  PolylineList closed = stitchSlices(one, true, 2, kJoin);
+  std::vector<OffsetSlice> one = {slice(0, 0, {{0, 0, 0}, {10, 0, 0.5}, {0, 0, 0}})};
+  PolylineList closed = stitchSlices(one, true, true);
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_TRUE(closed[0].closed);
   ASSERT_EQ(closed[0].vertices.size(), 2u);
   EXPECT_EQ(closed[0].vertices[1].bulge, 0.5);
-  PolylineList open = stitchSlices(one, false, 2, kJoin);
+  PolylineList open = stitchSlices(one, false, true);
   ASSERT_EQ(open.size(), 1u);
   EXPECT_FALSE(open[0].closed);
   EXPECT_EQ(open[0].vertices.size(), 3u);
 }
 
-// A single slice closes at the join tolerance, a chain of several at the
-// point tolerance: ends 5e-5 apart close the first but not the second.
-TEST(StitchSlices, ChainsCloseAtThePointTolerance) {
+// Ends join by node id alone: ends at one point with different nodes stay
+// apart, and slices given in any order chain from the open end.
+TEST(StitchSlices, JoinsByNodeIdNotByNearbyEnds) {
   test::ScopedSettings scope(1);
-  std::vector<OffsetSlice> two = {slice(0, {{0, 0, 0}, {10, 0, 0}}), slice(1, {{10, 0, 0}, {0, 5e-5, 0.25}})};
-  PolylineList r = stitchSlices(two, true, 2, kJoin);
+  std::vector<OffsetSlice> apart = {slice(kOpenEnd, 1, {{0, 0, 0}, {10, 0, 0}}),
+                                    slice(2, kOpenEnd, {{10, 0, 0}, {20, 0, 0}})};
+  EXPECT_EQ(stitchSlices(apart, false, true).size(), 2u);
+  std::vector<OffsetSlice> shuffled = {slice(2, kOpenEnd, {{20, 0, 0}, {30, 0, 0}}),
+                                       slice(1, 2, {{10, 0, 0.25}, {20, 0, 0}}),
+                                       slice(kOpenEnd, 1, {{0, 0, 0}, {10, 0, 0}})};
+  PolylineList r = stitchSlices(shuffled, false, true);
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(r[0].vertices.size(), 4u);
+  EXPECT_EQ(r[0].vertices[0].x, 0.0);
+  EXPECT_EQ(r[0].vertices[1].bulge, 0.25);
+  EXPECT_EQ(r[0].vertices[3].x, 30.0);
+}
+
+// Two unit squares touching at the origin, both cut there; the first is cut
+// at (1, 1) too, and its chain starts there, so on arrival at the origin two
+// slices leave. Counter-clockwise results take the leftmost turn and stay two
+// squares; the other turn makes one figure eight. (A chain that comes back to
+// its own start node closes there.)
+TEST(StitchSlices, AtATouchingPointTheTurnTowardsTheInsideWins) {
+  test::ScopedSettings scope(1);
+  std::vector<OffsetSlice> ccw = {slice(1, 0, {{1, 1, 0}, {0, 1, 0}, {0, 0, 0}}),
+                                  slice(0, 1, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
+                                  slice(0, 0, {{0, 0, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}, {0, 0, 0}})};
+  PolylineList r = stitchSlices(ccw, true, true);
+  ASSERT_EQ(r.size(), 2u);
+  for (const Polyline& p : r) {
+    EXPECT_TRUE(p.closed);
+    EXPECT_NEAR(test::testSignedArea(p), 1.0, 1e-12);
+  }
+  PolylineList eight = stitchSlices(ccw, true, false);
+  ASSERT_EQ(eight.size(), 1u);
+  EXPECT_NEAR(test::testSignedArea(eight[0]), 2.0, 1e-12);
+  // The clockwise mirror images take the rightmost turn.
+  std::vector<OffsetSlice> cw = {slice(1, 0, {{1, 1, 0}, {1, 0, 0}, {0, 0, 0}}),
+                                 slice(0, 1, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
+                                 slice(0, 0, {{0, 0, 0}, {0, -1, 0}, {-1, -1, 0}, {-1, 0, 0}, {0, 0, 0}})};
+  PolylineList m = stitchSlices(cw, true, false);
+  ASSERT_EQ(m.size(), 2u);
+  for (const Polyline& p : m) EXPECT_NEAR(test::testSignedArea(p), -1.0, 1e-12);
+}
+
+TEST(StitchSlices, AChainOfAClosedInputThatCannotComeBackStaysOpen) {
+  test::ScopedSettings scope(1);
+  std::vector<OffsetSlice> s = {slice(0, 1, {{0, 0, 0}, {10, 0, 0}}), slice(1, 2, {{10, 0, 0}, {10, 10, 0}})};
+  PolylineList r = stitchSlices(s, true, true);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_FALSE(r[0].closed);
-  ASSERT_EQ(r[0].vertices.size(), 3u);
-  EXPECT_EQ(r[0].vertices[2].bulge, 0.25);  // the open chain's last vertex keeps its bulge
-  std::vector<OffsetSlice> exact = {slice(0, {{0, 0, 0}, {10, 0, 0}}), slice(1, {{10, 0, 0}, {5, 5, 0}, {0, 0, 0}})};
-  PolylineList c = stitchSlices(exact, true, 2, kJoin);
-  ASSERT_EQ(c.size(), 1u);
-  EXPECT_TRUE(c[0].closed);
-  EXPECT_EQ(c[0].vertices.size(), 3u);
-}
-
-TEST(StitchSlices, StartsWithinTwiceTheToleranceOnBothAxesJoin) {
-  test::ScopedSettings scope(1);
-  std::vector<OffsetSlice> s = {slice(0, {{0, 0, 0}, {10, 0, 0}}),
-                                slice(1, {{10 + 1.5 * kJoin, 1.5 * kJoin, 0}, {20, 0, 0}})};
-  PolylineList r = stitchSlices(s, false, 2, kJoin);
-  ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].vertices.size(), 3u);
-  std::vector<OffsetSlice> far = {slice(0, {{0, 0, 0}, {10, 0, 0}}), slice(1, {{10 + 2.5 * kJoin, 0, 0}, {20, 0, 0}})};
-  EXPECT_EQ(stitchSlices(far, false, 2, kJoin).size(), 2u);
 }
 
-TEST(StitchSlices, CandidateOrderPrefersNearerIndexThenNotReturning) {
-  test::ScopedSettings scope(1);
-  // From slice 0 (start index 5) two slices start at its end (10, 0).
-  struct Row {
-    const char* name;
-    std::int32_t indexA, indexB;  // start indices of the two candidates
-    double expectedFirstX;        // x of the vertex after the junction
-  } rows[] = {
-      // Equal distance: b returns to the chain start (0, 0), so a wins.
-      {"EqualDistanceNotReturningFirst", 7, 7, 20},
-      // a is farther along the raw offset (wrapping past max index 9).
-      {"NearerIndexWinsEvenIfReturning", 3, 6, 5},
-      // Start index 0 and the max index lie equally far from index 5.
-      {"WrapIsOneLessThanAFullTurn", 0, 9, 20},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::vector<OffsetSlice> s = {slice(5, {{0, 0, 0}, {10, 0, 0}}), slice(row.indexA, {{10, 0, 0}, {20, 0, 0}}),
-                                  slice(row.indexB, {{10, 0, 0}, {5, 5, 0}, {0, 0, 0}})};
-    PolylineList r = stitchSlices(s, true, 9, kJoin);
-    ASSERT_FALSE(r.empty());
-    ASSERT_GE(r[0].vertices.size(), 3u);
-    EXPECT_EQ(r[0].vertices[2].x, row.expectedFirstX);
+// Loops whose area is no more than the offset tolerance times their length
+// have no width: a back-and-forth line and a dot are dropped, the same shapes
+// given some width survive, at any scale with the tolerance scaled alike.
+TEST(StitchSlices, SliverLoopsAndSingleVerticesAreDropped) {
+  for (double scale : {1e-3, 1.0, 1e3}) {
+    SCOPED_TRACE(scale);
+    test::ScopedSettings scope(1, 1e-4 * scale);
+    const double s = scale;
+    EXPECT_TRUE(stitchSlices({slice(kOpenEnd, kOpenEnd, {{s, s, 0}})}, false, true).empty());
+    std::vector<OffsetSlice> sliver = {slice(0, 1, {{0, 0, 0}, {s, 0, 0}}),
+                                       slice(1, 0, {{s, 0, 0}, {0.5 * s, 0.5e-4 * s, 0}, {0, 0, 0}})};
+    EXPECT_TRUE(stitchSlices(sliver, true, true).empty());
+    std::vector<OffsetSlice> thin = {slice(0, 1, {{0, 0, 0}, {s, 0, 0}}),
+                                     slice(1, 0, {{s, 0, 0}, {0.5 * s, 1e-2 * s, 0}, {0, 0, 0}})};
+    PolylineList r = stitchSlices(thin, true, true);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].closed);
+    EXPECT_EQ(r[0].vertices.size(), 3u);
   }
 }
 
-TEST(StitchSlices, ResultsFollowTheOrderOfTheirFirstSlices) {
-  test::ScopedSettings scope(1);
-  std::vector<OffsetSlice> s = {slice(0, {{0, 0, 0}, {1, 0, 0}}), slice(1, {{5, 5, 0}, {6, 5, 0}}),
-                                slice(2, {{1, 0, 0}, {2, 0, 0}})};
-  PolylineList r = stitchSlices(s, false, 2, kJoin);
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_EQ(r[0].vertices.size(), 3u);
-  EXPECT_EQ(r[1].vertices[0].x, 5.0);
+}  // namespace
+}  // namespace polyarc
+
+namespace polyarc {
+namespace {
+
+using test::makePolyline;
+
+OffsetSlice piece(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
+  OffsetSlice s;
+  s.startIndex = 0;
+  s.startNode = from;
+  s.endNode = to;
+  s.polyline = makePolyline(false, std::move(v));
+  return s;
 }
 
-// A start piece cut at its own first vertex has one vertex, and a two-vertex
-// chain whose ends meet closes down to one vertex: neither is a result.
-TEST(StitchSlices, ResultsOfFewerThanTwoVerticesAreDropped) {
-  test::ScopedSettings scope(1);
-  EXPECT_TRUE(stitchSlices({slice(0, {{1, 1, 0}})}, false, 3, kJoin).empty());
-  EXPECT_TRUE(stitchSlices({slice(0, {{1, 1, 0.3}, {1, 1 + 1e-6, 0}})}, true, 3, kJoin).empty());
-  std::vector<OffsetSlice> s = {slice(0, {{0, 0, 0}, {1, 0, 0}}), slice(1, {{1, 0, 1}, {0, 0, 0}}),
-                                slice(2, {{7, 7, 0}, {7, 7 + 1e-6, 0}})};
-  PolylineList r = stitchSlices(s, true, 2, kJoin);
-  ASSERT_EQ(r.size(), 1u);  // the circle of two vertices; the dot is dropped
+// A square of side 10 cut into four sides, the third ending gap short of the
+// fourth's start at another node: within eight tolerances the chain goes on
+// across the gap and closes; farther it stays open, as a broken loop must.
+TEST(StitchSlices, GapsOfAFewTolerancesAreBridgedAndWiderOnesAreNot) {
+  for (double scale : {1e-3, 1.0, 1e3}) {
+    SCOPED_TRACE(scale);
+    const double tol = 1e-4 * scale;
+    test::ScopedSettings scope(1, tol);
+    const double s = 10 * scale;
+    auto square = [&](double gap) {
+      return std::vector<OffsetSlice>{piece(0, 1, {{0, 0, 0}, {s, 0, 0}}), piece(1, 2, {{s, 0, 0}, {s, s, 0}}),
+                                      piece(2, 3, {{s, s, 0}, {gap, s, 0}}), piece(4, 0, {{0, s, 0}, {0, 0, 0}})};
+    };
+    PolylineList near = stitchSlices(square(3 * tol), true, true);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_TRUE(near[0].closed);
+    EXPECT_NEAR(test::testSignedArea(near[0]), s * s, 1e-9 * s * s);
+    PolylineList far = stitchSlices(square(20 * tol), true, true);
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_FALSE(far[0].closed);
+  }
+}
+
+// A branch that ends where nothing leaves, beside one that goes on round the
+// loop, is no part of it; a scrap shorter than 64 tolerances is no result.
+TEST(StitchSlices, DeadBranchesAndScrapsAreDropped) {
+  test::ScopedSettings scope(1, 1e-4);
+  std::vector<OffsetSlice> s = {piece(0, 1, {{0, 0, 0}, {10, 0, 0}}), piece(1, 5, {{10, 0, 0}, {10, 0.01, 0}}),
+                                piece(1, 2, {{10, 0, 0}, {10, 10, 0}}),
+                                piece(2, 0, {{10, 10, 0}, {0, 10, 0}, {0, 0, 0}})};
+  PolylineList r = stitchSlices(s, true, true);
+  ASSERT_EQ(r.size(), 1u);
   EXPECT_TRUE(r[0].closed);
-  EXPECT_EQ(r[0].vertices.size(), 2u);
+  EXPECT_NEAR(test::testSignedArea(r[0]), 100.0, 1e-9);
+  std::vector<OffsetSlice> open = {piece(kOpenEnd, 1, {{0, 0, 0}, {10, 0, 0}}),
+                                   piece(7, 8, {{20, 0, 0}, {20.005, 0, 0}})};
+  PolylineList o = stitchSlices(open, false, true);
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_EQ(o[0].vertices.size(), 2u);
 }
 
 }  // namespace

@@ -12,10 +12,20 @@
 //   itself or another. With round corners, every point of the result also
 //   lies at |d| from the input within 10 t (exact point-to-arc distance).
 // - an open offset: GEOS offset curve of the flattened input with round
-//   joins. The same number of pieces, all open, the length within t x length
-//   plus the flattening bound e / 10 x length (chords fall short of an arc by
-//   a part e / (3 r) of its length, and the spiral's arcs have r > 15), and
-//   every point at |d| from the input as above.
+//   joins at 10k and 100k; at 1k, where the distances are largest, the
+//   boundary of the region within |d| of the input less its caps and other
+//   side (geos_reference.h), since GEOS simplifies the input of an offset by
+//   1 % of the distance and at 1k that moves its length by up to 3e-3.
+//   Against the spiral's analytic offset length (the offset segments' lengths
+//   less d x the turning, exact but for terms in d x turn^3) GEOS is within
+//   1e-4 at 10k and 3e-6 at 100k, the swept boundary within 2e-4 at 1k. The
+//   same number of pieces, all open, the length within t x length plus the
+//   flattening bound e / 10 x length (chords fall short of an arc by a part
+//   e / (3 r) of its length, and the spiral's arcs have r > 15), and every
+//   point at |d| from the input as above.
+// - GEOS's buffer simplifies its input the same way; for the closed corpus
+//   offsets it agrees with the swept region within 2e-3 in area at 1k and
+//   10k (inside the allowances), so they keep the faster buffer.
 // - a boolean: GEOS overlay of the flattened inputs. As for a closed offset,
 //   with the flattening bound 2 e (arc length of A and B); xor results may
 //   touch each other at the crossings of A and B, so only each loop's own
@@ -222,7 +232,8 @@ void runCorpusCase(const CorpusCase& c, bool invariance) {
   const auto start = std::chrono::steady_clock::now();
   Reference ref;
   if (c.kind == CaseKind::OffsetOpen) {
-    ref = referenceOffsetOpen(in.a, in.distance, chordError);
+    ref = c.vertices <= 1000 ? referenceOpenOffsetBySweep(in.a, in.distance, chordError)
+                             : referenceOffsetOpen(in.a, in.distance, chordError);
   } else if (c.kind == CaseKind::OffsetClosed) {
     ref = referenceOffsetClosed(in.a, in.distance, c.roundCorners, chordError);
   } else {

@@ -125,7 +125,10 @@ Flattened flatten(const Polyline& p, double chordError) {
   f.points.reserve(segs.size() + 1);
   for (const Seg& s : segs) {
     f.points.push_back(s.a);
-    if (isStraight(s)) continue;
+    // An arc whose sagitta |b| c / 2 is within the chord error is its chord
+    // at this precision (this also keeps arcs shorter than the error from
+    // turning into spikes).
+    if (isStraight(s) || std::fabs(s.bulge) * std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) / 2.0 <= chordError) continue;
     const Circle c = circleOf(s);
     // A chord of angle phi leaves the arc by r (1 - cos(phi / 2)).
     double step = pi / 2.0;
@@ -166,6 +169,46 @@ double distanceToSegment(const XY& q, const Seg& s) {
   const double ends = std::min(distanceToPoint(q, s.a), distanceToPoint(q, s.b));
   if (delta <= std::fabs(c.sweep) && fromCentre > 0.0) return std::min(ends, std::fabs(fromCentre - c.radius));
   return ends;
+}
+
+Nearest nearestOnSegment(const XY& q, const Seg& s) {
+  Nearest n;
+  const double dx = s.b.x - s.a.x;
+  const double dy = s.b.y - s.a.y;
+  const double chord = std::hypot(dx, dy);
+  n.tangent = chord > 0.0 ? XY{dx / chord, dy / chord} : XY{1.0, 0.0};
+  if (isStraight(s)) {
+    const double t =
+        chord > 0.0 ? std::clamp(((q.x - s.a.x) * dx + (q.y - s.a.y) * dy) / (chord * chord), 0.0, 1.0) : 0.0;
+    n.point = {s.a.x + t * dx, s.a.y + t * dy};
+    n.where = t;
+    n.distance = distanceToPoint(q, n.point);
+    return n;
+  }
+  const Circle c = circleOf(s);
+  const double qx = q.x - c.centre.x;
+  const double qy = q.y - c.centre.y;
+  double delta = std::atan2(qy, qx) - c.start;
+  if (c.sweep < 0.0) delta = -delta;
+  delta = std::fmod(delta, 2.0 * pi);
+  if (delta < 0.0) delta += 2.0 * pi;
+  const double sense = c.sweep > 0.0 ? 1.0 : -1.0;
+  auto at = [&](double angle, double where) {
+    Nearest m;
+    m.point = {c.centre.x + c.radius * std::cos(angle), c.centre.y + c.radius * std::sin(angle)};
+    m.tangent = {-sense * std::sin(angle), sense * std::cos(angle)};
+    m.where = where;
+    m.distance = distanceToPoint(q, m.point);
+    return m;
+  };
+  const Nearest first = at(c.start, 0.0);
+  const Nearest last = at(c.start + c.sweep, 1.0);
+  Nearest best = first.distance <= last.distance ? first : last;
+  if (delta <= std::fabs(c.sweep) && std::hypot(qx, qy) > 0.0) {
+    const Nearest inside = at(std::atan2(qy, qx), delta / std::fabs(c.sweep));
+    if (inside.distance < best.distance) best = inside;
+  }
+  return best;
 }
 
 SegmentGrid buildGrid(std::vector<Seg> segs, double cell, double reach) {
@@ -222,6 +265,22 @@ double nearestWithin(const SegmentGrid& grid, const XY& q, double r) {
       for (std::size_t k : it->second) best = std::min(best, distanceToSegment(q, grid.segs[k]));
     }
   return best;
+}
+
+std::vector<std::size_t> segmentsNear(const SegmentGrid& grid, const XY& q, double r) {
+  std::vector<std::size_t> out;
+  const auto i0 = static_cast<std::int64_t>(std::floor((q.x - r) / grid.cell));
+  const auto i1 = static_cast<std::int64_t>(std::floor((q.x + r) / grid.cell));
+  const auto j0 = static_cast<std::int64_t>(std::floor((q.y - r) / grid.cell));
+  const auto j1 = static_cast<std::int64_t>(std::floor((q.y + r) / grid.cell));
+  for (std::int64_t i = i0; i <= i1; ++i)
+    for (std::int64_t j = j0; j <= j1; ++j) {
+      const auto it = grid.buckets.find(cellKey(i, j));
+      if (it != grid.buckets.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 }  // namespace polyarc::scale

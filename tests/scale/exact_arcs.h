@@ -47,6 +47,16 @@ Flattened flatten(const Polyline& p, double chordError);
 // Exact distance from q to the segment (line or arc).
 double distanceToSegment(const XY& q, const Seg& s);
 
+// The point of the segment nearest to q, with the unit direction of travel
+// there and where it lies: 0 at the start, 1 at the end, between inside.
+struct Nearest {
+  XY point;
+  XY tangent;
+  double where = 0.0;
+  double distance = 0.0;
+};
+Nearest nearestOnSegment(const XY& q, const Seg& s);
+
 // Segments bucketed in a uniform grid, for "the nearest segment within r".
 struct SegmentGrid {
   std::vector<Seg> segs;
@@ -59,6 +69,8 @@ SegmentGrid buildGrid(std::vector<Seg> segs, double cell, double reach = 0.0);
 // The smallest distance from q to a segment of the grid, or a value above r
 // when no segment lies within r.
 double nearestWithin(const SegmentGrid& grid, const XY& q, double r);
+// The indices of the segments whose cells lie within r of q, ascending.
+std::vector<std::size_t> segmentsNear(const SegmentGrid& grid, const XY& q, double r);
 
 // Total length of the arc segments (straight ones flatten exactly), and the
 // total of their |included angles|.

@@ -5,7 +5,9 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "exact_arcs.h"
@@ -169,6 +171,227 @@ Reference referenceOffsetClosed(const Polyline& input, double distance, bool rou
                                           GEOSBUF_CAP_ROUND, roundCorners ? GEOSBUF_JOIN_ROUND : GEOSBUF_JOIN_MITRE,
                                           1e12));
   return measurePolygonal(result.get(), sliver);
+}
+
+namespace {
+
+// The points within r of the input: a disk at every vertex, and a rectangle
+// along every line or an annular sector along every arc.
+Geom sweptBand(const Polyline& input, double r, double chordError) {
+  std::vector<GEOSGeometry*> parts;
+  auto polygon = [&](const std::vector<XY>& ring) {
+    if (ring.size() < 3) return;
+    GEOSGeometry* shell = GEOSGeom_createLinearRing_r(context(), sequenceOf(ring, true));
+    parts.push_back(GEOSGeom_createPolygon_r(context(), shell, nullptr, 0));
+  };
+  // Counter-clockwise points of the arc of radius rr about c from angle a0
+  // over sweep (positive), within chordError of it.
+  auto arcPoints = [&](std::vector<XY>& out, XY c, double rr, double a0, double sweep) {
+    const double step = chordError < rr ? 2.0 * std::acos(1.0 - chordError / rr) : pi / 2.0;
+    const int k = std::max(1, static_cast<int>(std::ceil(sweep / step)));
+    for (int j = 0; j <= k; ++j) {
+      const double angle = a0 + sweep * j / k;
+      out.push_back({c.x + rr * std::cos(angle), c.y + rr * std::sin(angle)});
+    }
+  };
+  // Pieces within chordError of one already placed are left out: they add
+  // nothing at this precision, and nearly coincident copies of a disk's
+  // outline are what makes an overlay give up.
+  // A disk's outline also passes through the corners where the rectangles
+  // and sectors of the segments at its vertex meet the circle (at their
+  // normals there): otherwise the inscribed outline would leave a notch of
+  // up to the chord error at each corner, and the band's boundary would
+  // grow by that much at every join.
+  const std::vector<Seg> segs = segmentsOf(input);
+  auto tangentAngles = [](const Seg& g, double* start, double* end) {
+    const double chordAngle = std::atan2(g.b.y - g.a.y, g.b.x - g.a.x);
+    const double sweep = g.bulge == 0.0 ? 0.0 : 4.0 * std::atan(g.bulge);
+    *start = chordAngle - 0.5 * sweep;
+    *end = chordAngle + 0.5 * sweep;
+  };
+  auto disk = [&](XY v, const std::vector<double>& tangents) {
+    const double step = chordError < r ? 2.0 * std::acos(1.0 - chordError / r) : pi / 2.0;
+    const int k = std::max(4, static_cast<int>(std::ceil(2.0 * pi / step)));
+    std::vector<double> angles;
+    for (int j = 0; j < k; ++j) angles.push_back(2.0 * pi * j / k);
+    for (const double t : tangents)
+      for (const double side : {0.5 * pi, -0.5 * pi}) angles.push_back(std::remainder(t + side, 2.0 * pi) + pi);
+    std::sort(angles.begin(), angles.end());
+    std::vector<XY> ring;
+    double last = -1.0;
+    for (const double a : angles) {
+      if (a - last < 1e-12) continue;
+      ring.push_back({v.x + r * std::cos(a - pi), v.y + r * std::sin(a - pi)});
+      last = a;
+    }
+    polygon(ring);
+  };
+  XY lastDisk{std::numeric_limits<double>::infinity(), 0.0};
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const Seg& g = segs[i];
+    if (!(std::hypot(g.a.x - lastDisk.x, g.a.y - lastDisk.y) <= chordError)) {
+      std::vector<double> tangents;
+      double start = 0.0, end = 0.0;
+      tangentAngles(g, &start, &end);
+      tangents.push_back(start);
+      if (i > 0 || input.closed) {
+        tangentAngles(segs[(i + segs.size() - 1) % segs.size()], &start, &end);
+        tangents.push_back(end);
+      }
+      disk(g.a, tangents);
+      lastDisk = g.a;
+    }
+    const double dx = g.b.x - g.a.x, dy = g.b.y - g.a.y;
+    const double chord = std::hypot(dx, dy);
+    if (!(chord > chordError)) continue;
+    if (g.bulge == 0.0) {
+      const double mx = -dy / chord * r, my = dx / chord * r;
+      polygon({{g.a.x - mx, g.a.y - my}, {g.b.x - mx, g.b.y - my}, {g.b.x + mx, g.b.y + my}, {g.a.x + mx, g.a.y + my}});
+      continue;
+    }
+    // An arc: the annular sector between radii R - r (or the centre) and
+    // R + r over the arc's angles; the disks at the ends do the rest.
+    const double k = (1.0 - g.bulge * g.bulge) / (4.0 * g.bulge);
+    const XY c{0.5 * (g.a.x + g.b.x) - k * dy, 0.5 * (g.a.y + g.b.y) + k * dx};
+    const double radius = chord * (1.0 + g.bulge * g.bulge) / (4.0 * std::fabs(g.bulge));
+    const double sweep = 4.0 * std::atan(g.bulge);
+    double a0 = std::atan2(g.a.y - c.y, g.a.x - c.x);
+    if (sweep < 0.0) a0 += sweep;
+    std::vector<XY> ring;
+    arcPoints(ring, c, radius + r, a0, std::fabs(sweep));
+    if (radius > r) {
+      std::vector<XY> inner;
+      arcPoints(inner, c, radius - r, a0, std::fabs(sweep));
+      ring.insert(ring.end(), inner.rbegin(), inner.rend());
+    } else {
+      ring.push_back(c);
+    }
+    polygon(ring);
+  }
+  if (!input.closed && !segs.empty()) {
+    double start = 0.0, end = 0.0;
+    tangentAngles(segs.back(), &start, &end);
+    disk(segs.back().b, {end});
+  }
+  const Geom all(GEOSGeom_createCollection_r(context(), GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                             static_cast<unsigned>(parts.size())));
+  return Geom(GEOSUnaryUnion_r(context(), all.get()));
+}
+
+}  // namespace
+
+Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, double chordError, double sliver) {
+  const Geom band = sweptBand(input, std::fabs(distance), chordError);
+  const Geom shape = geometryOf(input, chordError);
+  // The engine moves a counter-clockwise outline inwards for a positive
+  // distance (a clockwise one outwards).
+  const bool grows = (distance > 0.0) == (exactArea(input) < 0.0);
+  const Geom result(grows ? GEOSUnion_r(context(), shape.get(), band.get())
+                          : GEOSDifference_r(context(), shape.get(), band.get()));
+  return measurePolygonal(result.get(), sliver);
+}
+
+namespace {
+
+enum class Side { Left, Right, Cap };
+
+// Which part of the band's boundary the point m belongs to.
+Side sideOf(const SegmentGrid& grid, const XY& m, double reach) {
+  const std::vector<Seg>& segs = grid.segs;
+  Nearest best;
+  best.distance = std::numeric_limits<double>::infinity();
+  std::size_t which = 0;
+  std::vector<std::size_t> near = segmentsNear(grid, m, reach);
+  if (near.empty())
+    for (std::size_t i = 0; i < segs.size(); ++i) near.push_back(i);
+  for (const std::size_t i : near) {
+    const Nearest n = nearestOnSegment(m, segs[i]);
+    if (n.distance < best.distance) best = n, which = i;
+  }
+  const double along = (m.x - best.point.x) * best.tangent.x + (m.y - best.point.y) * best.tangent.y;
+  if (which == 0 && best.where == 0.0 && along < 0.0) return Side::Cap;
+  if (which + 1 == segs.size() && best.where == 1.0 && along > 0.0) return Side::Cap;
+  // Nearest to an inner vertex: m lies in the round join, on the outer side
+  // of the turn there (one tangent alone misjudges turns over 90 degrees).
+  std::size_t in = segs.size();
+  if (best.where == 1.0 && which + 1 < segs.size()) in = which;
+  if (best.where == 0.0 && which > 0) in = which - 1;
+  if (in < segs.size()) {
+    const XY v = segs[in].b;
+    const XY tin = nearestOnSegment(v, segs[in]).tangent;
+    const XY tout = nearestOnSegment(v, segs[in + 1]).tangent;
+    const double turn = tin.x * tout.y - tin.y * tout.x;
+    if (std::fabs(turn) > 1e-9) return turn > 0.0 ? Side::Right : Side::Left;
+  }
+  const double cross = best.tangent.x * (m.y - best.point.y) - best.tangent.y * (m.x - best.point.x);
+  return cross > 0.0 ? Side::Left : Side::Right;
+}
+
+}  // namespace
+
+Reference referenceOpenOffsetBySweep(const Polyline& input, double distance, double chordError) {
+  Reference r;
+  const std::vector<Seg> segs = segmentsOf(input);
+  if (segs.empty() || distance == 0.0) return r;
+  const Geom band = sweptBand(input, std::fabs(distance), chordError);
+  const Geom edges(band ? GEOSBoundary_r(context(), band.get()) : nullptr);
+  // The band's boundary lies at |distance| from the input, so its nearest
+  // segment is among those within a little more.
+  const double reach = 1.5 * std::fabs(distance) + 10.0 * chordError;
+  const SegmentGrid grid = buildGrid(segs, 0.0, reach);
+  if (!edges) {
+    r.ok = false;
+    return r;
+  }
+  const Side wanted = distance > 0.0 ? Side::Left : Side::Right;
+  const int rings = GEOSGetNumGeometries_r(context(), edges.get());
+  for (int g = 0; g < rings; ++g) {
+    const GEOSGeometry* ring = GEOSGetGeometryN_r(context(), edges.get(), g);
+    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(context(), ring);
+    unsigned n = 0;
+    GEOSCoordSeq_getSize_r(context(), seq, &n);
+    std::vector<XY> p(n);
+    for (unsigned i = 0; i < n; ++i) GEOSCoordSeq_getXY_r(context(), seq, i, &p[i].x, &p[i].y);
+    // Each edge counts by its side; an edge where the side changes is split
+    // by bisection, so the pieces end where the caps begin.
+    int runs = 0;
+    bool previous = false, first = false, started = false;
+    double gap = std::numeric_limits<double>::infinity();
+    for (unsigned i = 0; i + 1 < n; ++i) {
+      const XY a = p[i], b = p[i + 1];
+      const bool inA = sideOf(grid, a, reach) == wanted;
+      const bool inB = sideOf(grid, b, reach) == wanted;
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      // Slivers of edges where two outlines meet at nearly one point neither
+      // add length nor end a piece.
+      if (len < 1e-9 * (1.0 + std::fabs(distance))) continue;
+      double kept = 0.0;
+      if (inA == inB) {
+        const XY mid{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
+        kept = sideOf(grid, mid, reach) == wanted ? len : 0.0;
+      } else {
+        double lo = 0.0, hi = 1.0;
+        for (int it = 0; it < 40; ++it) {
+          const double t = 0.5 * (lo + hi);
+          const bool in = sideOf(grid, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}, reach) == wanted;
+          (in == inA ? lo : hi) = t;
+        }
+        kept = (inA ? lo : 1.0 - lo) * len;
+      }
+      // A transition found at an edge's very end adds no piece.
+      const bool on = kept > 1e-9 * (len + chordError);
+      if (!started) first = on, started = true;
+      // A gap within a few chord errors is the outline's own noise, not a
+      // break between pieces.
+      if (on && !previous && !(runs > 0 && gap < 10.0 * chordError)) ++runs;
+      gap = on ? 0.0 : gap + len - kept;
+      previous = on;
+      r.perimeter += kept;
+    }
+    if (runs > 1 && first && previous) --runs;  // the ring's seam splits one piece
+    r.loops += runs;
+  }
+  return r;
 }
 
 Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError, bool roundCorners) {

@@ -35,14 +35,25 @@ Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mod
 Reference referenceOffsetClosed(const Polyline& input, double distance, bool roundCorners, double chordError,
                                 double sliver = 0.0);
 
+// The same region as referenceOffsetClosed with round joins, built without
+// GEOS's buffer: the union of the points within |distance| of each segment
+// (a disk at its start, and a rectangle along a line or an annular sector
+// along an arc, each flattened within chordError), joined to the input or
+// cut from it. GEOS's buffer simplifies densely flattened arcs too eagerly:
+// on some concave runs it comes out wrong by far more than its own 1 % of
+// the distance, while this construction stays within the chord error.
+Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, double chordError, double sliver = 0.0);
+
+// The offset of an open polyline with round joins, built without GEOS's
+// offset curve: the boundary of the region within |distance| of the input
+// (as for referenceRoundOffsetBySweep), less the end caps (boundary whose
+// nearest input point is an end vertex, behind it) and the other side. Its
+// length and number of pieces.
+Reference referenceOpenOffsetBySweep(const Polyline& input, double distance, double chordError);
+
 // The offset curve of an open polyline (positive distance to the left), with
 // round joins (or mitre joins without limit): its length and piece count.
 Reference referenceOffsetOpen(const Polyline& input, double distance, double chordError, bool roundCorners = true);
-
-// GEOS simplifies the input of a buffer or offset curve, dropping shallow
-// concave vertices within 1 % of the distance; where flattened arcs lose
-// vertices that way, the reference moves by up to that much.
-constexpr double geosBufferSimplification = 0.01;
 
 // True when every loop, flattened with chordError, is simple, and (with
 // acrossLoops) no two loops cross or touch. Otherwise why says what failed.

@@ -18,21 +18,29 @@
 //   or xor whose hole touches its shell: one pinched loop or two loops are
 //   both right, so those are judged by area and count (one less allowed)
 //   without the crossing check.
-// - offsets of closed shapes: GEOS buffer (round joins, or mitre joins for
-//   sharp corners on straight-only shapes) with the same loop, area and
-//   crossing checks, and every result point at |d| from the input (for
-//   sharp corners: no nearer than |d|). GEOS simplifies a buffer's input by
-//   1 % of the distance, so the area allowance adds 2 % of |d| x the arcs'
-//   length. Sharp corners on shapes with arcs extend the arcs, which a mitre
-//   of flattened arcs does not reproduce: those are judged by closure,
-//   crossings, no point nearer than |d|, and an area no smaller (moving
-//   outwards) or no larger (inwards) than the round-corner reference's.
-// - offsets of open paths (by at most 0.35, see openReach): GEOS offset
-//   curve (round joins, or mitre joins on straight-only paths): the same
-//   number of pieces, all open, the length within the allowance above (2 %
-//   of |d| x the arcs' sweep for GEOS's simplification), every point at |d|
-//   from the input (sharp corners: no nearer). Sharp corners on paths with
-//   arcs: every piece open and no point nearer than |d|.
+// - offsets of closed shapes: for round corners, the region within |d| of
+//   the input (a disk at every vertex and a rectangle or annular sector
+//   along every segment, flattened by the tests' own code and unioned by
+//   GEOS) joined to the input or cut from it; GEOS's own buffer is not used
+//   here, since it simplifies densely flattened arcs and then misses by far
+//   more than the tolerance on some concave runs. For sharp corners on
+//   straight-only shapes, GEOS's buffer with mitre joins. The same loop,
+//   area and crossing checks as for booleans, and every result point at |d|
+//   from the input (sharp corners: no nearer than |d|). Sharp corners on
+//   shapes with arcs extend the arcs, which a mitre of flattened arcs does
+//   not reproduce: those are judged by closure, crossings, no point nearer
+//   than |d|, and an area no smaller (moving outwards) or no larger
+//   (inwards) than the round-corner region's.
+// - offsets of open paths (by at most 0.35, see openReach): with round
+//   corners, the boundary of the same swept region less its end caps and
+//   its other side; with sharp corners on straight-only paths, GEOS's
+//   offset curve with mitre joins (its simplification of the input does not
+//   touch straight segments). The same number of pieces, all open, the
+//   length, every point at |d| from the input (sharp corners: no nearer).
+//   Sharp corners on paths with arcs: every piece open and no point nearer
+//   than |d|. Where the offsets of two segments touch (a near tangency) the
+//   swept region cannot tell which side a stretch belongs to; such a case
+//   may be listed as failing when it is not (one seed today, see the table).
 // Failing seeds are listed in known_failures_random.txt (see
 // known_failures.h for the rule and for re-recording).
 #include <gtest/gtest.h>
@@ -132,7 +140,12 @@ std::string nestedTouchingCase(SplitMix64& rng) {
 
 // ---- Offsets ---------------------------------------------------------------
 
-std::string judgeOffset(const Polyline& input, double d, bool round) {
+// With artefacts laid over a shape, base is that shape without them: the
+// reference is built from it (the artefacts are below the tolerance, and a
+// near-duplicate vertex may fold the outline by a hair, which GEOS rejects),
+// while the distances are checked against the input itself.
+std::string judgeOffset(const Polyline& input, double d, bool round, const Polyline* base = nullptr) {
+  const Polyline& shape = base != nullptr ? *base : input;
   PolylineList out;
   try {
     OffsetOptions options;
@@ -145,26 +158,27 @@ std::string judgeOffset(const Polyline& input, double d, bool round) {
   const double slack = 10.0 * tolerance;
   std::string why = judgeNoEmptyLoops(out, 1e-3 * tolerance);
   if (!why.empty()) return why;
-  // GEOS moves by up to 1 % of the distance where it simplifies flattened
-  // arcs: that much times the arcs' length (area) or sweep (length).
-  const double simplified = 2.0 * geosBufferSimplification * std::fabs(d);
-  const bool straight = !hasArcs(input);
+  const bool straight = !hasArcs(shape);
   if (!input.closed) {
     for (const Polyline& p : out)
       if (p.closed) return "a closed piece from an open input";
     if (round || straight) {
-      const Reference ref = referenceOffsetOpen(input, d, chordError, round);
-      const double allowance =
-          2.0 * chordError * ref.perimeter + tolerance * (ref.perimeter + 1.0) + simplified * arcSweep(input) + noise;
+      const Reference ref =
+          round ? referenceOpenOffsetBySweep(shape, d, chordError) : referenceOffsetOpen(shape, d, chordError, false);
+      if (!ref.ok) return skipped;
+      const double allowance = 2.0 * chordError * ref.perimeter + tolerance * (ref.perimeter + 1.0) + noise;
       why = judgeOpen(out, ref, allowance);
     }
     if (why.empty()) why = judgeDistance(input, out, d, slack, chordError, !round);
     return why;
   }
-  // Round joins but for sharp corners on straight-only shapes (mitre joins).
-  const Reference ref = referenceOffsetClosed(input, d, round || !straight, chordError, tolerance);
-  const double allowance = 2.0 * chordError * (arcLength(input) + ref.perimeter) + tolerance * ref.perimeter +
-                           simplified * arcLength(input) + noise;
+  // Mitre joins from GEOS's buffer for sharp corners on straight-only
+  // shapes; otherwise the round-corner region swept by the tests' own code.
+  const bool mitre = !round && straight;
+  const Reference ref = mitre ? referenceOffsetClosed(shape, d, false, chordError, tolerance)
+                              : referenceRoundOffsetBySweep(shape, d, chordError, tolerance);
+  if (!ref.ok) return skipped;
+  const double allowance = 2.0 * chordError * (arcLength(shape) + ref.perimeter) + tolerance * ref.perimeter + noise;
   const double area = offsetArea(out);
   if (round || straight) {
     why = judgeClosed(out, area, ref, allowance, Crossings::AnyLoops, chordError);
@@ -206,15 +220,17 @@ std::string openPathCase(SplitMix64& rng) {
 Polyline closedOrOpen(SplitMix64& rng) { return rng.chance(0.7) ? randomArcStar(rng, 0.5) : randomOpenPath(rng); }
 
 std::string nearDuplicateCase(SplitMix64& rng) {
-  const Polyline p = withNearDuplicates(rng, closedOrOpen(rng), 0.5 * tolerance);
+  const Polyline base = closedOrOpen(rng);
+  const Polyline p = withNearDuplicates(rng, base, 0.5 * tolerance);
   const double d = randomDistance(rng, 0.05, p.closed ? 2.0 : openReach);
-  return judgeOffset(p, d, rng.chance(0.5));
+  return judgeOffset(p, d, rng.chance(0.5), &base);
 }
 
 std::string tinySegmentCase(SplitMix64& rng) {
-  const Polyline p = withTinySegments(rng, closedOrOpen(rng), 0.5 * tolerance);
+  const Polyline base = closedOrOpen(rng);
+  const Polyline p = withTinySegments(rng, base, 0.5 * tolerance);
   const double d = randomDistance(rng, 0.05, p.closed ? 2.0 : openReach);
-  return judgeOffset(p, d, rng.chance(0.5));
+  return judgeOffset(p, d, rng.chance(0.5), &base);
 }
 
 std::string wedgeSlotCase(SplitMix64& rng) {

@@ -3,19 +3,25 @@
 // it, so a failure never leaves a partial file.
 #include "command_line.h"
 
+#include "chaining.h"
 #include "demo_gallery.h"
 #include "drawing.h"
 #include "dxf_reader.h"
 #include "dxf_writer.h"
 #include "file_io.h"
 #include "json_format.h"
+#include "progress.h"
 #include "svg_writer.h"
 
 #include <polyarc/polyarc.hpp>
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -28,50 +34,143 @@ namespace polyarc {
 
 namespace {
 
+// A mistake in the command line rather than in the files: exit status 2.
+struct UsageError : ToolError {
+  using ToolError::ToolError;
+};
+
 enum class Format { Json, Dxf, Svg };
 
-Format inputFormat(const std::string& path) {
-  if (path == "-") return Format::Json;
-  const std::string ext = lowerExtension(path);
-  if (ext == "json") return Format::Json;
-  if (ext == "dxf") return Format::Dxf;
-  throw ToolError("cannot tell the format of input '" + path +
-                  "': use a .json or .dxf file (or - for JSON on standard input)");
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-Format outputFormat(const std::string& path) {
+std::optional<Format> formatNamed(const std::string& name, bool output, const char* option) {
+  const std::string key = lower(name);
+  if (key.empty()) return std::nullopt;
+  if (key == "json") return Format::Json;
+  if (key == "dxf") return Format::Dxf;
+  if (key == "svg" && output) return Format::Svg;
+  throw UsageError(std::string("unknown ") + option + " '" + name + "': use " +
+                   (output ? "json, dxf or svg" : "json or dxf"));
+}
+
+std::string sourceName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+// The chosen format, else the extension, else what the text looks like.
+Format inputFormat(const std::string& path, const std::string& text, const std::string& chosen) {
+  if (auto format = formatNamed(chosen, false, "--input-format")) return *format;
+  const std::string ext = path == "-" ? "" : lowerExtension(path);
+  if (ext == "json") return Format::Json;
+  if (ext == "dxf") return Format::Dxf;
+  if (looksLikeDxf(text)) return Format::Dxf;
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && text[first] == '{') return Format::Json;
+  throw UsageError("cannot tell the format of input '" + sourceName(path) +
+                   "': use a .json or .dxf file, or say which with --input-format");
+}
+
+Format outputFormat(const std::string& path, const std::string& chosen) {
+  if (auto format = formatNamed(chosen, true, "--format")) return *format;
   if (path == "-") return Format::Json;
   const std::string ext = lowerExtension(path);
   if (ext == "json") return Format::Json;
   if (ext == "dxf") return Format::Dxf;
   if (ext == "svg") return Format::Svg;
-  throw ToolError("cannot tell the format of output '" + path +
-                  "': use a .json, .dxf or .svg file (or - for JSON on standard output)");
+  throw UsageError("cannot tell the format of output '" + path +
+                   "': use a .json, .dxf or .svg file, or say which with --format");
+}
+
+void checkFinite(double value, const char* option) {
+  if (!std::isfinite(value)) throw UsageError(std::string(option) + " must be a finite number");
+}
+
+// What every command that reads drawings accepts.
+struct InputOptions {
+  double gap = 1e-4;
+  std::vector<std::string> layers;
+  std::vector<std::string> excludeLayers;
+  std::string inputFormat;
+};
+
+// What every command that writes a drawing accepts.
+struct OutputOptions {
+  std::string path = "-";
+  std::string format;
+  std::string layerOut;
+  bool keepInput = false;
+  bool quiet = false;
+};
+
+void checkInputOptions(const InputOptions& in) {
+  checkFinite(in.gap, "--gap");
+  if (in.gap < 0.0) throw UsageError("--gap must not be negative");
 }
 
 // The library's tolerance argument: when given, all four tolerances take it.
 Tolerances tolerancesFor(std::optional<double> tolerance) {
   Tolerances t;
-  if (tolerance && *tolerance > 0.0) {
+  if (tolerance) {
+    checkFinite(*tolerance, "--tolerance");
+    if (!(*tolerance > 0.0)) throw UsageError("--tolerance must be greater than 0");
     t.zeroTolerance = t.pointTolerance = t.joinTolerance = t.offsetTolerance = *tolerance;
   }
   return t;
 }
 
-Drawing readDrawing(const std::string& path, const Tolerances& tolerances) {
-  const Format format = inputFormat(path);
-  const std::string source = path == "-" ? "<stdin>" : path;
+std::string joined(const std::vector<std::string>& names, std::size_t most) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < most; ++i) text += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > most) text += ", ... (" + std::to_string(names.size()) + " in all)";
+  return text;
+}
+
+void noteDuplicates(const std::string& source, const std::vector<Duplicate>& duplicates) {
+  if (duplicates.empty()) return;
+  std::cerr << "polyarc: note: " << source << ": dropped " << duplicates.size() << " duplicate "
+            << (duplicates.size() == 1 ? "entity" : "entities") << " drawn over another:";
+  for (std::size_t i = 0; i < duplicates.size() && i < 5; ++i) {
+    std::cerr << (i == 0 ? " " : "; ") << duplicates[i].dropped << " repeats " << duplicates[i].kept;
+  }
+  if (duplicates.size() > 5) std::cerr << "; ...";
+  std::cerr << "\n";
+}
+
+Drawing readDrawing(const std::string& path, const InputOptions& in) {
+  const std::string source = sourceName(path);
   const std::string text = readInputFile(path);
+  LayerFilter filter{in.layers, in.excludeLayers};
   Drawing drawing;
-  if (format == Format::Json) {
-    drawing = parseJsonDrawing(text, source, tolerances.pointTolerance);
+  std::vector<std::string> layersSeen;
+  std::string skipped;
+  if (inputFormat(path, text, in.inputFormat) == Format::Json) {
+    drawing = parseJsonDrawing(text, source, in.gap);
+    std::vector<DrawingPolyline> kept;
+    for (DrawingPolyline& p : drawing.polylines) {
+      const std::string layer = p.layer.empty() ? "0" : p.layer;
+      if (std::find(layersSeen.begin(), layersSeen.end(), layer) == layersSeen.end()) layersSeen.push_back(layer);
+      if (filter.accepts(layer)) kept.push_back(std::move(p));
+    }
+    drawing.polylines = std::move(kept);
   } else {
-    DxfReadResult read = parseDxf(text, source, tolerances.joinTolerance);
-    const std::string skipped = describeSkipped(read.skipped);
+    DxfReadOptions options;
+    options.gap = in.gap;
+    options.layers = filter;
+    DxfReadResult read = parseDxf(text, source, options);
+    skipped = describeSkipped(read.skipped);
     if (!skipped.empty()) std::cerr << "polyarc: note: " << source << ": " << skipped << " entities\n";
+    noteDuplicates(source, read.duplicates);
+    layersSeen = std::move(read.layersSeen);
     drawing = std::move(read.drawing);
   }
-  if (drawing.polylines.empty()) throw ToolError(source + ": holds no polylines");
+  if (drawing.polylines.empty()) {
+    if (!in.layers.empty() || !in.excludeLayers.empty()) {
+      throw ToolError(source + ": no polylines on the layers chosen; the drawing's layers are: " +
+                      (layersSeen.empty() ? std::string("(none)") : joined(layersSeen, 30)));
+    }
+    throw ToolError(source + ": holds no polylines" + (skipped.empty() ? "" : " (" + skipped + " entities)"));
+  }
   return drawing;
 }
 
@@ -86,9 +185,72 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A distance as its decimal digits say, without the noise of adding steps in
+// binary: 0.1 + 2 * 0.1 is 0.3, not 0.30000000000000004.
+double cleanDistance(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return std::strtod(buffer, nullptr);
+}
+
+// The layer of an offset result: --layer-out with {layer} and {d} filled in,
+// or the source layer.
+std::string resultLayer(const std::string& pattern, const std::string& source, double distance) {
+  if (pattern.empty()) return source;
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 7, "{layer}") == 0) {
+      out += source.empty() ? "0" : source;
+      i += 6;
+    } else if (pattern.compare(i, 3, "{d}") == 0) {
+      out += formatNumber(distance);
+      i += 2;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+// A --gap a little above `distance`, in two significant digits.
+std::string gapAbove(double distance) {
+  const double wanted = distance * 1.05;
+  const double unit = std::pow(10.0, std::floor(std::log10(wanted)) - 1.0);
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.2g", std::ceil(wanted / unit) * unit);
+  return buffer;
+}
+
+// One line about an open polyline that --inward or --outward cannot offset.
+std::string describeOpen(const std::vector<DrawingPolyline>& polylines, std::size_t index) {
+  const DrawingPolyline& p = polylines[index];
+  double minX = p.polyline.vertices[0].x, maxX = minX, minY = p.polyline.vertices[0].y, maxY = minY;
+  for (const BulgeVertex& v : p.polyline.vertices) {
+    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+  }
+  const double size = std::hypot(maxX - minX, maxY - minY);
+  const NearestEnd nearest = nearestEnd(polylines, index);
+  std::string line = "  " + p.origin + " on layer " + (p.layer.empty() ? "0" : p.layer) + ": ";
+  const BulgeVertex &first = p.polyline.vertices.front(), &last = p.polyline.vertices.back();
+  char text[160];
+  std::snprintf(text, sizeof text, "ends at (%.6g, %.6g) and (%.6g, %.6g); ", first.x, first.y, last.x, last.y);
+  line += text;
+  std::snprintf(text, sizeof text, "%.6g", nearest.distance);
+  line += "the nearest end is " + std::string(text) + " away (" +
+          (nearest.own ? std::string("its own other end") : "an end of " + nearest.origin) + ")";
+  if (nearest.distance > 0.0 && nearest.distance <= 0.05 * size) {
+    line += nearest.own ? ": --gap " + gapAbove(nearest.distance) + " would close it"
+                        : ": --gap " + gapAbove(nearest.distance) + " would join them";
+  } else {
+    line += ", far for its size: a centre or construction line?";
+  }
+  return line;
+}
+
 struct OffsetArgs {
   std::string input;
-  std::string output = "-";
+  InputOptions in;
+  OutputOptions out;
   double distance = 0.0;
   bool sharp = false;
   bool selfIntersecting = false;
@@ -99,97 +261,155 @@ struct OffsetArgs {
   std::optional<double> step;
 };
 
-void checkFinite(double value, const char* option) {
-  if (!std::isfinite(value)) throw ToolError(std::string(option) + " must be a finite number");
-}
-
-void runOffset(const OffsetArgs& args) {
+void checkOffsetArgs(const OffsetArgs& args) {
   checkFinite(args.distance, "--distance");
-  if (args.tolerance) {
-    checkFinite(*args.tolerance, "--tolerance");
-    if (!(*args.tolerance > 0.0)) throw ToolError("--tolerance must be greater than 0");
-  }
+  checkInputOptions(args.in);
   if ((args.inward || args.outward) && !(args.distance > 0.0)) {
-    throw ToolError("--inward and --outward take a positive --distance");
+    throw UsageError("--inward and --outward take a positive --distance");
   }
-  if (args.repeat < 1) throw ToolError("--repeat must be at least 1");
-  if (args.repeat > 1 && !args.step) throw ToolError("--repeat " + std::to_string(args.repeat) + " needs --step");
+  if (args.repeat < 1) throw UsageError("--repeat must be at least 1");
+  if (args.repeat > 1 && !args.step) throw UsageError("--repeat " + std::to_string(args.repeat) + " needs --step");
   if (args.step) {
     checkFinite(*args.step, "--step");
     if (*args.step == 0.0 || (*args.step > 0.0) != (args.distance > 0.0)) {
-      throw ToolError("--step must be non-zero and have the same sign as --distance");
+      throw UsageError("--step must be non-zero and have the same sign as --distance");
     }
   }
-  const Format format = outputFormat(args.output);
+}
 
+// --inward and --outward offset closed polylines only: the open ones are set
+// aside with one note that says where each one could be closed.
+std::vector<DrawingPolyline> closedOnly(const std::vector<DrawingPolyline>& polylines, const OffsetArgs& args) {
+  std::vector<DrawingPolyline> closed;
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < polylines.size(); ++i) {
+    if (polylines[i].polyline.closed)
+      closed.push_back(polylines[i]);
+    else
+      open.push_back(i);
+  }
+  const char* option = args.inward ? "--inward" : "--outward";
+  if (!open.empty()) {
+    std::cerr << "polyarc: note: " << sourceName(args.input) << ": skipped " << open.size() << " open "
+              << (open.size() == 1 ? "polyline" : "polylines") << " (" << option << " needs closed ones):\n";
+    for (std::size_t k = 0; k < open.size() && k < 20; ++k) std::cerr << describeOpen(polylines, open[k]) << "\n";
+    if (open.size() > 20) std::cerr << "  ... and " << open.size() - 20 << " more\n";
+  }
+  if (closed.empty()) {
+    throw ToolError(sourceName(args.input) + " holds no closed polylines: " + option +
+                    " needs loops (see the note above for where they are open)");
+  }
+  return closed;
+}
+
+void writeDrawing(const OutputOptions& out, Format format, const Drawing& drawing, const Drawing& source) {
+  std::string text;
+  if (format == Format::Json)
+    text = writeJsonDrawing(drawing);
+  else
+    text = writeDxf(drawing.polylines, writeOptionsFor(source));
+  writeOutputFile(out.path, text);
+}
+
+// The offsets of every polyline at every distance, appended to `output` with
+// the --repeat step of each in `colours`; returns how many there are.
+struct OffsetJob {
+  const Drawing& input;
+  const std::vector<double>& side;  // +1 keeps the distance's sign, -1 flips it
+  const OffsetArgs& args;
+  const OffsetOptions& options;
+};
+
+std::size_t offsetEvery(const OffsetJob& job, Drawing& output, std::vector<int>& colours) {
+  const OffsetArgs& args = job.args;
+  const std::vector<DrawingPolyline>& polylines = job.input.polylines;
+  Progress progress = startProgress(polylines.size() * static_cast<std::size_t>(args.repeat),
+                                    args.repeat > 1 ? "rings" : "polylines", args.out.quiet);
+  std::size_t made = 0;
+  try {
+    for (int k = 0; k < args.repeat; ++k) {
+      const double distance = cleanDistance(args.distance + k * args.step.value_or(0.0));
+      const std::size_t before = made;
+      for (std::size_t i = 0; i < polylines.size(); ++i) {
+        const DrawingPolyline& source = polylines[i];
+        showProgress(progress, "d " + formatNumber(distance) + ", " + source.origin + " (" +
+                                   std::to_string(source.polyline.vertices.size()) + " vertices)");
+        for (Polyline& p : parallelOffset(source.polyline, job.side[i] * distance, job.options)) {
+          DrawingPolyline result;
+          result.polyline = std::move(p);
+          result.layer = resultLayer(args.out.layerOut, source.layer, distance);
+          result.distance = distance;
+          output.polylines.push_back(std::move(result));
+          colours.push_back(k);
+          ++made;
+        }
+        advanceProgress(progress);
+      }
+      // Once an offset leaves nothing, the larger ones leave nothing either.
+      if (made == before) break;
+    }
+  } catch (...) {
+    finishProgress(progress);  // so that the error starts on a clean line
+    throw;
+  }
+  finishProgress(progress);
+  return made;
+}
+
+void runOffset(const OffsetArgs& args) {
+  checkOffsetArgs(args);
   OffsetOptions options;
   options.roundCorners = !args.sharp;
   options.selfIntersecting = args.selfIntersecting;
   options.tolerances = tolerancesFor(args.tolerance);
-  const Drawing input = readDrawing(args.input, options.tolerances);
+  const Format format = outputFormat(args.out.path, args.out.format);
+  checkOutputTarget(args.out.path, {args.input});
 
+  Drawing input = readDrawing(args.input, args.in);
+  if (args.inward || args.outward) input.polylines = closedOnly(input.polylines, args);
   // The side of each polyline: +1 keeps the distance's sign, -1 flips it.
   std::vector<double> side(input.polylines.size(), 1.0);
   if (args.inward || args.outward) {
     for (std::size_t i = 0; i < input.polylines.size(); ++i) {
-      const Polyline& p = input.polylines[i].polyline;
-      if (!p.closed) {
-        throw ToolError("polyline " + std::to_string(i) + " of " + args.input +
-                        " is open: --inward and --outward need closed polylines");
-      }
       // Positive distances move left of travel, which is inside a counter-clockwise loop.
-      const bool counterClockwise = signedArea(p) > 0.0;
+      const bool counterClockwise = signedArea(input.polylines[i].polyline) > 0.0;
       side[i] = (counterClockwise == args.inward) ? 1.0 : -1.0;
     }
   }
 
   Drawing output;
+  output.units = input.units;
+  if (args.out.keepInput) output.polylines = input.polylines;
   std::vector<int> colours;
-  for (int k = 0; k < args.repeat; ++k) {
-    const double distance = args.distance + k * args.step.value_or(0.0);
-    const std::size_t before = output.polylines.size();
-    for (std::size_t i = 0; i < input.polylines.size(); ++i) {
-      for (Polyline& p : parallelOffset(input.polylines[i].polyline, side[i] * distance, options)) {
-        output.polylines.push_back(DrawingPolyline{std::move(p), "offset_" + formatNumber(distance), distance});
-        colours.push_back(k);
-      }
-    }
-    // Once an offset leaves nothing, the larger ones leave nothing either.
-    if (output.polylines.size() == before) break;
-  }
-  if (output.polylines.empty()) std::cerr << "polyarc: note: the offset left nothing\n";
+  const std::size_t made = offsetEvery(OffsetJob{input, side, args, options}, output, colours);
+  if (made == 0) std::cerr << "polyarc: note: the offset left nothing\n";
 
-  std::string text;
-  if (format == Format::Json) {
-    // In JSON the distance field is the tag; the layer name would repeat it.
-    Drawing plain = output;
-    for (auto& p : plain.polylines) p.layer.clear();
-    text = writeJsonDrawing(plain);
-  } else if (format == Format::Dxf) {
-    text = writeDxf(output.polylines);
-  } else {
+  if (format == Format::Svg) {
     SvgPanel panel;
     panel.title = baseName(args.input) + ": offset by " + formatNumber(args.distance) +
                   (args.repeat > 1 ? " step " + formatNumber(*args.step) + " x" + std::to_string(args.repeat) : "");
     panel.inputs = bare(input.polylines);
-    panel.results = bare(output.polylines);
+    panel.results = bare(std::vector<DrawingPolyline>(output.polylines.end() - static_cast<std::ptrdiff_t>(made),
+                                                      output.polylines.end()));
     panel.resultColours = colours;
-    text = renderSvg({panel}, 1, 800.0, "");
+    writeOutputFile(args.out.path, renderSvg({panel}, 1, 800.0, ""));
+    return;
   }
-  writeOutputFile(args.output, text);
+  writeDrawing(args.out, format, output, input);
 }
 
 struct CombineArgs {
   std::string op;
   std::string a;
   std::string b;
-  std::string output = "-";
+  InputOptions in;
+  OutputOptions out;
   std::optional<double> tolerance;
 };
 
 // The first closed polyline of a file, with a note when the file holds more.
-Polyline firstClosed(const Drawing& drawing, const std::string& path) {
-  const std::string source = path == "-" ? "<stdin>" : path;
+const DrawingPolyline& firstClosed(const Drawing& drawing, const std::string& path) {
+  const std::string source = sourceName(path);
   std::size_t index = drawing.polylines.size();
   for (std::size_t i = 0; i < drawing.polylines.size(); ++i) {
     if (drawing.polylines[i].polyline.closed) {
@@ -203,38 +423,43 @@ Polyline firstClosed(const Drawing& drawing, const std::string& path) {
   }
   if (drawing.polylines.size() > 1) {
     std::cerr << "polyarc: note: " << source << " holds " << drawing.polylines.size()
-              << " polylines; combine uses only the first closed one (polyline " << index << ")\n";
+              << " polylines; combine uses only the first closed one (polyline " << index << ", "
+              << drawing.polylines[index].origin << ")\n";
   }
-  return drawing.polylines[index].polyline;
+  return drawing.polylines[index];
+}
+
+CombineMode combineMode(const std::string& op) {
+  const std::string key = lower(op);
+  if (key == "union") return CombineMode::Union;
+  if (key == "difference") return CombineMode::Difference;
+  if (key == "intersection") return CombineMode::Intersection;
+  if (key == "xor") return CombineMode::Xor;
+  throw UsageError("unknown --op '" + op + "': use union, difference, intersection or xor");
 }
 
 void runCombine(const CombineArgs& args) {
-  if (args.tolerance) {
-    checkFinite(*args.tolerance, "--tolerance");
-    if (!(*args.tolerance > 0.0)) throw ToolError("--tolerance must be greater than 0");
-  }
-  CombineMode mode = CombineMode::Union;
-  if (args.op == "union")
-    mode = CombineMode::Union;
-  else if (args.op == "difference")
-    mode = CombineMode::Difference;
-  else if (args.op == "intersection")
-    mode = CombineMode::Intersection;
-  else if (args.op == "xor")
-    mode = CombineMode::Xor;
-  else
-    throw ToolError("unknown --op '" + args.op + "': use union, difference, intersection or xor");
-  if (args.a == "-" && args.b == "-") throw ToolError("only one of A and B can be read from standard input");
-  const Format format = outputFormat(args.output);
+  const CombineMode mode = combineMode(args.op);
+  checkInputOptions(args.in);
   const Tolerances tolerances = tolerancesFor(args.tolerance);
-  const Polyline a = firstClosed(readDrawing(args.a, tolerances), args.a);
-  const Polyline b = firstClosed(readDrawing(args.b, tolerances), args.b);
+  if (args.a == "-" && args.b == "-") throw UsageError("only one of A and B can be read from standard input");
+  const Format format = outputFormat(args.out.path, args.out.format);
+  checkOutputTarget(args.out.path, {args.a, args.b});
+  const Drawing drawingA = readDrawing(args.a, args.in);
+  const Drawing drawingB = readDrawing(args.b, args.in);
+  const DrawingPolyline& a = firstClosed(drawingA, args.a);
+  const DrawingPolyline& b = firstClosed(drawingB, args.b);
 
-  CombineOutput result = combine(a, b, mode, tolerances);
+  CombineOutput result = combine(a.polyline, b.polyline, mode, tolerances);
   CombineDrawing drawing;
-  for (Polyline& p : result.boundaries)
-    drawing.boundaries.push_back(DrawingPolyline{std::move(p), "boundaries", std::nullopt});
-  for (Polyline& p : result.holes) drawing.holes.push_back(DrawingPolyline{std::move(p), "holes", std::nullopt});
+  const auto tagged = [&](Polyline& p, const char* layer) {
+    DrawingPolyline entry;
+    entry.polyline = std::move(p);
+    entry.layer = args.out.layerOut.empty() ? std::string(layer) : args.out.layerOut;
+    return entry;
+  };
+  for (Polyline& p : result.boundaries) drawing.boundaries.push_back(tagged(p, "boundaries"));
+  for (Polyline& p : result.holes) drawing.holes.push_back(tagged(p, "holes"));
 
   std::string text;
   if (format == Format::Json) {
@@ -244,49 +469,79 @@ void runCombine(const CombineArgs& args) {
     for (auto& p : plain.holes) p.layer.clear();
     text = writeJsonCombine(plain);
   } else if (format == Format::Dxf) {
-    std::vector<DrawingPolyline> all = drawing.boundaries;
+    std::vector<DrawingPolyline> all;
+    if (args.out.keepInput) all = {a, b};
+    all.insert(all.end(), drawing.boundaries.begin(), drawing.boundaries.end());
     all.insert(all.end(), drawing.holes.begin(), drawing.holes.end());
-    text = writeDxf(all);
+    text = writeDxf(all, writeOptionsFor(drawingA));
   } else {
     SvgPanel panel;
-    panel.title = args.op + " of " + baseName(args.a) + " and " + baseName(args.b);
-    panel.inputs = {a, b};
+    panel.title = lower(args.op) + " of " + baseName(args.a) + " and " + baseName(args.b);
+    panel.inputs = {a.polyline, b.polyline};
     panel.boundaries = bare(drawing.boundaries);
     panel.holes = bare(drawing.holes);
     text = renderSvg({panel}, 1, 800.0, "");
   }
-  writeOutputFile(args.output, text);
+  writeOutputFile(args.out.path, text);
 }
 
 // Writes the polylines of INPUT unchanged in the format of OUTPUT, e.g. to see
 // as SVG what the tool reads from a DXF.
-void runConvert(const std::string& input, const std::string& output, std::optional<double> tolerance) {
-  if (tolerance) {
-    checkFinite(*tolerance, "--tolerance");
-    if (!(*tolerance > 0.0)) throw ToolError("--tolerance must be greater than 0");
+void runConvert(const std::string& input, const InputOptions& in, const OutputOptions& out) {
+  checkInputOptions(in);
+  const Format format = outputFormat(out.path, out.format);
+  checkOutputTarget(out.path, {input});
+  Drawing drawing = readDrawing(input, in);
+  if (!out.layerOut.empty()) {
+    for (DrawingPolyline& p : drawing.polylines) p.layer = resultLayer(out.layerOut, p.layer, 0.0);
   }
-  const Format format = outputFormat(output);
-  const Drawing drawing = readDrawing(input, tolerancesFor(tolerance));
-  std::string text;
-  if (format == Format::Json) {
-    text = writeJsonDrawing(drawing);
-  } else if (format == Format::Dxf) {
-    text = writeDxf(drawing.polylines);
-  } else {
+  if (format == Format::Svg) {
     SvgPanel panel;
     panel.title = baseName(input);
     panel.inputs = bare(drawing.polylines);
-    text = renderSvg({panel}, 1, 800.0, "");
+    writeOutputFile(out.path, renderSvg({panel}, 1, 800.0, ""));
+    return;
   }
-  writeOutputFile(output, text);
+  writeDrawing(out, format, drawing, drawing);
 }
 
 void runDemo(const std::string& output) {
   if (output != "-" && lowerExtension(output) != "svg") {
-    throw ToolError("the demo writes SVG: give an output file ending in .svg (or - for standard output)");
+    throw UsageError("the demo writes SVG: give an output file ending in .svg (or - for standard output)");
   }
+  checkOutputTarget(output, {});
   writeOutputFile(output, renderDemoGallery());
   if (output != "-") std::cerr << "polyarc: wrote the demo gallery to " << output << "\n";
+}
+
+void addInputOptions(CLI::App* command, InputOptions& in) {
+  command
+      ->add_option("--gap", in.gap,
+                   "Largest gap, in drawing units, between ends that are chained into one polyline and between the "
+                   "ends of a polyline that closes (DXF pieces, a repeated closing vertex)")
+      ->capture_default_str();
+  command->add_option("--layer", in.layers, "Read only this layer (repeat for more; case is ignored)");
+  command->add_option("--exclude-layer", in.excludeLayers, "Do not read this layer (repeatable)");
+  command->add_option("--input-format", in.inputFormat,
+                      "json or dxf, for standard input or a file without a known extension (default: from the "
+                      "extension, else from the first bytes)");
+}
+
+void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
+  command
+      ->add_option("-o,--output", out.path,
+                   "Output file (.json, .dxf, .svg, or - for standard output, JSON unless --format says otherwise)")
+      ->capture_default_str();
+  command->add_option("--format", out.format, "json, dxf or svg: the output format whatever the file name says");
+  command->add_option("--layer-out", out.layerOut,
+                      results ? "Layer of the results (default: the source layer); {layer} and {d} stand for the "
+                                "source layer and the distance"
+                              : "Put every polyline on this layer; {layer} stands for its own layer");
+  if (results) {
+    command->add_flag("--keep-input", out.keepInput,
+                      "Write the input polylines too (on their layers), before the results (offset: JSON and DXF; "
+                      "combine: DXF)");
+  }
 }
 
 }  // namespace
@@ -294,7 +549,7 @@ void runDemo(const std::string& output) {
 int runCommandLine(int argc, char** argv) {
   CLI::App app{
       "polyarc: exact offsets and boolean combinations of polylines made of lines and arcs.\n"
-      "Reads JSON or DXF, writes JSON, DXF or SVG (chosen by the file extension; - is JSON on\n"
+      "Reads JSON or DXF, writes JSON, DXF or SVG (chosen by the file extension or --format; - is\n"
       "standard input or output).",
       "polyarc"};
   app.set_version_flag("--version", std::string("polyarc ") + POLYARC_TOOL_VERSION);
@@ -303,11 +558,7 @@ int runCommandLine(int argc, char** argv) {
 
   OffsetArgs offset;
   CLI::App* offsetCommand = app.add_subcommand("offset", "Offset every polyline of INPUT by a distance.");
-  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, or - for JSON on standard input)")
-      ->required();
-  offsetCommand
-      ->add_option("-o,--output", offset.output, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
-      ->capture_default_str();
+  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, or - for standard input)")->required();
   offsetCommand
       ->add_option("-d,--distance", offset.distance, "Offset distance; positive is left of the direction of travel")
       ->required();
@@ -315,21 +566,24 @@ int runCommandLine(int argc, char** argv) {
   offsetCommand->add_flag(
       "--self-intersecting", offset.selfIntersecting,
       "Treat the input as possibly self-intersecting (slower, handles loops that cross themselves)");
-  offsetCommand->add_option(
-      "--tolerance", offset.tolerance,
-      "Sets all the library's tolerances to T (default: the library's defaults); also the gap allowed "
-      "when chaining DXF LINE and ARC entities");
-  CLI::Option* inward = offsetCommand->add_flag(
-      "--inward", offset.inward, "Offset closed polylines inwards by the positive distance, whatever their direction");
-  CLI::Option* outward =
-      offsetCommand->add_flag("--outward", offset.outward,
-                              "Offset closed polylines outwards by the positive distance, whatever their direction");
+  offsetCommand->add_option("--tolerance", offset.tolerance,
+                            "Sets all the library's tolerances to T (default: the library's defaults)");
+  CLI::Option* inward =
+      offsetCommand->add_flag("--inward", offset.inward,
+                              "Offset closed polylines inwards by the positive distance, whatever their direction; "
+                              "open ones are skipped with a note");
+  CLI::Option* outward = offsetCommand->add_flag("--outward", offset.outward,
+                                                 "Offset closed polylines outwards by the positive distance, whatever "
+                                                 "their direction; open ones are skipped with a note");
   inward->excludes(outward);
   CLI::Option* repeat = offsetCommand->add_option(
       "--repeat", offset.repeat, "Make N offsets at distances d, d+S, d+2S, ... (stops early when nothing is left)");
   CLI::Option* step = offsetCommand->add_option("--step", offset.step,
                                                 "Distance S between repeated offsets (non-zero, same sign as d)");
   step->needs(repeat);
+  offsetCommand->add_flag("-q,--quiet", offset.out.quiet, "No progress bar (it is drawn only on a terminal anyway)");
+  addInputOptions(offsetCommand, offset.in);
+  addOutputOptions(offsetCommand, offset.out, true);
   offsetCommand->footer(
       "A part with islands (holes) needs each loop offset and the results combined; this command offsets\n"
       "each polyline on its own and does not combine them yet.");
@@ -337,29 +591,23 @@ int runCommandLine(int argc, char** argv) {
   CombineArgs combineArgs;
   CLI::App* combineCommand =
       app.add_subcommand("combine", "Combine the first closed polyline of A with the first closed polyline of B.");
-  combineCommand->add_option("--op", combineArgs.op, "union, difference (A minus B), intersection or xor")
-      ->required()
-      ->check(CLI::IsMember({"union", "difference", "intersection", "xor"}));
+  combineCommand->add_option("--op", combineArgs.op, "union, difference (A minus B), intersection or xor (any case)")
+      ->required();
   combineCommand->add_option("A", combineArgs.a, "First input drawing (.json or .dxf)")->required();
   combineCommand->add_option("B", combineArgs.b, "Second input drawing (.json or .dxf)")->required();
-  combineCommand
-      ->add_option("-o,--output", combineArgs.output,
-                   "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
-      ->capture_default_str();
   combineCommand->add_option("--tolerance", combineArgs.tolerance, "Sets all the library's tolerances to T");
+  addInputOptions(combineCommand, combineArgs.in);
+  addOutputOptions(combineCommand, combineArgs.out, true);
 
-  std::string convertInput, convertOutput = "-";
-  std::optional<double> convertTolerance;
+  std::string convertInput;
+  InputOptions convertIn;
+  OutputOptions convertOut;
   CLI::App* convertCommand = app.add_subcommand(
       "convert",
       "Write the polylines of INPUT unchanged in another format (e.g. a DXF as SVG, to see what polyarc reads).");
-  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, or - for JSON on standard input)")
-      ->required();
-  convertCommand
-      ->add_option("-o,--output", convertOutput, "Output file (.json, .dxf, .svg, or - for JSON on standard output)")
-      ->capture_default_str();
-  convertCommand->add_option("--tolerance", convertTolerance,
-                             "Gap allowed when chaining DXF LINE and ARC entities and closing polylines");
+  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, or - for standard input)")->required();
+  addInputOptions(convertCommand, convertIn);
+  addOutputOptions(convertCommand, convertOut, false);
 
   std::string demoOutput = "demo.svg";
   CLI::App* demoCommand =
@@ -369,7 +617,11 @@ int runCommandLine(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help and --version end the run successfully; anything else is a usage error.
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    std::cerr << "polyarc: error: " << e.what()
+              << "\nRun 'polyarc --help' or 'polyarc COMMAND --help' for the options.\n";
+    return 2;
   }
 
   try {
@@ -378,10 +630,13 @@ int runCommandLine(int argc, char** argv) {
     else if (combineCommand->parsed())
       runCombine(combineArgs);
     else if (convertCommand->parsed())
-      runConvert(convertInput, convertOutput, convertTolerance);
+      runConvert(convertInput, convertIn, convertOut);
     else if (demoCommand->parsed())
       runDemo(demoOutput);
     return 0;
+  } catch (const UsageError& e) {
+    std::cerr << "polyarc: error: " << e.what() << "\n";
+    return 2;
   } catch (const ToolError& e) {
     std::cerr << "polyarc: error: " << e.what() << "\n";
   } catch (const std::bad_alloc&) {

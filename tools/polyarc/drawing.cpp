@@ -2,6 +2,8 @@
 // writers.
 #include "drawing.h"
 
+#include "code_pages.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -25,6 +27,16 @@ void normalizeInputPolyline(Polyline& polyline, double tolerance, const std::str
   if (vs.size() < 2) {
     throw ToolError(where + ": a polyline needs at least 2 vertices, this one has " + std::to_string(vs.size()));
   }
+}
+
+bool LayerFilter::accepts(std::string_view layer) const {
+  const auto listed = [&](const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (sameLetters(name, layer)) return true;
+    }
+    return false;
+  };
+  return (only.empty() || listed(only)) && !listed(except);
 }
 
 std::string formatNumber(double value) {

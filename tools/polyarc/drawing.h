@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace polyarc {
@@ -17,10 +18,30 @@ struct DrawingPolyline {
   Polyline polyline;
   std::string layer;               // source layer (DXF), or the layer to write
   std::optional<double> distance;  // offset distance that produced it
+  std::string origin;              // what it was read from, for notes: "LINE 2F", "polyline 3"
+};
+
+// A layer of the input's layer table, so that written layers keep their colour.
+struct LayerStyle {
+  std::string name;
+  int colour = 7;
 };
 
 struct Drawing {
   std::vector<DrawingPolyline> polylines;
+  std::optional<int> units;        // $INSUNITS (DXF) or "units" (JSON): 4 mm, 1 inch, ...
+  std::string codePage;            // $DWGCODEPAGE of a DXF before R2007, "" when none
+  bool unicode = false;            // a DXF of R2007 or later, whose strings are UTF-8
+  std::vector<LayerStyle> layers;  // the input's layer table (DXF)
+};
+
+// --layer and --exclude-layer: which layers are read. Names compare without
+// case, as in CAD programs.
+struct LayerFilter {
+  std::vector<std::string> only;  // empty: every layer
+  std::vector<std::string> except;
+
+  bool accepts(std::string_view layer) const;
 };
 
 // The result of combine as written to a file: boundaries and holes kept apart.

@@ -1,521 +1,651 @@
-// ASCII DXF reader: splits the file into (group code, value) pairs, reads the
-// entities of the ENTITIES section it understands, and chains loose LINE and
-// ARC entities of one layer into polylines.
+// ASCII DXF reader: the header's units and code page, the layer table, the
+// blocks, and the entities of the ENTITIES section (with the blocks their
+// INSERTs place) turned into polylines in world coordinates.
 #include "dxf_reader.h"
 
+#include "code_pages.h"
+#include "dxf_groups.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace polyarc {
 
 namespace {
 
-struct Group {
-  int code = 0;
-  std::string_view value;
-  std::size_t line = 0;  // 1-based line of the group code
+constexpr double kDegrees = std::numbers::pi / 180.0;
+
+// p -> (a x + b y + tx, c x + d y + ty): where block and object coordinates
+// land in the world's XY plane.
+struct Affine {
+  double a = 1.0, b = 0.0, c = 0.0, d = 1.0, tx = 0.0, ty = 0.0;
+
+  BulgeVertex apply(const BulgeVertex& v) const {
+    return BulgeVertex{a * v.x + b * v.y + tx, c * v.x + d * v.y + ty, v.bulge};
+  }
+  double determinant() const { return a * d - b * c; }
+  // A rotation and a uniform scale (perhaps mirrored) keep circles circles.
+  bool keepsCircles() const {
+    const double column1 = a * a + c * c, column2 = b * b + d * d;
+    const double slack = 1e-9 * std::max(column1, column2);
+    return std::abs(column1 - column2) <= slack && std::abs(a * b + c * d) <= slack;
+  }
 };
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
+// `second` after `first`.
+Affine compose(const Affine& second, const Affine& first) {
+  Affine r;
+  r.a = second.a * first.a + second.b * first.c;
+  r.b = second.a * first.b + second.b * first.d;
+  r.c = second.c * first.a + second.d * first.c;
+  r.d = second.c * first.b + second.d * first.d;
+  r.tx = second.a * first.tx + second.b * first.ty + second.tx;
+  r.ty = second.c * first.tx + second.d * first.ty + second.ty;
+  return r;
 }
 
-std::vector<Group> splitGroups(const std::string& text, const std::string& source) {
-  std::vector<std::string_view> lines;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    lines.push_back(trim(rest.substr(0, end)));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  std::vector<Group> groups;
-  groups.reserve(lines.size() / 2);
-  for (std::size_t i = 0; i < lines.size(); i += 2) {
-    // A trailing empty line after the final EOF is not a group.
-    if (i + 1 == lines.size() && lines[i].empty()) break;
-    Group group;
-    group.line = i + 1;
-    const std::string_view code = lines[i];
-    const auto parsed = std::from_chars(code.data(), code.data() + code.size(), group.code);
-    if (code.empty() || parsed.ec != std::errc() || parsed.ptr != code.data() + code.size()) {
-      throw ToolError(source + ": malformed DXF at line " + std::to_string(i + 1) + ": expected a group code, found '" +
-                      std::string(code.substr(0, 40)) + "'");
-    }
-    if (i + 1 >= lines.size()) {
-      throw ToolError(source + ": malformed DXF at line " + std::to_string(i + 1) +
-                      ": the file ends after group code " + std::to_string(group.code) + " without its value");
-    }
-    group.value = lines[i + 1];
-    groups.push_back(group);
-  }
-  return groups;
-}
+Affine translation(double x, double y) { return Affine{1.0, 0.0, 0.0, 1.0, x, y}; }
 
-double toNumber(const Group& group, const std::string& source) {
-  std::string_view text = group.value;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  const bool whole = parsed.ptr == text.data() + text.size();
-  if (parsed.ec == std::errc::result_out_of_range && whole) {
-    // Too small underflows to a denormal or zero, which is fine; too large is not finite.
-    value = std::strtod(std::string(text).c_str(), nullptr);
-  } else if (parsed.ec != std::errc() || !whole || text.empty()) {
-    throw ToolError(source + ": malformed DXF at line " + std::to_string(group.line + 1) + ": group code " +
-                    std::to_string(group.code) + " needs a number, found '" + std::string(group.value.substr(0, 40)) +
-                    "'");
-  }
-  if (!std::isfinite(value)) {
-    throw ToolError(source + ": line " + std::to_string(group.line + 1) + ": non-finite number '" +
-                    std::string(group.value.substr(0, 40)) + "'");
-  }
-  return value;
-}
-
-int toInteger(const Group& group, const std::string& source) {
-  const double value = toNumber(group, source);
-  if (value < -2147483648.0 || value > 2147483647.0) return 0;
-  return static_cast<int>(value);
-}
-
-// One entity: its kind, the line where it starts and its groups after the 0 group.
-struct Entity {
-  std::string_view kind;
-  std::size_t line = 0;
-  const Group* begin = nullptr;
-  const Group* end = nullptr;
-};
-
-// The entity's object coordinate system, as far as the reader supports it:
-// the normal must be +Z or -Z; -Z mirrors x (the arbitrary axis rule gives the
-// OCS x axis as world -x and the y axis as world y).
+// The object coordinate system of an entity, as far as the reader supports
+// it: the normal must be +Z or -Z; for -Z the arbitrary axis rule gives the
+// OCS x axis as world -x and the y axis as world y.
 struct Extrusion {
   double x = 0.0, y = 0.0, z = 1.0;
+
   bool planar() const {
     const double length = std::sqrt(x * x + y * y + z * z);
     return length > 0.0 && std::abs(x) / length < 1.0 / 64.0 && std::abs(y) / length < 1.0 / 64.0;
   }
-  bool mirrored() const { return z < 0.0; }
+  Affine toWorld() const { return z < 0.0 ? Affine{-1.0, 0.0, 0.0, 1.0, 0.0, 0.0} : Affine{}; }
 };
 
-void readExtrusion(const Group& group, Extrusion& extrusion, const std::string& source) {
-  if (group.code == 210) extrusion.x = toNumber(group, source);
-  if (group.code == 220) extrusion.y = toNumber(group, source);
-  if (group.code == 230) extrusion.z = toNumber(group, source);
-}
-
-void mirrorIfNeeded(Polyline& polyline, const Extrusion& extrusion) {
-  if (!extrusion.mirrored()) return;
-  for (BulgeVertex& v : polyline.vertices) {
-    v.x = -v.x;
-    v.bulge = -v.bulge;
+// An arc from `startAngle` through the signed `sweep` (radians) as an open
+// polyline; a full turn is two half circles.
+Polyline arcPolyline(double cx, double cy, double radius, double startAngle, double sweep) {
+  Polyline p;
+  const auto at = [&](double angle, double bulge) {
+    return BulgeVertex{cx + radius * std::cos(angle), cy + radius * std::sin(angle), bulge};
+  };
+  if (std::abs(sweep) >= 2.0 * std::numbers::pi - 1e-9) {
+    const double turn = sweep > 0.0 ? 1.0 : -1.0;
+    p.vertices = {at(startAngle, turn), at(startAngle + turn * std::numbers::pi, turn), at(startAngle, 0.0)};
+  } else {
+    p.vertices = {at(startAngle, std::tan(sweep / 4.0)), at(startAngle + sweep, 0.0)};
   }
+  return p;
 }
 
-// A loose LINE or ARC waiting to be chained, in world coordinates.
-struct Piece {
-  BulgeVertex start;  // its bulge shapes the piece
-  Point2 end;
-  std::string layer;
+struct Block {
+  std::string name;
+  std::string key;  // the name in upper case: block names ignore case
+  double baseX = 0.0, baseY = 0.0;
+  bool external = false;
+  std::vector<DxfEntity> entities;
 };
 
-Piece reversed(const Piece& piece) {
-  Piece r;
-  r.start = BulgeVertex{piece.end.x, piece.end.y, -piece.start.bulge};
-  r.end = Point2{piece.start.x, piece.start.y};
-  r.layer = piece.layer;
-  return r;
-}
+// Where the entities being read sit: the transform into the world, and for
+// those inside a block the layer that stands in for layer "0" and the INSERTs
+// that placed them.
+struct Context {
+  Affine toWorld;
+  std::string layerForZero;
+  std::string via;
+  std::vector<std::string> blocks;  // being expanded, innermost last
+};
 
-bool near(double ax, double ay, double bx, double by, double tolerance) {
-  return std::abs(ax - bx) <= tolerance && std::abs(ay - by) <= tolerance;
-}
-
-// Chains the pieces of one layer end to end, in file order: each chain starts
-// at the first unused piece, grows forwards, then backwards, and is closed when
-// its ends meet. An index of piece ends sorted by x keeps each search local.
-void chainPieces(const std::vector<Piece>& pieces, double tolerance, Drawing& drawing) {
-  struct End {
-    double x, y;
-    std::size_t piece;
-    bool atStart;
-  };
-  std::vector<End> ends;
-  ends.reserve(pieces.size() * 2);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    ends.push_back(End{pieces[i].start.x, pieces[i].start.y, i, true});
-    ends.push_back(End{pieces[i].end.x, pieces[i].end.y, i, false});
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  std::stable_sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.x < b.x; });
-  std::vector<bool> used(pieces.size(), false);
-
-  // The first unused piece (in file order) with an end at (x, y).
-  auto findTouching = [&](double x, double y, bool& atStart) -> std::size_t {
-    auto it = std::lower_bound(ends.begin(), ends.end(), x - tolerance,
-                               [](const End& e, double value) { return e.x < value; });
-    std::size_t best = pieces.size();
-    for (; it != ends.end() && it->x <= x + tolerance; ++it) {
-      if (!used[it->piece] && it->piece < best && near(it->x, it->y, x, y, tolerance)) {
-        best = it->piece;
-        atStart = it->atStart;
-      }
-    }
-    return best;
-  };
-
-  for (std::size_t first = 0; first < pieces.size(); ++first) {
-    if (used[first]) continue;
-    used[first] = true;
-    std::vector<Piece> chain{pieces[first]};
-    bool closed = false;
-    for (int direction = 0; direction < 2 && !closed; ++direction) {
-      while (true) {
-        const Point2 tip = direction == 0 ? chain.back().end : Point2{chain.front().start.x, chain.front().start.y};
-        if (chain.size() > 1 &&
-            near(chain.back().end.x, chain.back().end.y, chain.front().start.x, chain.front().start.y, tolerance)) {
-          closed = true;
-          break;
-        }
-        bool atStart = false;
-        const std::size_t next = findTouching(tip.x, tip.y, atStart);
-        if (next == pieces.size()) break;
-        used[next] = true;
-        if (direction == 0) {
-          chain.push_back(atStart ? pieces[next] : reversed(pieces[next]));
-        } else {
-          chain.insert(chain.begin(), atStart ? reversed(pieces[next]) : pieces[next]);
-        }
-      }
-    }
-    DrawingPolyline entry;
-    entry.layer = chain.front().layer;
-    entry.polyline.closed = closed;
-    for (const Piece& piece : chain) entry.polyline.vertices.push_back(piece.start);
-    if (!closed) entry.polyline.vertices.push_back(BulgeVertex{chain.back().end.x, chain.back().end.y, 0.0});
-    drawing.polylines.push_back(std::move(entry));
-  }
+  return out;
 }
 
 struct Reader {
+  Reader(const std::string& sourceName, const DxfReadOptions& readOptions) : source(sourceName), options(readOptions) {}
+
   const std::string& source;
-  double tolerance;
+  const DxfReadOptions& options;
+  const CodePage* page = nullptr;
+  std::vector<Block> blocks;  // sorted by key
   DxfReadResult result;
-  std::vector<std::string> pieceLayers;  // layers in order of first piece
-  std::vector<std::vector<Piece>> piecesByLayer;
+  std::vector<Shape> shapes;
+  std::size_t order = 0;
+  std::set<std::string> layersKnown;
 
-  std::string at(const Entity& entity) const {
-    return source + ": " + std::string(entity.kind) + " at line " + std::to_string(entity.line);
+  void skip(const std::string& kind) { ++result.skipped[kind]; }
+
+  double number(const DxfGroup& g) const { return dxfNumber(g, source); }
+  int integer(const DxfGroup& g) const { return dxfInteger(g, source); }
+
+  std::string layerOf(const DxfEntity& entity, const Context& context) {
+    const std::string_view raw = entity.value(8);
+    std::string layer = raw.empty() ? std::string("0") : decodeDxfString(raw, page);
+    if (layer == "0" && !context.layerForZero.empty()) layer = context.layerForZero;
+    if (layersKnown.insert(layer).second) result.layersSeen.push_back(layer);
+    return layer;
   }
 
-  void skip(std::string kind) { ++result.skipped[kind]; }
+  std::string originOf(const DxfEntity& entity, const Context& context) const {
+    const std::string handle = entity.handle();
+    return std::string(entity.kind) + (handle.empty() ? " at line " + std::to_string(entity.line) : " " + handle) +
+           context.via;
+  }
 
-  void addPiece(Piece piece) {
-    auto it = std::find(pieceLayers.begin(), pieceLayers.end(), piece.layer);
-    if (it == pieceLayers.end()) {
-      pieceLayers.push_back(piece.layer);
-      piecesByLayer.emplace_back();
-      it = pieceLayers.end() - 1;
+  static void readExtrusion(const DxfGroup& g, Extrusion& e, double value) {
+    if (g.code == 210) e.x = value;
+    if (g.code == 220) e.y = value;
+    if (g.code == 230) e.z = value;
+  }
+
+  // Adds a polyline given in the entity's own coordinates; `local` maps those
+  // into the block (or world) coordinates of the context.
+  void add(Polyline polyline, const Affine& local, const DxfEntity& entity, const std::string& layer,
+           const Context& context) {
+    if (!options.layers.accepts(layer)) return;
+    const Affine toWorld = compose(context.toWorld, local);
+    bool arcs = false;
+    for (const BulgeVertex& v : polyline.vertices) arcs = arcs || v.bulge != 0.0;
+    if (arcs && !toWorld.keepsCircles()) {
+      return skip(std::string(entity.kind) + " (an ellipse under a non-uniform block scale)");
     }
-    piecesByLayer[static_cast<std::size_t>(it - pieceLayers.begin())].push_back(std::move(piece));
-  }
-
-  // A polyline that comes back to its start within the tolerance is closed,
-  // as the library's own vertex arrays are.
-  void addPolyline(const Entity& entity, Polyline polyline, std::string layer) {
-    auto& vs = polyline.vertices;
-    if (!polyline.closed && vs.size() > 2 && near(vs.back().x, vs.back().y, vs.front().x, vs.front().y, tolerance)) {
-      polyline.closed = true;
-    }
-    normalizeInputPolyline(polyline, tolerance, at(entity));
-    result.drawing.polylines.push_back(DrawingPolyline{std::move(polyline), std::move(layer), std::nullopt});
-  }
-
-  void readLwPolyline(const Entity& entity) {
-    Polyline polyline;
-    std::string layer = "0";
-    Extrusion extrusion;
-    for (const Group* g = entity.begin; g != entity.end; ++g) {
-      switch (g->code) {
-        case 8:
-          layer = std::string(g->value);
-          break;
-        case 70:
-          polyline.closed = (toInteger(*g, source) & 1) != 0;
-          break;
-        case 10:
-          polyline.vertices.push_back(BulgeVertex{toNumber(*g, source), 0.0, 0.0});
-          break;
-        case 20:
-          if (!polyline.vertices.empty()) polyline.vertices.back().y = toNumber(*g, source);
-          break;
-        case 42:
-          if (!polyline.vertices.empty()) polyline.vertices.back().bulge = toNumber(*g, source);
-          break;
-        default:
-          readExtrusion(*g, extrusion, source);
+    const double turn = toWorld.determinant() < 0.0 ? -1.0 : 1.0;  // a mirror turns arcs the other way
+    for (BulgeVertex& v : polyline.vertices) {
+      v = toWorld.apply(v);
+      v.bulge *= turn;
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) {
+        return skip(std::string(entity.kind) + " (non-finite coordinates)");
       }
     }
-    if (!extrusion.planar()) return skip("LWPOLYLINE (not parallel to the XY plane)");
-    mirrorIfNeeded(polyline, extrusion);
-    addPolyline(entity, std::move(polyline), std::move(layer));
+    auto& vs = polyline.vertices;
+    if (polyline.closed && vs.size() > 2 && std::abs(vs.back().x - vs.front().x) <= options.gap &&
+        std::abs(vs.back().y - vs.front().y) <= options.gap) {
+      vs.pop_back();  // the closing segment already returns to vertex 0
+    }
+    if (vs.size() < 2) return skip(std::string(entity.kind) + " (fewer than 2 vertices)");
+    Shape shape;
+    shape.entry.polyline = std::move(polyline);
+    shape.entry.layer = layer;
+    shape.entry.origin = originOf(entity, context);
+    shape.order = order++;
+    shapes.push_back(std::move(shape));
   }
 
-  // POLYLINE header followed by VERTEX entities up to SEQEND; returns the index
-  // of the last entity consumed.
-  std::size_t readPolyline(const std::vector<Entity>& entities, std::size_t index) {
-    const Entity& header = entities[index];
+  void readLwPolyline(const DxfEntity& entity, const Context& context) {
     Polyline polyline;
-    std::string layer = "0";
+    Extrusion extrusion;
+    for (const DxfGroup* g = entity.begin; g != entity.end; ++g) {
+      switch (g->code) {
+        case 70:
+          polyline.closed = (integer(*g) & 1) != 0;
+          break;
+        case 10:
+          polyline.vertices.push_back(BulgeVertex{number(*g), 0.0, 0.0});
+          break;
+        case 20:
+          if (!polyline.vertices.empty()) polyline.vertices.back().y = number(*g);
+          break;
+        case 42:
+          if (!polyline.vertices.empty()) polyline.vertices.back().bulge = number(*g);
+          break;
+        case 210:
+        case 220:
+        case 230:
+          readExtrusion(*g, extrusion, number(*g));
+          break;
+        default:
+          break;
+      }
+    }
+    if (!extrusion.planar()) return skip("LWPOLYLINE (tilted out of the XY plane)");
+    add(std::move(polyline), extrusion.toWorld(), entity, layerOf(entity, context), context);
+  }
+
+  // A POLYLINE header followed by VERTEX entities up to SEQEND; returns the
+  // index of the last entity consumed.
+  std::size_t readPolyline(const std::vector<DxfEntity>& entities, std::size_t index, const Context& context) {
+    const DxfEntity& header = entities[index];
     Extrusion extrusion;
     int flags = 0;
-    for (const Group* g = header.begin; g != header.end; ++g) {
-      if (g->code == 8)
-        layer = std::string(g->value);
-      else if (g->code == 70)
-        flags = toInteger(*g, source);
-      else
-        readExtrusion(*g, extrusion, source);
+    for (const DxfGroup* g = header.begin; g != header.end; ++g) {
+      if (g->code == 70) flags = integer(*g);
+      if (g->code >= 210 && g->code <= 230) readExtrusion(*g, extrusion, number(*g));
     }
+    Polyline polyline;
     polyline.closed = (flags & 1) != 0;
+    std::vector<double> heights;
     std::size_t i = index + 1;
     for (; i < entities.size() && entities[i].kind == "VERTEX"; ++i) {
       BulgeVertex vertex;
+      double z = 0.0;
       int vertexFlags = 0;
-      for (const Group* g = entities[i].begin; g != entities[i].end; ++g) {
-        if (g->code == 10)
-          vertex.x = toNumber(*g, source);
-        else if (g->code == 20)
-          vertex.y = toNumber(*g, source);
-        else if (g->code == 42)
-          vertex.bulge = toNumber(*g, source);
-        else if (g->code == 70)
-          vertexFlags = toInteger(*g, source);
+      for (const DxfGroup* g = entities[i].begin; g != entities[i].end; ++g) {
+        if (g->code == 10) vertex.x = number(*g);
+        if (g->code == 20) vertex.y = number(*g);
+        if (g->code == 30) z = number(*g);
+        if (g->code == 42) vertex.bulge = number(*g);
+        if (g->code == 70) vertexFlags = integer(*g);
       }
       // Spline frame control points are not on the drawn curve.
-      if ((vertexFlags & 16) == 0) polyline.vertices.push_back(vertex);
+      if ((vertexFlags & 16) != 0) continue;
+      polyline.vertices.push_back(vertex);
+      heights.push_back(z);
     }
-    if (i < entities.size() && entities[i].kind == "SEQEND") {
-      // consumed with the polyline
-    } else {
-      --i;
-    }
-    // 3-D polylines, polygon meshes and polyface meshes are not plane curves.
-    if ((flags & (8 | 16 | 64)) != 0) {
-      skip("POLYLINE (3D or mesh)");
+    if (i >= entities.size() || entities[i].kind != "SEQEND") --i;
+    if ((flags & (16 | 64)) != 0) {
+      skip("POLYLINE (mesh)");
+    } else if ((flags & 8) != 0) {
+      // A 3-D polyline in world coordinates is a plane curve when every
+      // vertex has the same height.
+      bool flat = true;
+      for (const double z : heights) flat = flat && std::abs(z - heights[0]) <= 1e-9 * (1.0 + std::abs(heights[0]));
+      if (!flat) {
+        skip("POLYLINE (3-D, not flat)");
+        return i;
+      }
+      for (BulgeVertex& v : polyline.vertices) v.bulge = 0.0;
+      add(std::move(polyline), Affine{}, header, layerOf(header, context), context);
     } else if (!extrusion.planar()) {
-      skip("POLYLINE (not parallel to the XY plane)");
+      skip("POLYLINE (tilted out of the XY plane)");
     } else {
-      mirrorIfNeeded(polyline, extrusion);
-      addPolyline(header, std::move(polyline), std::move(layer));
+      add(std::move(polyline), extrusion.toWorld(), header, layerOf(header, context), context);
     }
     return i;
   }
 
-  void readLine(const Entity& entity) {
-    // LINE coordinates are world coordinates: its extrusion only sets the
-    // direction of its thickness, so it never mirrors the line.
-    Piece piece;
-    piece.layer = "0";
-    for (const Group* g = entity.begin; g != entity.end; ++g) {
+  void readLine(const DxfEntity& entity, const Context& context) {
+    // LINE coordinates are world (or block) coordinates: its extrusion only
+    // sets the direction of its thickness, so it never mirrors the line.
+    Polyline polyline;
+    polyline.vertices.resize(2);
+    double z0 = 0.0, z1 = 0.0;
+    for (const DxfGroup* g = entity.begin; g != entity.end; ++g) {
       switch (g->code) {
-        case 8:
-          piece.layer = std::string(g->value);
-          break;
         case 10:
-          piece.start.x = toNumber(*g, source);
+          polyline.vertices[0].x = number(*g);
           break;
         case 20:
-          piece.start.y = toNumber(*g, source);
+          polyline.vertices[0].y = number(*g);
+          break;
+        case 30:
+          z0 = number(*g);
           break;
         case 11:
-          piece.end.x = toNumber(*g, source);
+          polyline.vertices[1].x = number(*g);
           break;
         case 21:
-          piece.end.y = toNumber(*g, source);
+          polyline.vertices[1].y = number(*g);
+          break;
+        case 31:
+          z1 = number(*g);
           break;
         default:
           break;
       }
     }
-    // A line of no length adds nothing to a chain.
-    if (near(piece.start.x, piece.start.y, piece.end.x, piece.end.y, tolerance)) return;
-    addPiece(std::move(piece));
+    const BulgeVertex &p = polyline.vertices[0], &q = polyline.vertices[1];
+    const double size = 1.0 + std::max({std::abs(p.x), std::abs(p.y), std::abs(q.x), std::abs(q.y)});
+    if (std::abs(z1 - z0) > 1e-9 * (size + std::abs(z0))) return skip("LINE (tilted out of the XY plane)");
+    if (std::hypot(q.x - p.x, q.y - p.y) <= 1e-12 * size) return skip("LINE (no length)");
+    add(std::move(polyline), Affine{}, entity, layerOf(entity, context), context);
   }
 
   struct Circle {
     double cx = 0.0, cy = 0.0, radius = 0.0, startDegrees = 0.0, endDegrees = 360.0;
-    std::string layer = "0";
     Extrusion extrusion;
   };
 
-  Circle readCircle(const Entity& entity) {
+  Circle readCircle(const DxfEntity& entity) const {
     Circle c;
-    for (const Group* g = entity.begin; g != entity.end; ++g) {
+    for (const DxfGroup* g = entity.begin; g != entity.end; ++g) {
       switch (g->code) {
-        case 8:
-          c.layer = std::string(g->value);
-          break;
         case 10:
-          c.cx = toNumber(*g, source);
+          c.cx = number(*g);
           break;
         case 20:
-          c.cy = toNumber(*g, source);
+          c.cy = number(*g);
           break;
         case 40:
-          c.radius = toNumber(*g, source);
+          c.radius = number(*g);
           break;
         case 50:
-          c.startDegrees = toNumber(*g, source);
+          c.startDegrees = number(*g);
           break;
         case 51:
-          c.endDegrees = toNumber(*g, source);
+          c.endDegrees = number(*g);
+          break;
+        case 210:
+        case 220:
+        case 230:
+          readExtrusion(*g, c.extrusion, number(*g));
           break;
         default:
-          readExtrusion(*g, c.extrusion, source);
+          break;
       }
     }
     return c;
   }
 
-  Polyline fullCircle(const Circle& c) {
-    Polyline polyline;
+  void readCircleEntity(const DxfEntity& entity, const Context& context) {
+    const Circle c = readCircle(entity);
+    if (!c.extrusion.planar()) return skip("CIRCLE (tilted out of the XY plane)");
+    if (!(c.radius > 0.0)) return skip("CIRCLE (zero radius)");
+    Polyline polyline = arcPolyline(c.cx, c.cy, c.radius, 0.0, 2.0 * std::numbers::pi);
+    polyline.vertices.pop_back();
     polyline.closed = true;
-    polyline.vertices.push_back(BulgeVertex{c.cx + c.radius, c.cy, 1.0});
-    polyline.vertices.push_back(BulgeVertex{c.cx - c.radius, c.cy, 1.0});
-    return polyline;
+    add(std::move(polyline), c.extrusion.toWorld(), entity, layerOf(entity, context), context);
   }
 
-  void readCircleEntity(const Entity& entity) {
+  void readArc(const DxfEntity& entity, const Context& context) {
     const Circle c = readCircle(entity);
-    if (!c.extrusion.planar()) return skip("CIRCLE (not parallel to the XY plane)");
-    if (!(c.radius > tolerance)) return skip("CIRCLE (zero radius)");
-    Polyline polyline = fullCircle(c);
-    mirrorIfNeeded(polyline, c.extrusion);
-    addPolyline(entity, std::move(polyline), c.layer);
-  }
-
-  void readArc(const Entity& entity) {
-    const Circle c = readCircle(entity);
-    if (!c.extrusion.planar()) return skip("ARC (not parallel to the XY plane)");
-    if (!(c.radius > tolerance)) return skip("ARC (zero radius)");
+    if (!c.extrusion.planar()) return skip("ARC (tilted out of the XY plane)");
+    if (!(c.radius > 0.0)) return skip("ARC (zero radius)");
     // The arc runs counter-clockwise (in its own coordinates) from the start
     // angle to the end angle.
     double sweep = std::fmod(c.endDegrees - c.startDegrees, 360.0);
     if (sweep <= 0.0) sweep += 360.0;
-    if (sweep * std::numbers::pi / 180.0 * c.radius <= tolerance) return;  // no length
-    if (360.0 - sweep < 1e-9) {
-      Polyline polyline = fullCircle(c);
-      mirrorIfNeeded(polyline, c.extrusion);
-      addPolyline(entity, std::move(polyline), c.layer);
-      return;
+    if (360.0 - sweep < 1e-9) sweep = 360.0;
+    Polyline polyline = arcPolyline(c.cx, c.cy, c.radius, c.startDegrees * kDegrees, sweep * kDegrees);
+    if (sweep == 360.0) {
+      polyline.vertices.pop_back();
+      polyline.closed = true;
     }
-    const double a0 = c.startDegrees * std::numbers::pi / 180.0;
-    const double a1 = a0 + sweep * std::numbers::pi / 180.0;
-    Polyline polyline;
-    polyline.vertices.push_back(BulgeVertex{c.cx + c.radius * std::cos(a0), c.cy + c.radius * std::sin(a0),
-                                            std::tan(sweep * std::numbers::pi / 180.0 / 4.0)});
-    polyline.vertices.push_back(BulgeVertex{c.cx + c.radius * std::cos(a1), c.cy + c.radius * std::sin(a1), 0.0});
-    mirrorIfNeeded(polyline, c.extrusion);
-    Piece piece;
-    piece.start = polyline.vertices[0];
-    piece.end = Point2{polyline.vertices[1].x, polyline.vertices[1].y};
-    piece.layer = c.layer;
-    addPiece(std::move(piece));
+    add(std::move(polyline), c.extrusion.toWorld(), entity, layerOf(entity, context), context);
+  }
+
+  // A HATCH's boundary paths, each a loop: a polyline path, or a path of line
+  // and arc edges chained end to end.
+  void readHatch(const DxfEntity& entity, const Context& context) {
+    Extrusion extrusion;
+    const DxfGroup* g = entity.begin;
+    while (g != entity.end && !(g->code == 100 && g->value == "AcDbHatch")) ++g;
+    for (; g != entity.end && g->code != 91; ++g) {
+      if (g->code >= 210 && g->code <= 230) readExtrusion(*g, extrusion, number(*g));
+    }
+    if (g == entity.end) return skip("HATCH (no boundary paths)");
+    if (!extrusion.planar()) return skip("HATCH (tilted out of the XY plane)");
+    const std::string layer = layerOf(entity, context);
+    ++g;
+    while (g != entity.end && g->code == 92) {
+      // The groups of one path run to the next path or to the hatch style.
+      const DxfGroup* end = g + 1;
+      while (end != entity.end && end->code != 92 && end->code != 75 && end->code != 76 && end->code != 98) ++end;
+      readHatchPath(g, end, extrusion.toWorld(), entity, layer, context);
+      g = end;
+    }
+  }
+
+  void readHatchPath(const DxfGroup* g, const DxfGroup* end, const Affine& local, const DxfEntity& entity,
+                     const std::string& layer, const Context& context) {
+    const int flags = integer(*g++);
+    // Reads the next group, which must have one of the codes.
+    bool broken = false;
+    const auto next = [&](int code) -> double {
+      if (broken || g == end || g->code != code) {
+        broken = true;
+        return 0.0;
+      }
+      return number(*g++);
+    };
+    if ((flags & 8) != 0) return skip("HATCH boundary (around text)");
+    if ((flags & 2) != 0) {
+      const bool bulges = next(72) != 0.0;
+      next(73);
+      const double count = next(93);
+      Polyline polyline;
+      polyline.closed = true;
+      for (int i = 0; i < count && !broken; ++i) {
+        BulgeVertex v;
+        v.x = next(10);
+        v.y = next(20);
+        if (bulges && g != end && g->code == 42) v.bulge = next(42);
+        polyline.vertices.push_back(v);
+      }
+      if (broken) return skip("HATCH boundary (malformed)");
+      return add(std::move(polyline), local, entity, layer, context);
+    }
+    const double count = next(93);
+    std::vector<Shape> edges;
+    for (int i = 0; i < count && !broken; ++i) {
+      const double type = next(72);
+      Polyline piece;
+      if (type == 1.0) {
+        const double x0 = next(10), y0 = next(20), x1 = next(11), y1 = next(21);
+        piece.vertices = {BulgeVertex{x0, y0, 0.0}, BulgeVertex{x1, y1, 0.0}};
+      } else if (type == 2.0) {
+        const double cx = next(10), cy = next(20), r = next(40), start = next(50), stop = next(51);
+        const bool counterClockwise = next(73) != 0.0;
+        double sweep = std::fmod(stop - start, 360.0);
+        if (sweep <= 0.0) sweep += 360.0;
+        // A clockwise edge stores its angles mirrored: it runs clockwise from
+        // -start to -end.
+        piece = counterClockwise ? arcPolyline(cx, cy, r, start * kDegrees, sweep * kDegrees)
+                                 : arcPolyline(cx, cy, r, -start * kDegrees, -sweep * kDegrees);
+      } else {
+        return skip("HATCH boundary (ellipse or spline edges)");
+      }
+      Shape edge;
+      edge.entry.polyline = std::move(piece);
+      edge.order = static_cast<std::size_t>(i);
+      edges.push_back(std::move(edge));
+    }
+    if (broken) return skip("HATCH boundary (malformed)");
+    // One path may hold several loops (some programs write every island in one).
+    for (Shape& loop : chainOpenShapes(edges, options.gap)) {
+      if (loop.entry.polyline.closed)
+        add(std::move(loop.entry.polyline), local, entity, layer, context);
+      else
+        skip("HATCH boundary (does not close)");
+    }
+  }
+
+  const Block* findBlock(std::string_view name) const {
+    const std::string key = upper(name);
+    const auto it = std::lower_bound(blocks.begin(), blocks.end(), key,
+                                     [](const Block& b, const std::string& k) { return b.key < k; });
+    return it != blocks.end() && it->key == key ? &*it : nullptr;
+  }
+
+  // p' = insert point + R(rotation) (S(scale) (p - base point) + (column spacing, row spacing) cell),
+  // in the INSERT's own coordinate system; the array offsets turn with the
+  // rotation but do not scale.
+  void readInsert(const DxfEntity& entity, const Context& context) {
+    double x = 0.0, y = 0.0, sx = 1.0, sy = 1.0, rotation = 0.0, columnSpacing = 0.0, rowSpacing = 0.0;
+    int columns = 1, rows = 1;
+    Extrusion extrusion;
+    for (const DxfGroup* g = entity.begin; g != entity.end; ++g) {
+      switch (g->code) {
+        case 10:
+          x = number(*g);
+          break;
+        case 20:
+          y = number(*g);
+          break;
+        case 41:
+          sx = number(*g);
+          break;
+        case 42:
+          sy = number(*g);
+          break;
+        case 50:
+          rotation = number(*g) * kDegrees;
+          break;
+        case 70:
+          columns = std::max(1, integer(*g));
+          break;
+        case 71:
+          rows = std::max(1, integer(*g));
+          break;
+        case 44:
+          columnSpacing = number(*g);
+          break;
+        case 45:
+          rowSpacing = number(*g);
+          break;
+        case 210:
+        case 220:
+        case 230:
+          readExtrusion(*g, extrusion, number(*g));
+          break;
+        default:
+          break;
+      }
+    }
+    const std::string_view name = entity.value(2);
+    const Block* block = findBlock(name);
+    if (!extrusion.planar()) return skip("INSERT (tilted out of the XY plane)");
+    if (block == nullptr) return skip("INSERT (of a block the file does not hold)");
+    if (block->external) return skip("INSERT (of an external reference)");
+    for (const std::string& open : context.blocks) {
+      if (sameLetters(open, block->name)) return skip("INSERT (of a block that holds itself)");
+    }
+    if (context.blocks.size() >= 32) return skip("INSERT (nested more than 32 deep)");
+    if (static_cast<double>(columns) * rows > 100000.0) return skip("INSERT (an array of more than 100000)");
+    if (sx == 0.0 || sy == 0.0) return skip("INSERT (zero scale)");
+
+    Context inner;
+    inner.layerForZero = layerOf(entity, context);
+    const std::string handle = entity.handle();
+    inner.via = " in block " + block->name + " (INSERT " +
+                (handle.empty() ? "at line " + std::to_string(entity.line) : handle) + ")" + context.via;
+    inner.blocks = context.blocks;
+    inner.blocks.push_back(block->name);
+    const double cosine = std::cos(rotation), sine = std::sin(rotation);
+    const Affine scaled = compose(Affine{sx, 0.0, 0.0, sy, 0.0, 0.0}, translation(-block->baseX, -block->baseY));
+    const Affine placed = compose(extrusion.toWorld(), Affine{cosine, -sine, sine, cosine, x, y});
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        const Affine cell = compose(translation(column * columnSpacing, row * rowSpacing), scaled);
+        inner.toWorld = compose(context.toWorld, compose(placed, cell));
+        readEntities(block->entities, inner);
+      }
+    }
+  }
+
+  void readEntities(const std::vector<DxfEntity>& entities, const Context& context) {
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+      const DxfEntity& entity = entities[i];
+      // Paper space holds the sheet (frames, title blocks), not the part.
+      if (entity.value(67) == "1") {
+        skip(std::string(entity.kind) + " (paper space)");
+        if (entity.kind == "POLYLINE" || entity.kind == "INSERT") {
+          while (i + 1 < entities.size() && (entities[i + 1].kind == "VERTEX" || entities[i + 1].kind == "ATTRIB" ||
+                                             entities[i + 1].kind == "SEQEND")) {
+            if (entities[++i].kind == "SEQEND") break;
+          }
+        }
+        continue;
+      }
+      const std::string_view kind = entity.kind;
+      if (kind == "LWPOLYLINE")
+        readLwPolyline(entity, context);
+      else if (kind == "POLYLINE")
+        i = readPolyline(entities, i, context);
+      else if (kind == "LINE")
+        readLine(entity, context);
+      else if (kind == "ARC")
+        readArc(entity, context);
+      else if (kind == "CIRCLE")
+        readCircleEntity(entity, context);
+      else if (kind == "HATCH")
+        readHatch(entity, context);
+      else if (kind == "INSERT")
+        readInsert(entity, context);
+      else if (kind == "SEQEND")
+        continue;  // ends the attributes of an INSERT
+      else if (kind == "VERTEX")
+        skip("VERTEX (stray)");
+      else
+        skip(std::string(kind));
+    }
+  }
+
+  void readHeader(const DxfSection& section) {
+    std::string version;
+    for (const DxfGroup* g = section.begin; g != section.end; ++g) {
+      if (g->code != 9 || g + 1 == section.end) continue;
+      const DxfGroup& value = *(g + 1);
+      if (g->value == "$ACADVER") version = std::string(value.value);
+      if (g->value == "$DWGCODEPAGE") result.drawing.codePage = std::string(value.value);
+      if (g->value == "$INSUNITS" && value.code == 70) result.drawing.units = integer(value);
+    }
+    // R2007 (AC1021) and later hold UTF-8 whatever their code page says.
+    result.drawing.unicode = version.size() == 6 && version.rfind("AC", 0) == 0 && version >= "AC1021";
+    if (result.drawing.unicode) result.drawing.codePage.clear();
+    page = result.drawing.unicode ? nullptr : findCodePage(result.drawing.codePage);
+  }
+
+  void readLayerTable(const DxfSection& section) {
+    for (const DxfEntity& record : section.entities) {
+      if (record.kind != "LAYER") continue;
+      LayerStyle style;
+      style.name = decodeDxfString(record.value(2), page);
+      for (const DxfGroup* g = record.begin; g != record.end; ++g) {
+        if (g->code == 62) style.colour = std::abs(integer(*g));
+      }
+      if (style.colour < 1 || style.colour > 255) style.colour = 7;
+      if (!style.name.empty()) result.drawing.layers.push_back(std::move(style));
+    }
+  }
+
+  void readBlocks(const DxfSection& section) {
+    Block* current = nullptr;
+    for (const DxfEntity& entity : section.entities) {
+      if (entity.kind == "BLOCK") {
+        blocks.emplace_back();
+        current = &blocks.back();
+        current->name = std::string(entity.value(2));
+        current->key = upper(current->name);
+        for (const DxfGroup* g = entity.begin; g != entity.end; ++g) {
+          if (g->code == 10) current->baseX = number(*g);
+          if (g->code == 20) current->baseY = number(*g);
+          if (g->code == 70) current->external = (integer(*g) & 4) != 0;
+        }
+      } else if (entity.kind == "ENDBLK") {
+        current = nullptr;
+      } else if (current != nullptr) {
+        current->entities.push_back(entity);
+      }
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.key < b.key; });
   }
 };
 
 }  // namespace
 
-DxfReadResult parseDxf(const std::string& text, const std::string& source, double joinTolerance) {
+DxfReadResult parseDxf(const std::string& text, const std::string& source, const DxfReadOptions& options) {
   if (text.rfind("AutoCAD Binary DXF", 0) == 0) {
     throw ToolError(source + ": binary DXF is not supported; save the drawing as ASCII DXF");
   }
-  const std::vector<Group> groups = splitGroups(text, source);
+  const std::vector<DxfGroup> groups = splitDxfGroups(text, source);
   if (groups.empty()) throw ToolError(source + ": empty DXF file");
+  const std::vector<DxfSection> sections = splitDxfSections(groups, source);
 
-  // Find the entities of the ENTITIES section; other sections are passed over.
-  std::vector<Entity> entities;
-  bool inEntities = false;
-  bool sawEntities = false;
-  bool entitiesClosed = false;
-  std::size_t sectionLine = 0;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    const Group& g = groups[i];
-    if (g.code != 0) continue;
-    if (g.value == "SECTION") {
-      if (i + 1 < groups.size() && groups[i + 1].code == 2 && groups[i + 1].value == "ENTITIES") {
-        inEntities = true;
-        sawEntities = true;
-        sectionLine = g.line;
-        ++i;
-      }
-      continue;
-    }
-    if (!inEntities) continue;
-    if (g.value == "ENDSEC") {
-      inEntities = false;
-      entitiesClosed = true;
-      continue;
-    }
-    Entity entity;
-    entity.kind = g.value;
-    entity.line = g.line;
-    entity.begin = &groups[i] + 1;
-    std::size_t j = i + 1;
-    while (j < groups.size() && groups[j].code != 0) ++j;
-    entity.end = groups.data() + j;
-    entities.push_back(entity);
-    i = j - 1;
+  Reader reader{source, options};
+  const DxfSection* entities = nullptr;
+  for (const DxfSection& section : sections) {
+    if (section.name == "HEADER") reader.readHeader(section);
+    if (section.name == "TABLES") reader.readLayerTable(section);
+    if (section.name == "BLOCKS") reader.readBlocks(section);
+    if (section.name == "ENTITIES") entities = &section;
   }
-  if (!sawEntities) throw ToolError(source + ": malformed DXF: no ENTITIES section");
-  if (!entitiesClosed) {
-    throw ToolError(source + ": malformed DXF: the ENTITIES section that starts at line " +
-                    std::to_string(sectionLine) + " is not closed by ENDSEC (truncated file?)");
-  }
+  if (entities == nullptr) throw ToolError(source + ": malformed DXF: no ENTITIES section");
+  reader.readEntities(entities->entities, Context{});
 
-  Reader reader{source, joinTolerance, {}, {}, {}};
-  for (std::size_t i = 0; i < entities.size(); ++i) {
-    const Entity& entity = entities[i];
-    // Paper space holds the sheet (frames, title blocks), not the part.
-    bool paperSpace = false;
-    for (const Group* g = entity.begin; g != entity.end; ++g)
-      paperSpace = paperSpace || (g->code == 67 && trim(g->value) == "1");
-    if (paperSpace) {
-      reader.skip(std::string(entity.kind) + " (paper space)");
-      if (entity.kind == "POLYLINE") {
-        while (i + 1 < entities.size() && (entities[i + 1].kind == "VERTEX" || entities[i + 1].kind == "SEQEND")) {
-          const bool end = entities[++i].kind == "SEQEND";
-          if (end) break;
-        }
-      }
-      continue;
-    }
-    if (entity.kind == "LWPOLYLINE")
-      reader.readLwPolyline(entity);
-    else if (entity.kind == "POLYLINE")
-      i = reader.readPolyline(entities, i);
-    else if (entity.kind == "LINE")
-      reader.readLine(entity);
-    else if (entity.kind == "ARC")
-      reader.readArc(entity);
-    else if (entity.kind == "CIRCLE")
-      reader.readCircleEntity(entity);
-    else if (entity.kind == "VERTEX" || entity.kind == "SEQEND")
-      reader.skip(std::string(entity.kind) + " (stray)");
-    else
-      reader.skip(std::string(entity.kind));
-  }
-  for (const auto& pieces : reader.piecesByLayer) chainPieces(pieces, joinTolerance, reader.result.drawing);
+  // Repeats go first, so that a line drawn twice does not chain into a loop of no area.
+  std::vector<Shape>& shapes = reader.shapes;
+  reader.result.duplicates = dropDuplicates(shapes, options.gap);
+  std::vector<Shape> open;
+  std::vector<Shape> all;
+  for (Shape& shape : shapes) (shape.entry.polyline.closed ? all : open).push_back(std::move(shape));
+  for (Shape& chain : chainOpenShapes(open, options.gap)) all.push_back(std::move(chain));
+  std::stable_sort(all.begin(), all.end(), [](const Shape& a, const Shape& b) { return a.order < b.order; });
+  for (Shape& shape : all) reader.result.drawing.polylines.push_back(std::move(shape.entry));
   return std::move(reader.result);
 }
 
@@ -526,6 +656,20 @@ std::string describeSkipped(const std::map<std::string, int>& skipped) {
     text += std::to_string(count) + " " + kind;
   }
   return text;
+}
+
+bool looksLikeDxf(const std::string& text) {
+  std::size_t i = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  const std::string_view rest = std::string_view(text).substr(i);
+  if (rest.rfind("AutoCAD Binary DXF", 0) == 0 || rest.rfind("999", 0) == 0) return true;
+  if (rest.empty() || rest[0] != '0') return false;
+  std::size_t j = 1;
+  while (j < rest.size() && (rest[j] == ' ' || rest[j] == '\t' || rest[j] == '\r')) ++j;
+  if (j >= rest.size() || rest[j] != '\n') return false;
+  ++j;
+  while (j < rest.size() && (rest[j] == ' ' || rest[j] == '\t')) ++j;
+  return rest.substr(j).rfind("SECTION", 0) == 0;
 }
 
 }  // namespace polyarc

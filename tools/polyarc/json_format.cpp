@@ -52,6 +52,7 @@ void readList(const json& root, const char* key, Drawing& drawing, const std::st
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string at = where + "[" + std::to_string(i) + "]";
     DrawingPolyline entry;
+    entry.origin = std::string(key) + "[" + std::to_string(i) + "]";
     entry.polyline = readPolyline(list[i], at);
     normalizeInputPolyline(entry.polyline, closeTolerance, at);
     if (auto layer = list[i].find("layer"); layer != list[i].end() && layer->is_string()) {
@@ -133,6 +134,10 @@ Drawing parseJsonDrawing(const std::string& text, const std::string& source, dou
   }
   if (!root.is_object()) throw ToolError(source + ": expected a JSON object with \"polylines\"");
   Drawing drawing;
+  if (auto units = root.find("units"); units != root.end()) {
+    if (!units->is_number_integer()) throw ToolError(source + ": units: expected a DXF unit code (4 is mm)");
+    drawing.units = units->get<int>();
+  }
   if (root.contains("polylines")) {
     readList(root, "polylines", drawing, source, closeTolerance, false);
   } else if (root.contains("boundaries") || root.contains("holes")) {
@@ -146,6 +151,7 @@ Drawing parseJsonDrawing(const std::string& text, const std::string& source, dou
 
 std::string writeJsonDrawing(const Drawing& drawing) {
   std::string out = "{\n";
+  if (drawing.units) out += "  \"units\": " + std::to_string(*drawing.units) + ",\n";
   appendList(out, "polylines", drawing.polylines);
   out += "\n}\n";
   return out;

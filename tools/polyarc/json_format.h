@@ -1,6 +1,7 @@
 // The tool's JSON format:
 //   {"polylines": [{"closed": true, "vertices": [[x, y, bulge], ...]}, ...]}
-// with [x, y] for bulge 0; combine results are {"boundaries": [...], "holes": [...]}.
+// with [x, y] for bulge 0, an optional "units" (the DXF $INSUNITS code); combine
+// results are {"boundaries": [...], "holes": [...]}.
 #pragma once
 
 #include "drawing.h"

@@ -193,11 +193,16 @@ class OffsetCommand(ToolTestCase):
                 self.assertNotEqual(result.returncode, 0)
                 self.assertTrue(result.stderr.strip())
 
-    def test_repeat_layers_in_dxf_name_the_distance(self):
+    def test_layer_out_names_each_distance_without_float_noise(self):
+        # 0.1 + 2 * 0.1 is 0.30000000000000004 in binary; the ring is at 0.3.
         out = self.path("rings.dxf")
-        self.ok("offset", "-d", "1", "--inward", "--repeat", "2", "--step", "1", data("square.json"), "-o", out)
+        self.ok("offset", "-d", "0.1", "--inward", "--repeat", "3", "--step", "0.1", "--layer-out", "{layer}_at_{d}",
+                data("square.json"), "-o", out)
         layers = sorted(e.dxf.layer for e in ezdxf.readfile(out).modelspace())
-        self.assertEqual(layers, ["offset_1", "offset_2"])
+        self.assertEqual(layers, ["0_at_0.1", "0_at_0.2", "0_at_0.3"])
+        rings = json.loads(self.ok("offset", "-d", "0.1", "--inward", "--repeat", "3", "--step", "0.1",
+                                   data("square.json")).stdout)["polylines"]
+        self.assertEqual([r["distance"] for r in rings], [0.1, 0.2, 0.3])
 
     def test_standard_input_and_output(self):
         text = read(data("square.json"))
@@ -300,7 +305,7 @@ class Formats(ToolTestCase):
         for e, want in zip(entities, expected):
             self.assertEqual(e.dxftype(), "LWPOLYLINE")
             self.assertEqual(e.closed, want["closed"])
-            self.assertEqual(e.dxf.layer, "offset_0.5")
+            self.assertEqual(e.dxf.layer, "0")  # the source layer: the JSON names none
             self.assertEqual([list(p) for p in e.get_points("xyb")], want["vertices"])
 
     def write_ezdxf_drawing(self, path):

@@ -1,14 +1,19 @@
 // Unit tests of the tool's readers and writers on in-memory text: the DXF
 // entity kinds and their corner cases, and the JSON schema checks.
+#include "chaining.h"
+#include "code_pages.h"
 #include "drawing.h"
 #include "dxf_reader.h"
 #include "dxf_writer.h"
 #include "json_format.h"
 
+#include <polyarc/polyarc.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +29,7 @@ std::string dxfEntities(const std::vector<std::pair<int, std::string>>& groups) 
 
 std::string errorOf(const std::string& text) {
   try {
-    parseDxf(text, "t.dxf", 1e-4);
+    parseDxf(text, "t.dxf", {});
   } catch (const ToolError& e) {
     return e.what();
   }
@@ -51,7 +56,7 @@ TEST(DxfReader, LwPolylineWithMinusZExtrusionIsMirroredAndItsBulgesFlip) {
                                             {210, "0"},
                                             {220, "0"},
                                             {230, "-1"}}),
-                               "t.dxf", 1e-4);
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const auto& p = result.drawing.polylines[0];
   EXPECT_EQ(p.layer, "L1");
@@ -80,7 +85,7 @@ TEST(DxfReader, ReversedAndShuffledLinesAndArcsChainIntoOneClosedLoop) {
                                             {20, "0"},
                                             {11, "0.00005"},
                                             {21, "0"}}),
-                               "t.dxf", 1e-4);
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& p = result.drawing.polylines[0].polyline;
   EXPECT_TRUE(p.closed);
@@ -105,7 +110,7 @@ TEST(DxfReader, PiecesOnDifferentLayersDoNotChain) {
                                             {20, "0"},
                                             {11, "1"},
                                             {21, "1"}}),
-                               "t.dxf", 1e-4);
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 2u);
   EXPECT_EQ(result.drawing.polylines[0].layer, "a");
   EXPECT_EQ(result.drawing.polylines[1].layer, "b");
@@ -127,14 +132,14 @@ TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
                                             {0, "SEQEND"},
                                             {0, "SPLINE"},
                                             {0, "SPLINE"}}),
-                               "t.dxf", 1e-4);
+                               "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& circle = result.drawing.polylines[0].polyline;
   EXPECT_TRUE(circle.closed);
   ASSERT_EQ(circle.vertices.size(), 2u);
   expectVertex(circle.vertices[0], 7, 5, 1);
   expectVertex(circle.vertices[1], 3, 5, 1);
-  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (3D or mesh), 2 SPLINE");
+  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (mesh), 2 SPLINE");
 }
 
 TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
@@ -156,7 +161,7 @@ TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
                                             {20, "0"},
                                             {11, "1"},
                                             {21, "0"}}),
-                               "t.dxf", 1e-4);
+                               "t.dxf", {});
   EXPECT_EQ(result.drawing.polylines.size(), 1u);
   EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 LWPOLYLINE (paper space), 1 POLYLINE (paper space)");
 }
@@ -166,7 +171,7 @@ TEST(DxfReader, ReadsCrLfLinesAndRightAlignedGroupCodes) {
   const std::string text =
       "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLWPOLYLINE\r\n  8\r\nCut \r\n 70\r\n     1\r\n"
       " 10\r\n0.0\r\n 20\r\n0.0\r\n 42\r\n+1.0\r\n 10\r\n2.0\r\n 20\r\n0.0\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
-  const auto result = parseDxf(text, "t.dxf", 1e-4);
+  const auto result = parseDxf(text, "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   EXPECT_EQ(result.drawing.polylines[0].layer, "Cut");
   EXPECT_TRUE(result.drawing.polylines[0].polyline.closed);
@@ -184,7 +189,7 @@ TEST(DxfReader, OpenPolylineEndingOnItsStartIsClosed) {
                                             {20, "4"},
                                             {10, "0"},
                                             {20, "0"}}),
-                               "t.dxf", 1e-4);
+                               "t.dxf", {});
   const Polyline& p = result.drawing.polylines.at(0).polyline;
   EXPECT_TRUE(p.closed);
   EXPECT_EQ(p.vertices.size(), 3u);
@@ -205,8 +210,6 @@ TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
        "line 8: non-finite"},
       {"overflowing coordinate", dxfEntities({{0, "LINE"}, {10, "1e999"}, {20, "0"}, {11, "1"}, {21, "0"}}),
        "non-finite"},
-      {"one vertex", dxfEntities({{0, "LWPOLYLINE"}, {10, "1"}, {20, "1"}}),
-       "LWPOLYLINE at line 5: a polyline needs at least 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,12 +217,65 @@ TEST(DxfReader, BadFilesAreRefusedWithWhereAndWhy) {
   }
 }
 
+// A file with a BLOCKS section (each block: name, then its groups) and entities.
+std::string dxfWithBlocks(const std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>>& blocks,
+                          const std::vector<std::pair<int, std::string>>& entities) {
+  std::string text = "0\nSECTION\n2\nBLOCKS\n";
+  for (const auto& [name, groups] : blocks) {
+    text += "0\nBLOCK\n2\n" + name + "\n10\n0\n20\n0\n";
+    for (const auto& [code, value] : groups) text += std::to_string(code) + "\n" + value + "\n";
+    text += "0\nENDBLK\n";
+  }
+  text += "0\nENDSEC\n";
+  const std::string rest = dxfEntities(entities);
+  return text + rest;
+}
+
+struct SkipCase {
+  const char* name;
+  std::string text;
+  const char* skipped;  // describeSkipped of the result
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
+class SkippedEntities : public testing::TestWithParam<SkipCase> {};
+
+TEST_P(SkippedEntities, AreCountedByKindAndReason) {
+  const auto result = parseDxf(GetParam().text, "t.dxf", {});
+  EXPECT_EQ(describeSkipped(result.skipped), GetParam().skipped);
+}
+
+const std::vector<std::pair<int, std::string>> kUnitLine = {{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}};
+
+const SkipCase kSkipCases[] = {
+    {"TiltedLwPolyline",
+     dxfEntities({{0, "LWPOLYLINE"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"}, {210, "0"}, {220, "1"}, {230, "1"}}),
+     "skipped 1 LWPOLYLINE (tilted out of the XY plane)"},
+    {"BlockThatInsertsItself", dxfWithBlocks({{"LOOP", {{0, "INSERT"}, {2, "loop"}}}}, {{0, "INSERT"}, {2, "LOOP"}}),
+     "skipped 1 INSERT (of a block that holds itself)"},
+    {"MissingBlock", dxfEntities({{0, "INSERT"}, {2, "NOWHERE"}}),
+     "skipped 1 INSERT (of a block the file does not hold)"},
+    {"InsertWithAttributes",
+     dxfWithBlocks({{"B", kUnitLine}}, {{0, "INSERT"}, {2, "B"}, {66, "1"}, {0, "ATTRIB"}, {0, "SEQEND"}}),
+     "skipped 1 ATTRIB"},
+    {"ZeroLengthLineAndRadius",
+     dxfEntities({{0, "LINE"}, {10, "1"}, {20, "1"}, {11, "1"}, {21, "1"}, {0, "ARC"}, {40, "0"}}),
+     "skipped 1 ARC (zero radius), 1 LINE (no length)"},
+    {"HatchWithSplineEdge",
+     dxfEntities({{0, "HATCH"}, {100, "AcDbHatch"}, {91, "1"}, {92, "1"}, {93, "1"}, {72, "4"}, {94, "3"}, {75, "0"}}),
+     "skipped 1 HATCH boundary (ellipse or spline edges)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SkippedEntities, testing::ValuesIn(kSkipCases),
+                         [](const testing::TestParamInfo<SkipCase>& row) { return row.param.name; });
+
 TEST(DxfWriter, WrittenFileReadsBackExactly) {
   std::vector<DrawingPolyline> polylines;
   polylines.push_back(
-      DrawingPolyline{Polyline{true, {{0.1, 0.2, 0.3}, {5, -1e-300, -2.5}, {1.0 / 3, 7, 0}}}, "boundaries", {}});
-  polylines.push_back(DrawingPolyline{Polyline{false, {{1, 1, 0}, {2, 2, 1e-9}}}, "holes", {}});
-  const auto back = parseDxf(writeDxf(polylines), "t.dxf", 1e-12);
+      DrawingPolyline{Polyline{true, {{0.1, 0.2, 0.3}, {5, -1e-300, -2.5}, {1.0 / 3, 7, 0}}}, "boundaries", {}, {}});
+  polylines.push_back(DrawingPolyline{Polyline{false, {{1, 1, 0}, {2, 2, 1e-9}}}, "holes", {}, {}});
+  const auto back = parseDxf(writeDxf(polylines), "t.dxf", DxfReadOptions{1e-12, {}});
   ASSERT_EQ(back.drawing.polylines.size(), 2u);
   EXPECT_TRUE(back.skipped.empty());
   for (std::size_t i = 0; i < 2; ++i) {
@@ -235,6 +291,85 @@ TEST(DxfWriter, WrittenFileReadsBackExactly) {
       EXPECT_EQ(got[k].bulge, want[k].bulge);
     }
   }
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string raw;
+  const char* codePage;
+  std::string utf8;
+  bool encodesBack;  // the bytes come back from the UTF-8 (not for UTF-8 input, escapes, bytes that mean nothing)
+};
+
+// Test logs name the row, not its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class CodePages : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(CodePages, DecodeToUtf8AndEncodeBack) {
+  const DecodeCase& c = GetParam();
+  const CodePage* page = findCodePage(c.codePage);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(decodeDxfString(c.raw, page), c.utf8);
+  if (c.encodesBack) {
+    EXPECT_EQ(encodeInCodePage(c.utf8, *page), c.raw);
+  }
+}
+
+// "\xDF" "en" keeps the hex escape from swallowing the letters after it.
+const DecodeCase kDecodeCases[] = {
+    {"Cp1252EszettAndEuroSign",
+     "Au\xDF"
+     "en \x80",
+     "ansi_1252",
+     "Au\u00DF"
+     "en \u20AC",
+     true},
+    {"Cp1251Cyrillic", "\xCA\xEE\xED\xF2\xF3\xF0", "ANSI_1251", "\u041A\u043E\u043D\u0442\u0443\u0440", true},
+    {"Utf8BytesWhateverTheHeaderSays",
+     "Au\u00DF"
+     "en",
+     "ANSI_1252",
+     "Au\u00DF"
+     "en",
+     false},
+    {"UnicodeEscape", "\\U+5916\\U+5F62 x", "ANSI_1252", "\u5916\u5F62 x", false},
+    {"Cp1252UndefinedByteIsReplaced", "a\x81", "ANSI_1252", "a\uFFFD", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Strings, CodePages, testing::ValuesIn(kDecodeCases),
+                         [](const testing::TestParamInfo<DecodeCase>& row) { return row.param.name; });
+
+TEST(CodePages, CharacterOutsideThePageCannotBeEncodedAndUnknownPagesAreNull) {
+  EXPECT_FALSE(encodeInCodePage("\u5916", *findCodePage("ANSI_1252")));
+  EXPECT_EQ(findCodePage("ANSI_936"), nullptr);
+}
+
+TEST(Chaining, ReversingTwiceGivesThePolylineBackAndTurnsTheAreaOver) {
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed);
+    const Polyline p{closed, {{0, 0, 0.3}, {4, 0, -0.2}, {4, 3, 0.5}, {0, 3, 0}}};
+    const Polyline back = reversedPolyline(p);
+    const Polyline again = reversedPolyline(back);
+    ASSERT_EQ(again.vertices.size(), p.vertices.size());
+    for (std::size_t i = 0; i < p.vertices.size(); ++i) {
+      expectVertex(again.vertices[i], p.vertices[i].x, p.vertices[i].y,
+                   closed || i + 1 < p.vertices.size() ? p.vertices[i].bulge : 0);
+    }
+    if (closed) {
+      EXPECT_NEAR(signedArea(back), -signedArea(p), 1e-12);
+    }
+  }
+}
+
+TEST(DxfReader, RecognisesDxfTextByItsFirstGroup) {
+  EXPECT_TRUE(looksLikeDxf("  0\r\nSECTION\r\n  2\r\nHEADER\r\n"));
+  EXPECT_TRUE(
+      looksLikeDxf("\xEF\xBB\xBF"
+                   "0\nSECTION\n"));
+  EXPECT_TRUE(looksLikeDxf("999\ncomment\n0\nSECTION\n"));
+  EXPECT_FALSE(looksLikeDxf("{\"polylines\": []}"));
+  EXPECT_FALSE(looksLikeDxf("0 SECTION\n"));
 }
 
 TEST(JsonFormat, CombineOutputReadsAsBoundariesThenHoles) {
@@ -275,8 +410,8 @@ TEST(JsonFormat, SchemaFaultsNameThePlace) {
 
 TEST(JsonFormat, WrittenNumbersReadBackExactly) {
   Drawing d;
-  d.polylines.push_back(
-      DrawingPolyline{Polyline{false, {{0.1, -1e-310, std::nextafter(1.0, 2.0)}, {1e300, 2.0 / 3, -0.0}}}, "", 2.5});
+  d.polylines.push_back(DrawingPolyline{
+      Polyline{false, {{0.1, -1e-310, std::nextafter(1.0, 2.0)}, {1e300, 2.0 / 3, -0.0}}}, "", 2.5, {}});
   const Drawing back = parseJsonDrawing(writeJsonDrawing(d), "t.json", 1e-5);
   ASSERT_EQ(back.polylines.size(), 1u);
   const auto& got = back.polylines[0].polyline.vertices;

@@ -7,7 +7,8 @@ include(GoogleTest)
 add_executable(tools_polyarc_parsers_test ${CMAKE_CURRENT_LIST_DIR}/parsers_test.cpp)
 target_link_libraries(tools_polyarc_parsers_test PRIVATE polyarc_tool GTest::gtest GTest::gtest_main)
 target_compile_options(tools_polyarc_parsers_test PRIVATE ${POLYARC_WARNINGS})
-gtest_discover_tests(tools_polyarc_parsers_test TEST_PREFIX "tools_polyarc_parsers." DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(tools_polyarc_parsers_test TEST_PREFIX "tools_polyarc_parsers." DISCOVERY_TIMEOUT 60
+                     NO_PRETTY_VALUES)
 
 # Debian's interpreter, whose ezdxf is the Debian package.
 if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
@@ -22,3 +23,14 @@ foreach(group OffsetCommand CombineCommand Formats SvgOutput DemoCommand Errors)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cli_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
   set_tests_properties(tools_polyarc_cli_${group} PROPERTIES TIMEOUT 300)
 endforeach()
+foreach(group Selection Chaining Entities Encoding Safety Conventions Progress)
+  add_test(NAME tools_polyarc_drawings_${group}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/drawings_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
+  set_tests_properties(tools_polyarc_drawings_${group} PROPERTIES TIMEOUT 300)
+endforeach()
+
+if(POLYARC_INSTALL)
+  add_test(NAME tools_polyarc_installs
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
+                   -P ${CMAKE_CURRENT_LIST_DIR}/install_check.cmake)
+endif()

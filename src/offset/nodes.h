@@ -1,0 +1,24 @@
+// Nodes of a cut raw offset: cut points that lie within the join tolerance
+// of each other are one node, so that pieces know where they start and end
+// by id instead of being matched later by a search for nearby ends.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/polyline.h"
+
+namespace polyarc {
+
+struct CutNodes {
+  std::vector<std::uint32_t> nodeOfPoint;  // for each point, its node id
+  std::vector<Point2> nodePoints;          // for each node, the point that stands for it
+};
+
+// Merges points within tolerance of each other (and, through chains of such
+// neighbours, further) into nodes with a spatial index and union-find. Node
+// ids count the nodes in the order of their first point; a node stands at its
+// first point. A point that is not finite is a node of its own.
+CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance);
+
+}  // namespace polyarc
