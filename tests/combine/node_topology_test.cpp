@@ -69,7 +69,7 @@ void expectWellFormed(const CombineRun& run, double tol) {
     for (const Polyline& loop : *list) {
       EXPECT_TRUE(loop.closed);
       EXPECT_GE(loop.vertices.size(), 2u);
-      EXPECT_GT(std::fabs(testSignedArea(loop)), 0.005 * tol * testLength(loop)) << "a loop of no real area";
+      EXPECT_GT(std::fabs(testSignedArea(loop)), 0.5 * tol * testLength(loop)) << "a loop of no real area";
       EXPECT_FALSE(test::crossesItself(loop, 16)) << "a loop crosses itself";
     }
   }

@@ -115,7 +115,7 @@ TEST_P(ScaleCombinations, LoopCountsAndAreaIdentitiesHold) {
     }
     for (const PolylineList* list : {&run.output.boundaries, &run.output.holes}) {
       for (const Polyline& loop : *list) {
-        EXPECT_GT(std::fabs(testSignedArea(loop)), 0.005 * c.tol * testLength(loop)) << "a loop of no real area";
+        EXPECT_GT(std::fabs(testSignedArea(loop)), 0.5 * c.tol * testLength(loop)) << "a loop of no real area";
       }
     }
   }
