@@ -3,28 +3,33 @@
 #include <cmath>
 
 #include "combine/combine.h"
-#include "geometry/settings.h"
+#include "geometry/segment.h"
 
 namespace polyarc {
 
 namespace {
 
-// Twice the signed area under the segment from s to e: the shoelace term plus,
-// for an arc, twice the area between chord and arc (theta r^2 - (r - s) c,
-// which also gives the larger segment of an arc of more than a half turn,
-// where r - s is negative).
-double twiceSegmentArea(const BulgeVertex& s, const BulgeVertex& e, double pointTol) {
-  double term = s.x * e.y - e.x * s.y;
+// theta - sin(theta), by its series where the difference would cancel.
+double thetaMinusSine(double theta) {
+  if (theta > 1e-2) return theta - std::sin(theta);
+  const double t2 = theta * theta;
+  return theta * t2 / 6.0 * (1.0 - t2 / 20.0 * (1.0 - t2 / 42.0));
+}
+
+// Twice the signed area the segment from s to e sweeps about origin: the
+// shoelace term plus, for an arc, twice the area between chord and arc,
+// r^2 (theta - sin theta), which also gives the larger segment of an arc of
+// more than a half turn. Every arc counts, however flat: the area is exact,
+// not subject to a tolerance.
+double twiceSegmentArea(const BulgeVertex& s, const BulgeVertex& e, Point2 origin) {
+  double term = (s.x - origin.x) * (e.y - origin.y) - (e.x - origin.x) * (s.y - origin.y);
   const double b = s.bulge;
-  if (!isLineSegment(s, pointTol)) {
+  if (b != 0.0 && !hasZeroChord(s, e)) {
     const double a = std::fabs(b);
     const double theta = 4.0 * std::atan(a);
-    const double dx = e.x - s.x;
-    const double dy = e.y - s.y;
-    const double chord = std::sqrt(dx * dx + dy * dy);
+    const double chord = pointDistance(position(s), position(e));
     const double radius = (a * a + 1.0) * chord / (4.0 * a);
-    const double sagitta = chord * a / 2.0;
-    const double segment = theta * radius * radius - (radius - sagitta) * chord;
+    const double segment = radius * radius * thetaMinusSine(theta);
     term += b > 0.0 ? segment : -segment;
   }
   return term;
@@ -36,9 +41,11 @@ double signedArea(const Polyline& polyline) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (!polyline.closed || n < 2) return 0.0;
-  const double pointTol = pointTolerance();
-  double sum = twiceSegmentArea(v[n - 1], v[0], pointTol);
-  for (std::size_t i = 1; i < n; ++i) sum += twiceSegmentArea(v[i - 1], v[i], pointTol);
+  // Measured from vertex 0, so that a loop far from the origin keeps the
+  // precision of its own size.
+  const Point2 origin = position(v[0]);
+  double sum = twiceSegmentArea(v[n - 1], v[0], origin);
+  for (std::size_t i = 1; i < n; ++i) sum += twiceSegmentArea(v[i - 1], v[i], origin);
   return sum / 2.0;
 }
 

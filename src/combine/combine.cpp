@@ -1,88 +1,164 @@
-// The combine driver: the special cases in which the result is made of copies
-// of the inputs (the boundaries coincide, or they never meet), and otherwise
-// the general procedure of each mode that cuts both boundaries, keeps the
-// pieces the mode asks for, and stitches them into loops; the union sorts its
-// loops into boundaries and holes by their turning sense.
+// The combine driver. Both boundaries are cut at the nodes where they meet;
+// every piece is told inside, outside or shared once; each mode keeps pieces
+// by one table of rules, and the kept pieces are stitched by node id. The
+// special cases return copies of the inputs: the boundaries coincide (every
+// piece shared), or they never meet (nesting decided at a point clear of the
+// other boundary). Every mode sorts its loops into boundaries and holes by
+// their turning sense.
 #include "combine/combine.h"
 
-#include "combine/combine_intersections.h"
+#include <cmath>
+
 #include "combine/containment.h"
-#include "combine/loop_stitching.h"
+#include "combine/node_stitching.h"
+#include "combine/nodes.h"
+#include "combine/pieces.h"
 #include "combine/slice_collection.h"
 #include "geometry/measures.h"
+#include "geometry/segment.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
 
 namespace {
 
-// What one mode does in the general case.
-struct ModeProcedure {
-  KeepRule ruleForB;
-  bool reverseBWhenSameSense;  // else reverse B's pieces when the senses differ
-  KeepRule ruleForA;
-  bool alternating;  // stitchLoopsAlternating, else stitchLoops
+// Which copy of a shared stretch a pass keeps.
+enum class SharedCopy : int { None = 0, OfA = 1, OfB = 2 };
+
+// What one pass keeps, with B's pieces already turned like A: the pieces of
+// each input at one location (reversed where flipped), and the copies of the
+// stretches both inputs run along the same way or opposite ways. The region
+// of the result then lies on the side of A's interior of every kept piece.
+struct PassRule {
+  PieceLocation keepA;
+  bool flipA;
+  PieceLocation keepB;
+  bool flipB;
+  bool sharedSame;  // keep A's copy of a stretch run the same way
+  SharedCopy sharedOpposite;
 };
 
-// Union, difference and intersection; the xor is made of two differences.
-ModeProcedure procedureOf(CombineMode mode) {
-  switch (mode) {
-    case CombineMode::Union:
-      return {KeepRule::KeepOutside, false, KeepRule::KeepOutside, false};
-    case CombineMode::Intersection:
-      return {KeepRule::KeepInside, false, KeepRule::KeepInside, false};
-    case CombineMode::Difference:
-    case CombineMode::Xor:
-      break;
+// Same-way stretches bound the union and the intersection once; opposite-way
+// ones (A and B touching from outside) bound each difference once.
+constexpr PassRule kUnion{PieceLocation::Outside, false, PieceLocation::Outside, false, true, SharedCopy::None};
+constexpr PassRule kIntersection{PieceLocation::Inside, false, PieceLocation::Inside, false, true, SharedCopy::None};
+constexpr PassRule kAMinusB{PieceLocation::Outside, false, PieceLocation::Inside, true, false, SharedCopy::OfA};
+constexpr PassRule kBMinusA{PieceLocation::Inside, true, PieceLocation::Outside, false, false, SharedCopy::OfB};
+
+// How far, in tolerances, a node inside a span on one input only may lie from
+// the span's end to be taken for that end: at the tip of a corner of angle a
+// between near copies moved by up to the tolerance, a crossing lands about
+// 1 / sin(a) tolerances away.
+constexpr double kConflictReach = 64.0;
+
+// How often tiny pieces are contracted into nodes before cutting for good;
+// one round almost always settles them.
+constexpr int kContractionRounds = 3;
+
+// The node pairs joined by a piece no longer than shortest.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> shortPieces(const BoundaryCut& x, const BoundaryCut& y,
+                                                                 double shortest) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  for (const BoundaryCut* set : {&x, &y}) {
+    for (const BoundaryPiece& piece : set->pieces) {
+      if (piece.startNode != piece.endNode && piece.length <= shortest)
+        pairs.emplace_back(piece.startNode, piece.endNode);
+    }
   }
-  return {KeepRule::KeepInside, true, KeepRule::KeepOutside, true};
+  return pairs;
 }
 
-// Copies of the shared stretches that bound the result. An internal stretch
-// bounds the union and the intersection once; an external one (A and B
-// touching from outside) bounds the difference once, as part of A.
-void appendSharedStretches(const CombineIntersections& info, CombineMode mode, PolylineList& slices) {
-  for (std::size_t k = 0; k < info.sharedStretches.size(); ++k) {
-    const bool internal = k < info.internalStretches.size() ? info.internalStretches[k] : true;
-    if (internal == (mode != CombineMode::Difference)) slices.push_back(info.sharedStretches[k]);
-  }
+// The cut, located pieces of both inputs.
+struct Located {
+  std::vector<BoundaryPiece> piecesA;
+  std::vector<BoundaryPiece> piecesB;  // turned like A
+  PieceLocations where;
+  std::size_t nodeCount = 0;
+};
+
+void keepPiece(const BoundaryPiece& piece, bool flip, std::vector<KeptPiece>& kept) {
+  BoundaryPiece p = piece;
+  if (flip) reversePiece(p);
+  kept.push_back(KeptPiece{p.startNode, p.endNode, std::move(p.path)});
 }
 
-// The loops of the general procedure of the union, the difference or the
-// intersection: B's pieces, reversed where the mode needs it, then A's
-// pieces, then the shared stretches that bound the result, stitched together.
-PolylineList generalLoops(const Polyline& a, const Polyline& b, CombineMode mode, const CombineIntersections& info,
-                          const SpatialIndex& indexOfA, const SpatialIndex& indexOfB) {
-  const ModeProcedure procedure = procedureOf(mode);
-  // B's pieces are tested against A and A's against B, each through the
-  // other's segment index, which bounds every segment only when all its
-  // coordinates are finite.
-  const SpatialIndex* testIndexOfA = hasFiniteCoordinates(a) ? &indexOfA : nullptr;
-  const SpatialIndex* testIndexOfB = hasFiniteCoordinates(b) ? &indexOfB : nullptr;
-  PolylineList slices;
-  collectSlices(b, CutSide::B, procedure.ruleForB, a, testIndexOfA, info, slices);
-  const bool sameSense = info.clockwiseA == info.clockwiseB;
-  if (procedure.reverseBWhenSameSense == sameSense) {
-    for (Polyline& piece : slices) reverseDirection(piece);
+// The loops of one pass: B's kept pieces, then A's, stitched.
+NodeLoops runPass(const Located& located, const PassRule& rule, bool materialLeft, double tolerance) {
+  std::vector<KeptPiece> kept;
+  for (std::size_t k = 0; k < located.piecesB.size(); ++k) {
+    const PieceLocation at = located.where.ofB[k];
+    if (at == rule.keepB) {
+      keepPiece(located.piecesB[k], rule.flipB, kept);
+    } else if (at == PieceLocation::SharedOpposite && rule.sharedOpposite == SharedCopy::OfB) {
+      keepPiece(located.piecesB[k], false, kept);
+    }
   }
-  const std::size_t nB = slices.size();
-  collectSlices(a, CutSide::A, procedure.ruleForA, b, testIndexOfB, info, slices);
-  appendSharedStretches(info, mode, slices);
-  const double joinTol = joinTolerance();
-  return procedure.alternating ? stitchLoopsAlternating(slices, joinTol, nB) : stitchLoops(slices, joinTol);
+  for (std::size_t k = 0; k < located.piecesA.size(); ++k) {
+    const PieceLocation at = located.where.ofA[k];
+    if (at == rule.keepA) {
+      keepPiece(located.piecesA[k], rule.flipA, kept);
+    } else if ((at == PieceLocation::SharedSame && rule.sharedSame) ||
+               (at == PieceLocation::SharedOpposite && rule.sharedOpposite == SharedCopy::OfA)) {
+      keepPiece(located.piecesA[k], false, kept);
+    }
+  }
+  return stitchKeptPieces(kept, located.nodeCount, materialLeft, tolerance);
 }
 
-// The result made of copies of the inputs when the boundaries coincide or
-// never meet; false when the general procedure has to run.
-bool specialCase(const Polyline& a, const Polyline& b, CombineMode mode, const CombineIntersections& info,
-                 CombineOutput& out) {
-  if (boundariesCoincide(info)) {
-    if (mode == CombineMode::Union || mode == CombineMode::Intersection) out.boundaries.push_back(a);
-    return true;
+bool allShared(const std::vector<PieceLocation>& where) {
+  for (PieceLocation at : where) {
+    if (at != PieceLocation::SharedSame) return false;
   }
-  if (!info.sharedStretches.empty() || !info.crossings.empty()) return false;
-  // Apart: only the first vertex of each input is tested.
-  if (windingNumber(b, position(a.vertices[0])) != 0) {  // A inside B
+  return !where.empty();
+}
+
+// The result when A and B trace the same closed curve.
+void coincideCase(const Polyline& a, CombineMode mode, CombineOutput& out) {
+  if (mode == CombineMode::Union || mode == CombineMode::Intersection) out.boundaries.push_back(a);
+}
+
+// Whether p lies inside other, judged at the first vertex or segment middle
+// of p farther than reach from other's boundary; when p has none, at the
+// clearest of them, and then the answer is marked unclear.
+struct Nesting {
+  bool inside = false;
+  bool clear = false;
+};
+
+Nesting nestingOf(const Polyline& p, IndexedInput other, double reach) {
+  std::vector<std::uint32_t> scratch;
+  const std::size_t n = p.vertices.size();
+  Point2 clearest = position(p.vertices[0]);
+  double best = -1.0;
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point2 t = pass == 0 ? position(p.vertices[i]) : segmentMidpoint(p.vertices[i], segmentEnd(p, i));
+      const double c = clearance(other, t, reach, scratch);
+      if (c >= reach) return Nesting{windingNumber(other.polyline, t) != 0, true};
+      if (c > best) {
+        best = c;
+        clearest = t;
+      }
+    }
+  }
+  return Nesting{windingNumber(other.polyline, clearest) != 0, false};
+}
+
+// A and B never meet: one inside the other, or apart. Boundaries that run
+// within the tolerance of each other all along coincide.
+void apartCase(IndexedInput inA, IndexedInput inB, CombineMode mode, double tolerance, CombineOutput& out) {
+  const Polyline& a = inA.polyline;
+  const Polyline& b = inB.polyline;
+  const Nesting aInB = nestingOf(a, inB, 2.0 * tolerance);
+  const Nesting bInA = nestingOf(b, inA, 2.0 * tolerance);
+  if (!aInB.clear && !bInA.clear) {
+    coincideCase(a, mode, out);
+    return;
+  }
+  // A clear answer outweighs an unclear one.
+  const bool aInside = aInB.inside && (aInB.clear || !bInA.clear || !bInA.inside);
+  const bool bInside = !aInside && bInA.inside && (bInA.clear || !aInB.inside);
+  if (aInside) {
     switch (mode) {
       case CombineMode::Union:
         out.boundaries.push_back(b);
@@ -97,7 +173,7 @@ bool specialCase(const Polyline& a, const Polyline& b, CombineMode mode, const C
         out.holes.push_back(a);
         break;
     }
-  } else if (windingNumber(a, position(b.vertices[0])) != 0) {  // B inside A
+  } else if (bInside) {
     switch (mode) {
       case CombineMode::Union:
         out.boundaries.push_back(a);
@@ -115,53 +191,136 @@ bool specialCase(const Polyline& a, const Polyline& b, CombineMode mode, const C
     if (mode != CombineMode::Intersection) out.boundaries.push_back(a);
     if (mode == CombineMode::Union || mode == CombineMode::Xor) out.boundaries.push_back(b);
   }
-  return true;
 }
 
-}  // namespace
-
-CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, CombineMode mode) {
-  CombineOutput out;
-  const int modeValue = static_cast<int>(mode);
-  if (modeValue < 0 || modeValue > 3) return out;
-  // Only closed inputs of at least 2 vertices bound a region.
-  if (!a.closed || !b.closed || a.vertices.size() < 2 || b.vertices.size() < 2) return out;
-
-  const SpatialIndex indexOfA = buildSegmentIndex(a);
-  const CombineIntersections info = findCombineIntersections(a, b, indexOfA);
-  if (specialCase(a, b, mode, info, out)) return out;
-
-  const SpatialIndex indexOfB = buildSegmentIndex(b);
-  if (mode == CombineMode::Xor) {
-    // The parts of A outside B, then the parts of B outside A turned against
-    // A. Made as two differences, a point where A and B only touch from
-    // outside closes each part's loop there instead of joining the two parts
-    // into one loop with a lobe turning each way, as a single alternating
-    // stitch over all pieces does; everywhere else the loops are the same.
-    out.boundaries = generalLoops(a, b, CombineMode::Difference, info, indexOfA, indexOfB);
-    const CombineIntersections swapped = findCombineIntersections(b, a, indexOfB);
-    PolylineList partsOfB = generalLoops(b, a, CombineMode::Difference, swapped, indexOfB, indexOfA);
-    for (Polyline& loop : partsOfB) {
-      if (info.clockwiseA == info.clockwiseB) reverseDirection(loop);
-      out.boundaries.push_back(std::move(loop));
-    }
-    return out;
-  }
-  PolylineList loops = generalLoops(a, b, mode, info, indexOfA, indexOfB);
-  if (mode != CombineMode::Union) {
-    out.boundaries = std::move(loops);
-    return out;
-  }
-  // A union loop that turns like A bounds a region; one that turns the other
-  // way is a hole in it (a loop of zero area counts as counter-clockwise).
+// Loops that turn like their region (clockwise when regionClockwise) bound it;
+// the others are holes in it (a loop of zero area counts as counter-clockwise).
+void sortLoops(PolylineList& loops, bool regionClockwise, CombineOutput& out) {
   for (Polyline& loop : loops) {
-    if ((signedArea(loop) < 0.0) == info.clockwiseA) {
+    if ((signedArea(loop) < 0.0) == regionClockwise) {
       out.boundaries.push_back(std::move(loop));
     } else {
       out.holes.push_back(std::move(loop));
     }
   }
-  return out;
+}
+
+// Both inputs with their indexes and turning senses, and the tolerance.
+struct Inputs {
+  IndexedInput a;
+  IndexedInput b;
+  bool clockwiseA;
+  bool clockwiseB;
+  double tolerance;
+};
+
+// Both boundaries cut at their nodes, B's pieces turned like A, every piece
+// located. conflictReach bounds how far a node inside a span on one input
+// only may lie from the span's end to be joined with it.
+Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictReach) {
+  const std::vector<ContactPoint>& cuts = contacts.cuts;
+  const double tolerance = in.tolerance;
+  ContactNodes nodes = mergeContacts(cuts, tolerance);
+  BoundaryCut cutA;
+  BoundaryCut cutB;
+  for (int round = 0;; ++round) {
+    cutA = cutBoundaryAtNodes(in.a.polyline, Boundary::A, cuts, nodes, tolerance);
+    cutB = cutBoundaryAtNodes(in.b.polyline, Boundary::B, cuts, nodes, tolerance);
+    // A piece no longer than twice the tolerance between two nodes makes
+    // them one, and so does a node inside a shared span on one input only:
+    // cut points placed up to the tolerance off (the ends of two spans at one
+    // vertex, a crossing beside a span's end) then give the same nodes in the
+    // same order on both inputs.
+    if (round == kContractionRounds) break;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins = shortPieces(cutA, cutB, 2.0 * tolerance);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts =
+        spanConflicts(cutA, cutB, contacts.spans, nodes, conflictReach);
+    joins.insert(joins.end(), conflicts.begin(), conflicts.end());
+    if (!joinContactNodes(nodes, joins, cuts)) break;
+  }
+  Located located;
+  located.nodeCount = nodes.points.size();
+  located.piecesA = std::move(cutA.pieces);
+  located.piecesB = std::move(cutB.pieces);
+  const bool turnB = in.clockwiseA != in.clockwiseB;
+  if (turnB) {
+    for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);
+  }
+  located.where = locatePieces(PieceSet{located.piecesA, cutA.positionOfCut, in.a, false},
+                               PieceSet{located.piecesB, cutB.positionOfCut, in.b, turnB}, contacts.spans, tolerance);
+  return located;
+}
+
+// The general procedure of one mode, once A and B meet.
+CombineRun generalCase(const Inputs& in, const ContactSet& contacts, CombineMode mode, double conflictReach) {
+  CombineRun run;
+  CombineOutput& out = run.output;
+  const Located located = locateAll(in, contacts, conflictReach);
+  if (allShared(located.where.ofA) && allShared(located.where.ofB)) {
+    coincideCase(in.a.polyline, mode, out);
+    return run;
+  }
+  const double tolerance = in.tolerance;
+  // The result's region lies left of its loops when A turns counter-clockwise.
+  const bool materialLeft = !in.clockwiseA;
+  if (mode != CombineMode::Xor) {
+    const PassRule& rule = mode == CombineMode::Union          ? kUnion
+                           : mode == CombineMode::Intersection ? kIntersection
+                                                               : kAMinusB;
+    NodeLoops loops = runPass(located, rule, materialLeft, tolerance);
+    run.openChains = loops.openChains;
+    sortLoops(loops.loops, in.clockwiseA, out);
+    return run;
+  }
+  // The parts of A outside B, then the parts of B outside A turned against A,
+  // each stitched on its own so that where A and B touch from outside the two
+  // parts stay separate loops.
+  NodeLoops aPart = runPass(located, kAMinusB, materialLeft, tolerance);
+  NodeLoops bPart = runPass(located, kBMinusA, materialLeft, tolerance);
+  run.openChains = aPart.openChains + bPart.openChains;
+  sortLoops(aPart.loops, in.clockwiseA, out);
+  for (Polyline& loop : bPart.loops) reverseDirection(loop);
+  sortLoops(bPart.loops, !in.clockwiseA, out);
+  return run;
+}
+
+}  // namespace
+
+CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode mode) {
+  CombineRun run;
+  const int modeValue = static_cast<int>(mode);
+  if (modeValue < 0 || modeValue > 3) return run;
+  // Only closed inputs of at least 2 vertices bound a region.
+  if (!a.closed || !b.closed || a.vertices.size() < 2 || b.vertices.size() < 2) return run;
+
+  const double tolerance = pointTolerance();
+  const SpatialIndex indexOfA = buildSegmentIndex(a);
+  const SpatialIndex indexOfB = buildSegmentIndex(b);
+  // The indexes bound every segment only when all coordinates are finite.
+  const Inputs in{IndexedInput{a, hasFiniteCoordinates(a) ? &indexOfA : nullptr},
+                  IndexedInput{b, hasFiniteCoordinates(b) ? &indexOfB : nullptr}, signedArea(a) < 0.0,
+                  signedArea(b) < 0.0, tolerance};
+
+  IntersectionResults results;
+  findIntersections(a, b, indexOfA, results);
+  const ContactSet contacts = collectContacts(results, a, b, tolerance);
+  if (contacts.cuts.empty()) {
+    apartCase(in.a, in.b, mode, tolerance, run.output);
+    return run;
+  }
+  run = generalCase(in, contacts, mode, kConflictReach * tolerance);
+  if (run.openChains > 0) {
+    // An input that touches itself beside a shared stretch leaves the two
+    // inputs seeing different nodes there; taking every such node for the
+    // stretch's end closes the chains at the price of moving that stretch.
+    CombineRun retried = generalCase(in, contacts, mode, INFINITY);
+    if (retried.openChains < run.openChains) run = std::move(retried);
+  }
+  return run;
+}
+
+CombineOutput combineClosedPolylines(const Polyline& a, const Polyline& b, CombineMode mode) {
+  return combineWithReport(a, b, mode).output;
 }
 
 }  // namespace polyarc

@@ -46,7 +46,7 @@ struct SliceBuilder {
     const BulgeVertex& ae = a.vertices[nextIndex(o.firstSegment, nA)];
     const BulgeVertex& bs = b.vertices[o.secondSegment];
     const BulgeVertex& be = b.vertices[nextIndex(o.secondSegment, nB)];
-    if (!isLineSegment(as, pointTol) && !isLineSegment(bs, pointTol)) return (as.bulge < 0) == (bs.bulge < 0);
+    if (!isStraightSegment(as, ae) && !isStraightSegment(bs, be)) return (as.bulge < 0) == (bs.bulge < 0);
     return dot(position(ae) - position(as), position(be) - position(bs)) > 0.0;
   }
 

@@ -54,7 +54,10 @@ TEST(SignedArea, CountsArcsByTheirCircularSegmentsAndSignsByTurningSense) {
       {"clockwise unit square", rectangle(0, 0, 1, 1, true), -1.0},
       {"circle of two semicircles", circle(0, 0, 1), kPi},
       {"clockwise circle", circle(0, 0, 1, true), -kPi},
-      {"bulge below pointTolerance is straight", closedPolyline({{0, 0, 1e-6}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), 1.0},
+      // The area is exact: a flat arc adds its thin segment, about two thirds
+      // of chord times sagitta, however far below the tolerance.
+      {"flat arc adds its segment", closedPolyline({{0, 0, 1e-6}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+       1.0 + 2.0 / 3.0 * 0.5e-6},
       {"270-degree arc closed by its chord", closedPolyline({{1, 0, std::tan(3 * kPi / 8)}, {0, -1, 0}}),
        3 * kPi / 4 + 0.5},
       {"clockwise 270-degree arc", closedPolyline({{0, -1, -std::tan(3 * kPi / 8)}, {1, 0, 0}}), -(3 * kPi / 4 + 0.5)},

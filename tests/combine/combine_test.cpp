@@ -291,7 +291,16 @@ INSTANTIATE_TEST_SUITE_P(
         // triangle under its chord.
         AreaCase{"ThreeQuarterDiscAgainstABandBelow", kThreeQuarterDisc, rectangle(-2, -2, 2, -0.5),
                  kThreeQuarterArea + 6 - (kCapAbove / 2 + 0.125), kThreeQuarterArea - (kCapAbove / 2 + 0.125),
-                 kCapAbove / 2 + 0.125}),
+                 kCapAbove / 2 + 0.125},
+        // A hole of the difference touching its boundary at a vertex is a
+        // loop of its own, in the second list.
+        AreaCase{"TriangleNestedInACircleTouchingItAtAVertex", circle(0, 0, 2),
+                 closedPolyline({{2, 0, 0}, {1, 0.5, 0}, {1, -0.5, 0}}), 4 * kPi, 4 * kPi - 0.5, 0.5},
+        AreaCase{"SharedArcTraversedTheSameWay", closedPolyline({{-1, 0, 0}, {1, 0, 1}}),
+                 closedPolyline({{-1, 0, 0}, {0, -1, 0}, {1, 0, 1}}), kPi / 2 + 1, 0, kPi / 2},
+        // Moved by less than the point tolerance, a copy is the same square.
+        AreaCase{"CopyMovedByLessThanTheTolerance", rectangle(0, 0, 2, 2), rectangle(3e-6, -2e-6, 2 + 3e-6, 2 - 2e-6),
+                 4, 0, 4}),
     [](const ::testing::TestParamInfo<AreaCase>& row) { return std::string(row.param.name); });
 
 TEST(ArcResults, OverlappingCirclesIntersectInALensOfTwoArcs) {

@@ -183,9 +183,9 @@ Pair nestedTouchingPair(SplitMix64& rng) {
   const Polyline outer = randomConvex(rng, 0.3);
   const auto n = static_cast<int>(outer.vertices.size());
   const int k = rng.below(n);
-  const BulgeVertex& v = outer.vertices[k];
-  const BulgeVertex& next = outer.vertices[(k + 1) % n];
-  const BulgeVertex& prev = outer.vertices[(k + n - 1) % n];
+  const BulgeVertex& v = outer.vertices[static_cast<std::size_t>(k)];
+  const BulgeVertex& next = outer.vertices[static_cast<std::size_t>((k + 1) % n)];
+  const BulgeVertex& prev = outer.vertices[static_cast<std::size_t>((k + n - 1) % n)];
   const double toNext = std::atan2(next.y - v.y, next.x - v.x);
   double toPrev = std::atan2(prev.y - v.y, prev.x - v.x);
   while (toPrev < toNext) toPrev += 2.0 * pi;

@@ -1,0 +1,412 @@
+// Pieces of the boundaries between nodes, and where they lie. Cut points are
+// ordered along their boundary by segment and by where they lie on it; a
+// piece runs along the boundary's own geometry from its cut point at one node
+// to its cut point at the next, so pieces that meet at a node end and start
+// within the node's spread of each other.
+#include "combine/pieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "combine/combine.h"
+#include "geometry/cut_order.h"
+#include "geometry/measures.h"
+#include "geometry/segment.h"
+#include "geometry/settings.h"
+
+namespace polyarc {
+
+namespace {
+
+// Where on a boundary a cut point lies.
+struct Occurrence {
+  std::uint32_t segment = 0;
+  double along = 0.0;
+  std::uint32_t cut = 0;
+};
+
+// The fractions of a piece's length where it is probed, middle first: a point
+// well inside the piece, never one of its ends.
+constexpr double kProbes[] = {0.5, 0.25, 0.75, 0.125, 0.375, 0.625, 0.875};
+
+double pieceLength(const Polyline& path) {
+  double length = 0.0;
+  for (std::size_t i = 0; i + 1 < path.vertices.size(); ++i) {
+    length += segmentLength(path.vertices[i], path.vertices[i + 1]);
+  }
+  return length;
+}
+
+// Pieces whose ends lie farther apart than this many tolerances (and node
+// spreads) are never short, so their length is not measured.
+constexpr double kMeasuredWithin = 8.0;
+
+// The point a fraction f of the way along the segment from s to e, by length.
+Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f) {
+  if (isStraightSegment(s, e)) return Point2{s.x + f * (e.x - s.x), s.y + f * (e.y - s.y)};
+  const ArcCircle circle = circleOfArc(s, e);
+  if (!(circle.radius > 0.0)) return position(s);
+  const double angle = vectorAngle(circle.center, position(s)) + f * 4.0 * std::atan(s.bulge);
+  return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
+}
+
+std::vector<Occurrence> occurrencesOn(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  std::vector<Occurrence> occ;
+  occ.reserve(cuts.size());
+  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
+    const std::uint32_t segment = side == Boundary::A ? cuts[k].segmentA : cuts[k].segmentB;
+    if (segment >= v.size()) continue;  // names no segment of this input
+    occ.push_back(Occurrence{segment, cutOrderKey(v[segment], segmentEnd(p, segment), cuts[k].point), k});
+  }
+  std::stable_sort(occ.begin(), occ.end(), [](const Occurrence& x, const Occurrence& y) {
+    if (x.segment != y.segment) return x.segment < y.segment;
+    return lessNanLast(x.along, y.along);
+  });
+  return occ;
+}
+
+// The boundary's own geometry from the cut point of `from` to that of `to`;
+// direct when both lie on one segment with `to` after `from`.
+Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, Point2 to, std::uint32_t toSegment,
+                     bool direct) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  const std::size_t n = v.size();
+  const double pointTol = pointTolerance();
+  Polyline path;
+  const BulgeVertex start = splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
+  if (direct) {
+    const SegmentSplit r = splitSegment(start, segmentEnd(p, fromSegment), to);
+    path.vertices.push_back(r.firstPieceStart);
+    path.vertices.push_back(makeVertex(to, 0.0));
+    return path;
+  }
+  path.vertices.push_back(start);
+  std::size_t j = nextIndex(std::size_t{fromSegment}, n);
+  for (;;) {
+    addOrReplaceVertex(path, v[j], pointTol);
+    if (j == toSegment) break;
+    j = nextIndex(j, n);
+  }
+  BulgeVertex& end = path.vertices.back();
+  end = splitSegment(end, v[nextIndex(j, n)], to).firstPieceStart;
+  addOrReplaceVertex(path, makeVertex(to, 0.0), pointTol);
+  return path;
+}
+
+// The signed area of a piece that leaves a node and comes back to it.
+double closedArea(const Polyline& path) {
+  Polyline loop = path;
+  loop.closed = true;
+  if (loop.vertices.size() >= 2) loop.vertices.pop_back();
+  return signedArea(loop);
+}
+
+// Distance from p to the nearest segment of the path, stopping early once
+// one lies within reach.
+double distanceToPath(const Polyline& path, Point2 p, double reach) {
+  double best = INFINITY;
+  const std::vector<BulgeVertex>& v = path.vertices;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(v[i], v[i + 1], p)));
+    if (d < best) best = d;
+    if (best <= reach) break;
+  }
+  return best;
+}
+
+// Two pieces between the same nodes follow one path within reach: every
+// probe of each lies within reach of the other.
+bool sameStretch(const BoundaryPiece& x, const BoundaryPiece& y, double reach) {
+  for (double f : kProbes) {
+    if (!(distanceToPath(y.path, pointAtFraction(x.path, f), reach) <= reach)) return false;
+    if (!(distanceToPath(x.path, pointAtFraction(y.path, f), reach) <= reach)) return false;
+  }
+  return true;
+}
+
+std::uint64_t nodePairKey(const BoundaryPiece& piece) {
+  const std::uint64_t lo = std::min(piece.startNode, piece.endNode);
+  const std::uint64_t hi = std::max(piece.startNode, piece.endNode);
+  return (hi << 32) | lo;
+}
+
+// Where the probes of one piece found the other boundary: the first clear
+// probe, else the clearest, with the side of the other input it lies on.
+struct Probe {
+  bool clear = false;
+  Point2 point;
+  PieceLocation side = PieceLocation::Outside;
+};
+
+// What one query of the other input says about a point.
+struct PointView {
+  double clearance = 0.0;  // up to reach
+  PieceLocation side = PieceLocation::Outside;
+};
+
+struct Locator {
+  IndexedInput other;
+  double reach;
+  std::vector<std::uint32_t> hits;
+  std::vector<std::uint32_t> stack;
+
+  // One query of the horizontal strip of half-height reach through p gives
+  // both: every segment that can add to the winding number around p crosses
+  // p's height, and every segment within reach of p meets the strip.
+  PointView view(Point2 p) {
+    const Polyline& poly = other.polyline;
+    const std::size_t n = poly.vertices.size();
+    if (other.index == nullptr) {
+      return PointView{clearance(other, p, reach, hits),
+                       windingNumber(poly, p) != 0 ? PieceLocation::Inside : PieceLocation::Outside};
+    }
+    hits.clear();
+    queryBox(*other.index, BoundingBox{-INFINITY, p.y - reach, INFINITY, p.y + reach}, hits, stack);
+    int winding = 0;
+    double best = reach;
+    for (std::uint32_t i : hits) {
+      if (i >= n) continue;
+      const BulgeVertex& s = poly.vertices[i];
+      const BulgeVertex& e = segmentEnd(poly, i);
+      winding += segmentWindingContribution(s, e, p);
+      // A segment of at most a half turn lies within its chord's box grown by
+      // its sagitta (|bulge| times half the chord); one whose box ends
+      // farther than reach to one side of p cannot come within reach.
+      const double bulge = std::fabs(s.bulge);
+      if (bulge <= 1.0) {
+        const double sagitta = 0.5 * bulge * (std::fabs(e.x - s.x) + std::fabs(e.y - s.y));
+        if (std::min(s.x, e.x) - sagitta > p.x + reach || std::max(s.x, e.x) + sagitta < p.x - reach) continue;
+      }
+      const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, e, p)));
+      if (d < best) best = d;
+    }
+    return PointView{best, winding != 0 ? PieceLocation::Inside : PieceLocation::Outside};
+  }
+
+  Probe probe(const BoundaryPiece& piece) {
+    Probe result;
+    double best = -1.0;
+    for (double f : kProbes) {
+      const Point2 p = pointAtFraction(piece.path, f);
+      const PointView seen = view(p);
+      if (seen.clearance >= reach) return Probe{true, p, seen.side};
+      if (seen.clearance > best) {
+        best = seen.clearance;
+        result.point = p;
+        result.side = seen.side;
+      }
+    }
+    return result;
+  }
+};
+
+// Marks the pieces of one input that run between the two cut points of a
+// shared span: on one segment, between the positions of its cut points along
+// the input.
+void markSpan(const PieceSet& set, const SharedSpan& span, PieceLocation at, std::vector<PieceLocation>& where,
+              std::vector<bool>& shared) {
+  const std::uint32_t p1 = set.positionOfCut[span.firstCut];
+  const std::uint32_t p2 = set.positionOfCut[span.secondCut];
+  if (p1 == kNoPosition || p2 == kNoPosition) return;
+  const std::uint32_t lo = std::min(p1, p2);
+  const std::uint32_t hi = std::max(p1, p2);
+  // Pieces are in position order; find the first one at or after lo.
+  const auto first =
+      std::lower_bound(set.pieces.begin(), set.pieces.end(), lo,
+                       [](const BoundaryPiece& piece, std::uint32_t pos) { return piece.position < pos; });
+  for (auto it = first; it != set.pieces.end() && it->position < hi; ++it) {
+    const auto k = static_cast<std::size_t>(it - set.pieces.begin());
+    where[k] = at;
+    shared[k] = true;
+  }
+}
+
+// The nodes of the cut points strictly between a span's two cut points along
+// one input, sorted.
+void interiorNodes(const BoundaryCut& set, const SharedSpan& span, const ContactNodes& nodes,
+                   std::vector<std::uint32_t>& out) {
+  out.clear();
+  const std::uint32_t p1 = set.positionOfCut[span.firstCut];
+  const std::uint32_t p2 = set.positionOfCut[span.secondCut];
+  if (p1 == kNoPosition || p2 == kNoPosition) return;
+  for (std::uint32_t pos = std::min(p1, p2) + 1; pos < std::max(p1, p2); ++pos) {
+    out.push_back(nodes.nodeOfCut[set.cutAtPosition[pos]]);
+  }
+  std::sort(out.begin(), out.end());
+}
+
+}  // namespace
+
+Point2 pointAtFraction(const Polyline& path, double f) {
+  const std::vector<BulgeVertex>& v = path.vertices;
+  if (v.size() < 2) return v.empty() ? Point2{} : position(v[0]);
+  const double m = static_cast<double>(v.size() - 1);
+  const double t = std::clamp(f, 0.0, 1.0) * m;
+  const std::size_t i = std::min(static_cast<std::size_t>(t), v.size() - 2);
+  return pointOnSegment(v[i], v[i + 1], t - static_cast<double>(i));
+}
+
+double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::uint32_t>& scratch) {
+  const Polyline& poly = input.polyline;
+  const std::size_t n = poly.vertices.size();
+  double best = reach;
+  auto visit = [&](std::uint32_t i) {
+    if (i >= n) return true;
+    const BulgeVertex& s = poly.vertices[i];
+    const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, segmentEnd(poly, i), p)));
+    if (d < best) best = d;
+    return true;
+  };
+  if (input.index == nullptr) {
+    for (std::uint32_t i = 0; i < n; ++i) visit(i);
+    return best;
+  }
+  visitBox(*input.index, boxAround(p, reach), scratch, visit);
+  return best;
+}
+
+BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
+                               const ContactNodes& nodes, double tolerance) {
+  BoundaryCut out;
+  std::vector<BoundaryPiece>& pieces = out.pieces;
+  const std::vector<Occurrence> occ = occurrencesOn(p, side, cuts);
+  const std::size_t m = occ.size();
+  out.positionOfCut.assign(cuts.size(), kNoPosition);
+  out.cutAtPosition.reserve(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    out.positionOfCut[occ[k].cut] = static_cast<std::uint32_t>(k);
+    out.cutAtPosition.push_back(occ[k].cut);
+  }
+  pieces.reserve(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    const Occurrence& from = occ[k];
+    const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
+    BoundaryPiece piece;
+    piece.startNode = nodes.nodeOfCut[from.cut];
+    piece.endNode = nodes.nodeOfCut[to.cut];
+    piece.segment = from.segment;
+    piece.position = static_cast<std::uint32_t>(k);
+    const bool direct = k + 1 < m && to.segment == from.segment;
+    piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct);
+    if (piece.path.vertices.size() < 2) {
+      piece.path.vertices.assign({makeVertex(cuts[from.cut].point, 0.0), makeVertex(cuts[to.cut].point, 0.0)});
+    }
+    // Only a piece whose ends lie close together can be short: measure those.
+    const double ends =
+        std::sqrt(distanceSquared(position(piece.path.vertices.front()), position(piece.path.vertices.back())));
+    piece.length = ends > kMeasuredWithin * (nodes.spread[piece.startNode] + nodes.spread[piece.endNode] + tolerance)
+                       ? ends
+                       : pieceLength(piece.path);
+    // Leaving a node and coming straight back to it is the node itself.
+    if (piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance))) {
+      continue;
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
+                                                                   const std::vector<SharedSpan>& spans,
+                                                                   const ContactNodes& nodes, double reach) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  const double reachSquared = reach * reach;
+  std::vector<std::uint32_t> insideA;
+  std::vector<std::uint32_t> insideB;
+  for (const SharedSpan& span : spans) {
+    const std::uint32_t first = nodes.nodeOfCut[span.firstCut];
+    const std::uint32_t second = nodes.nodeOfCut[span.secondCut];
+    interiorNodes(a, span, nodes, insideA);
+    interiorNodes(b, span, nodes, insideB);
+    for (int side = 0; side < 2; ++side) {
+      const std::vector<std::uint32_t>& here = side == 0 ? insideA : insideB;
+      const std::vector<std::uint32_t>& there = side == 0 ? insideB : insideA;
+      for (std::uint32_t node : here) {
+        if (node == first || node == second || std::binary_search(there.begin(), there.end(), node)) continue;
+        const Point2 p = nodes.points[node];
+        const double toFirst = distanceSquared(p, nodes.points[first]);
+        const double toSecond = distanceSquared(p, nodes.points[second]);
+        const bool nearerFirst = !(toSecond < toFirst);
+        // A crossing far inside the span is real (an input that touches
+        // itself there); only one beside an end is placed off.
+        if (!((nearerFirst ? toFirst : toSecond) <= reachSquared)) continue;
+        pairs.emplace_back(node, nearerFirst ? first : second);
+      }
+    }
+  }
+  return pairs;
+}
+
+void reversePiece(BoundaryPiece& piece) {
+  std::swap(piece.startNode, piece.endNode);
+  std::vector<BulgeVertex>& v = piece.path.vertices;
+  const std::size_t n = v.size();
+  if (n < 2) return;
+  std::reverse(v.begin(), v.end());
+  for (std::size_t i = 0; i + 1 < n; ++i) v[i].bulge = -v[i + 1].bulge;
+  v[n - 1].bulge = 0.0;
+}
+
+PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
+                            double tolerance) {
+  const double reach = 2.0 * tolerance;
+  PieceLocations out;
+  out.ofA.assign(a.pieces.size(), PieceLocation::Outside);
+  out.ofB.assign(b.pieces.size(), PieceLocation::Outside);
+  std::vector<bool> sharedA(a.pieces.size(), false);
+  std::vector<bool> sharedB(b.pieces.size(), false);
+  // B's pieces were turned to run like A when the two turn differently.
+  const bool bTurned = b.reversed;
+  for (const SharedSpan& span : spans) {
+    const PieceLocation at = span.runsWithA != bTurned ? PieceLocation::SharedSame : PieceLocation::SharedOpposite;
+    markSpan(a, span, at, out.ofA, sharedA);
+    markSpan(b, span, at, out.ofB, sharedB);
+  }
+  Locator againstB{b.input, reach, {}, {}};
+  Locator againstA{a.input, reach, {}, {}};
+  std::vector<Probe> probesA(a.pieces.size());
+  std::vector<Probe> probesB(b.pieces.size());
+  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+    if (!sharedA[k]) probesA[k] = againstB.probe(a.pieces[k]);
+  }
+  for (std::size_t k = 0; k < b.pieces.size(); ++k) {
+    if (!sharedB[k]) probesB[k] = againstA.probe(b.pieces[k]);
+  }
+  // Pieces of A and B outside the spans that join the same two nodes with no
+  // point clear of the other boundary (where the ends of two spans, or a span
+  // and a crossing, lie a little more than the tolerance apart) are shared
+  // too, the way their nodes say.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> nearB;
+  for (std::uint32_t k = 0; k < b.pieces.size(); ++k) {
+    const BoundaryPiece& pb = b.pieces[k];
+    if (!sharedB[k] && !probesB[k].clear) nearB[nodePairKey(pb)].push_back(k);
+  }
+  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+    const BoundaryPiece& pa = a.pieces[k];
+    if (sharedA[k] || probesA[k].clear) continue;
+    const auto found = nearB.find(nodePairKey(pa));
+    if (found == nearB.end()) continue;
+    for (std::uint32_t j : found->second) {
+      const BoundaryPiece& pb = b.pieces[j];
+      if (sharedB[j] || !sameStretch(pa, pb, reach)) continue;
+      // Two pieces that leave a node and come back to it (near copies that
+      // meet at one point) run the same way when they turn the same way.
+      const bool same = pa.startNode != pa.endNode ? pa.startNode == pb.startNode
+                                                   : (closedArea(pa.path) < 0.0) == (closedArea(pb.path) < 0.0);
+      out.ofA[k] = out.ofB[j] = same ? PieceLocation::SharedSame : PieceLocation::SharedOpposite;
+      sharedA[k] = sharedB[j] = true;
+      break;
+    }
+  }
+  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+    if (!sharedA[k]) out.ofA[k] = probesA[k].side;
+  }
+  for (std::size_t k = 0; k < b.pieces.size(); ++k) {
+    if (!sharedB[k]) out.ofB[k] = probesB[k].side;
+  }
+  return out;
+}
+
+}  // namespace polyarc

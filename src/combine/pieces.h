@@ -1,0 +1,104 @@
+// Cutting each boundary of a combination at the nodes on it into pieces that
+// know their start and end node, and telling where every piece lies with
+// respect to the other input: inside, outside, or along it as one shared
+// stretch with a piece of the other input.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "combine/nodes.h"
+#include "geometry/spatial_index.h"
+
+namespace polyarc {
+
+enum class Boundary : int { A = 0, B = 1 };
+
+// One stretch of a boundary between two consecutive nodes on it.
+struct BoundaryPiece {
+  std::uint32_t startNode = 0;
+  std::uint32_t endNode = 0;
+  std::uint32_t segment = 0;   // the segment of its own input it starts on
+  std::uint32_t position = 0;  // where its start lies among the cut points along its input
+  Polyline path;               // open, from its cut point at startNode to the one at endNode
+  // The path length where the ends lie within a few tolerances of each other;
+  // elsewhere the distance between the ends, which is all it is needed for:
+  // telling pieces of a few tolerances from longer ones.
+  double length = 0.0;
+};
+
+// An input with its segment index; index is null when the index cannot bound
+// every segment (a non-finite coordinate), and then every segment is visited.
+struct IndexedInput {
+  const Polyline& polyline;
+  const SpatialIndex* index;
+};
+
+inline constexpr std::uint32_t kNoPosition = ~std::uint32_t{0};
+
+struct BoundaryCut {
+  std::vector<BoundaryPiece> pieces;  // in order along the input
+  // Entry k: where cut point k lies among the cut points along the input
+  // (kNoPosition when its record names no segment of the input).
+  std::vector<std::uint32_t> positionOfCut;
+  std::vector<std::uint32_t> cutAtPosition;  // the inverse: the cut points in order along the input
+};
+
+// The pieces of p, in order along p from the first node after its vertex 0.
+// A piece that leaves a node and comes back to it within the node's spread is
+// the node itself and is left out.
+BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
+                               const ContactNodes& nodes, double tolerance);
+
+// Node pairs to join so that both inputs see the same nodes inside each
+// shared span: a node lying inside a span on one input only, within reach of
+// the span's nearer end (a crossing beside the end of a span, placed off it at
+// the tip of a thin corner), joins that end.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
+                                                                   const std::vector<SharedSpan>& spans,
+                                                                   const ContactNodes& nodes, double reach);
+
+// Runs the piece the other way: nodes swapped, every arc's sweep flipped.
+void reversePiece(BoundaryPiece& piece);
+
+enum class PieceLocation : int {
+  Outside = 0,
+  Inside = 1,
+  SharedSame = 2,      // along a piece of the other input that runs the same way
+  SharedOpposite = 3,  // along a piece of the other input that runs the other way
+};
+
+struct PieceLocations {
+  std::vector<PieceLocation> ofA;  // of each piece of A, with respect to B
+  std::vector<PieceLocation> ofB;  // of each piece of B, with respect to A
+};
+
+// The pieces of one input, with where its cut points lie along it and the
+// input itself; reversed when the pieces were turned to run the other way
+// (B's pieces, to turn like A).
+struct PieceSet {
+  const std::vector<BoundaryPiece>& pieces;
+  const std::vector<std::uint32_t>& positionOfCut;
+  IndexedInput input;
+  bool reversed;
+};
+
+// Where the pieces lie. Pieces between the two cut points of a shared span,
+// on both inputs, are shared, the same way or the other way as the span's
+// segments run. Every other piece is inside or outside by the winding number
+// of the other input at a point of the piece farther than twice the
+// tolerance from the other boundary (its middle when that is clear, else the
+// clearest of a few points well inside the piece).
+PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
+                            double tolerance);
+
+// The point a fraction f through the path's segments (f times the segment
+// count, clamped to the ends): the middle of a one-segment piece at 0.5.
+Point2 pointAtFraction(const Polyline& path, double f);
+
+// The distance from p to the nearest segment of the input, or reach when none
+// lies closer than reach.
+double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::uint32_t>& scratch);
+
+}  // namespace polyarc
