@@ -109,6 +109,59 @@ void forEachIntersection(const BulgeVertex& s1, const BulgeVertex& e1, const Bul
 
 std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
 
+// Which start vertices a new crossing record lies at (within eps).
+enum AtStart : std::uint8_t { kAtNoStart = 0, kAtFirstStart = 1, kAtSecondStart = 2 };
+
+// A crossing at a segment's start vertex belongs to the pair whose segment
+// ends there. Records found at a start vertex are dropped where such a pair
+// reported the same point (as a crossing or an end of a shared stretch), or
+// where there is no such pair to test (the start of an open polyline, a
+// neighbour of the same polyline, which the local search settles). Where the
+// pair exists and did not report it (its own computation put the point just
+// beyond its end), the record stays, so no crossing is lost.
+// neighbours(r, flags, keys) lists the pair keys that may hold the crossing,
+// or returns -1 when the ending pair is not one the search tests; keyOf(r)
+// gives a record's own key in the same form; held lists further points by
+// pair key (the ends of shared stretches).
+struct HeldPoint {
+  std::uint64_t key;
+  Point2 point;
+};
+
+template <class Neighbours, class KeyOf>
+void dropCrossingsTheEndingPairHolds(std::vector<IntersectionRecord>& recs, std::size_t firstNew,
+                                     const std::vector<std::uint8_t>& atStart, std::vector<HeldPoint> held, double eps,
+                                     Neighbours&& neighbours, KeyOf&& keyOf) {
+  bool any = false;
+  for (std::uint8_t f : atStart) any = any || f != kAtNoStart;
+  if (!any) return;
+  for (std::size_t i = firstNew; i < recs.size(); ++i) {
+    if (atStart[i - firstNew] == kAtNoStart) held.push_back(HeldPoint{keyOf(recs[i]), recs[i].point});
+  }
+  std::sort(held.begin(), held.end(), [](const HeldPoint& x, const HeldPoint& y) { return x.key < y.key; });
+  auto holds = [&](std::uint64_t key, Point2 q) {
+    auto it =
+        std::lower_bound(held.begin(), held.end(), key, [](const HeldPoint& h, std::uint64_t k) { return h.key < k; });
+    for (; it != held.end() && it->key == key; ++it) {
+      if (nearlyEqual(it->point, q, eps)) return true;
+    }
+    return false;
+  };
+  std::uint64_t keys[3];
+  std::size_t kept = firstNew;
+  for (std::size_t i = firstNew; i < recs.size(); ++i) {
+    const std::uint8_t flags = atStart[i - firstNew];
+    bool drop = false;
+    if (flags != kAtNoStart) {
+      const int count = neighbours(recs[i], flags, keys);
+      drop = count < 0;
+      for (int k = 0; k < count && !drop; ++k) drop = holds(keys[k], recs[i].point);
+    }
+    if (!drop) recs[kept++] = recs[i];
+  }
+  recs.resize(kept);
+}
+
 }  // namespace
 
 void findLocalSelfIntersections(const Polyline& polyline, std::vector<IntersectionRecord>& out) {
@@ -191,6 +244,8 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
 
   std::vector<std::uint32_t> stack;
   stack.reserve(64);
+  const std::size_t firstNew = out.size();
+  std::vector<std::uint8_t> atStart;
   for (std::uint32_t p = 0; p < numItems; ++p) {
     const std::uint32_t i = index.indices[p];
     if (i >= n) continue;  // an index that does not belong to this polyline
@@ -206,8 +261,12 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       const BulgeVertex& sj = v[j];
       forEachIntersection(si, ei, sj, v[nj], [&](const SegmentIntersection& r) {
         // crossings at a start vertex are left to the pair that ends there
+        // when it reports them (settled after the search)
         auto append = [&](Point2 q) {
-          if (!nearlyEqual(q, si, eps) && !nearlyEqual(q, sj, eps)) out.push_back(IntersectionRecord{i, j, q});
+          const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
+                                                               (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
+          out.push_back(IntersectionRecord{i, j, q});
+          atStart.push_back(flags);
         };
         switch (r.kind) {
           case SegmentIntersectKind::OnePoint:
@@ -226,6 +285,36 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       return true;
     });
   }
+  // Pairs are unordered here: a key names the two segments smaller first.
+  auto unordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? pairKey(a, b) : pairKey(b, a); };
+  // Segments that are the same or neighbours are never a pair of this
+  // search; an open polyline's first segment has no previous one.
+  auto tested = [&](std::uint32_t a, std::uint32_t b) {
+    return a != b && nextIndex(a, n) != b && nextIndex(b, n) != a && a < segmentCount(polyline) &&
+           b < segmentCount(polyline);
+  };
+  dropCrossingsTheEndingPairHolds(
+      out, firstNew, atStart, {}, eps,
+      [&](const IntersectionRecord& r, std::uint8_t flags, std::uint64_t* keys) {
+        const std::uint32_t i = r.firstSegment;
+        const std::uint32_t j = r.secondSegment;
+        const std::uint32_t pi = prevIndex(i, n);
+        const std::uint32_t pj = prevIndex(j, n);
+        const bool hasPi = polyline.closed || i > 0;
+        const bool hasPj = polyline.closed || j > 0;
+        int count = 0;
+        if (flags & kAtFirstStart) {
+          if (!hasPi || !tested(pi, j)) return -1;
+          keys[count++] = unordered(pi, j);
+        }
+        if (flags & kAtSecondStart) {
+          if (!hasPj || !tested(i, pj)) return -1;
+          keys[count++] = unordered(i, pj);
+        }
+        if (flags == (kAtFirstStart | kAtSecondStart) && tested(pi, pj)) keys[count++] = unordered(pi, pj);
+        return count;
+      },
+      [&](const IntersectionRecord& r) { return unordered(r.firstSegment, r.secondSegment); });
 }
 
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
@@ -254,11 +343,15 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   std::vector<std::uint32_t> stack;
   stack.reserve(64);
   const std::size_t firstNew = out.intersects.size();
+  std::vector<std::uint8_t> atStart;
 
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
     const BulgeVertex& k1 = b[kEnd];
-    const BoundingBox bounds = segmentBounds(k0, k1);
+    // Widened by the tolerance: segments closer than it meet although their
+    // boxes are apart.
+    const BoundingBox b0 = segmentBounds(k0, k1);
+    const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
     results.clear();
     queryBox(indexOfFirst, bounds, results, stack);
     for (std::uint32_t j : results) {
@@ -266,9 +359,13 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
+        // crossings at a start vertex are left to the pair that ends there
+        // when it reports them (settled after the search)
         auto append = [&](Point2 q) {
-          if (!nearlyEqual(q, j0, eps) && !nearlyEqual(q, k0, eps))
-            out.intersects.push_back(IntersectionRecord{j, k, q});
+          const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
+                                                               (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
+          out.intersects.push_back(IntersectionRecord{j, k, q});
+          atStart.push_back(flags);
         };
         switch (r.kind) {
           case SegmentIntersectKind::OnePoint:
@@ -299,6 +396,34 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
 
   if (second.closed) testSegment(lastB, 0);
   for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+
+  // The pair ending at a start vertex: the previous segment of first for a
+  // record at first's start, of second (when it has one) at second's start.
+  std::vector<HeldPoint> stretchEnds;
+  for (const OverlapRecord& o : out.overlaps) {
+    stretchEnds.push_back(HeldPoint{pairKey(o.firstSegment, o.secondSegment), o.point1});
+    stretchEnds.push_back(HeldPoint{pairKey(o.firstSegment, o.secondSegment), o.point2});
+  }
+  dropCrossingsTheEndingPairHolds(
+      out.intersects, firstNew, atStart, std::move(stretchEnds), eps,
+      [&](const IntersectionRecord& r, std::uint8_t flags, std::uint64_t* keys) {
+        const bool firstHasPrevious = first.closed || r.firstSegment > 0;
+        const bool secondHasPrevious = second.closed || r.secondSegment > 0;
+        const std::uint32_t pj = prevA(r.firstSegment);
+        const std::uint32_t pk = prevB(r.secondSegment);
+        int count = 0;
+        if (flags & kAtFirstStart) {
+          if (!firstHasPrevious) return -1;
+          keys[count++] = pairKey(pj, r.secondSegment);
+        }
+        if (flags & kAtSecondStart) {
+          if (!secondHasPrevious) return -1;
+          keys[count++] = pairKey(r.firstSegment, pk);
+        }
+        if (flags == (kAtFirstStart | kAtSecondStart)) keys[count++] = pairKey(pj, pk);
+        return count;
+      },
+      [](const IntersectionRecord& r) { return pairKey(r.firstSegment, r.secondSegment); });
 
   if (skipPairs.empty()) return;
   std::sort(skipPairs.begin(), skipPairs.end());
