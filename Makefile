@@ -42,12 +42,19 @@ deps:
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
+	  addarch=""; \
+	  case "$$missing" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || addarch=1;; esac; \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
+	    if [ -n "$$addarch" ]; then dpkg --add-architecture i386 || exit 1; fi; \
 	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	  else \
 	    echo "Missing Debian packages. Install them with this one command, then run make again:"; \
-	    echo "  sudo apt-get install -y$$missing"; exit 1; \
+	    if [ -n "$$addarch" ]; then \
+	      echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y$$missing"; \
+	    else \
+	      echo "  sudo apt-get install -y$$missing"; \
+	    fi; exit 1; \
 	  fi; \
 	fi
 
@@ -104,7 +111,7 @@ format-check: deps
 	  xargs clang-format-14 --dry-run --Werror && echo "format-check: $(FORMAT_DIRS) clean"
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_BUILD_DIR) $(ASAN_BUILD_DIR) $(CLANG_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_BUILD_DIR) $(ASAN_BUILD_DIR) $(CLANG_BUILD_DIR) build-windows build-dotnet
 
 # --- Robustness: fuzzing and ThreadSanitizer (clang 14) ---------------------
 # `make fuzz` builds both libFuzzer targets with the engines instrumented and
@@ -147,6 +154,40 @@ check-samples: deps
 	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target polyarc_cli
 	tools/samples/check_samples.sh $(RELEASE_BUILD_DIR)/tools/polyarc $(SAMPLES_DIR)
 
+# --- Windows DLLs and .NET ----------------------------------------------------
+# `make windows` cross-builds polyarc.dll for 32-bit (i686) and 64-bit (x86_64)
+# Windows with Debian's mingw-w64 posix compilers; `make test-windows` also
+# checks their export tables, imports and version resources and runs the C
+# test program under Wine for both, requiring identical output.
+# `make test-dotnet` builds the C# binding with Mono and runs its tests
+# against the Linux shared library of the test build.
+WIN32_BUILD_DIR ?= build-windows/win32
+WIN64_BUILD_DIR ?= build-windows/win64
+WINE_PREFIX_DIR ?= build-windows/wineprefix
+DOTNET_BUILD_DIR ?= build-dotnet
+DEPS_PACKAGES += g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
+  wine wine32:i386 wine64 mono-mcs mono-runtime
+WINDOWS_CMAKE = $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF -DPOLYARC_BUILD_BENCHMARKS=OFF \
+  -DPOLYARC_BUILD_TOOLS=OFF -DPOLYARC_BUILD_EXAMPLES=OFF -DPOLYARC_INSTALL=OFF
+POLYARC_VERSION = $(shell sed -n 's/^\#define POLYARC_VERSION_[A-Z]* *\([0-9]*\).*/\1/p' include/polyarc/polyarc.h | paste -sd.)
+
+.PHONY: windows test-windows test-dotnet
+
+windows: deps
+	cmake -S . -B $(WIN32_BUILD_DIR) $(WINDOWS_CMAKE) --toolchain cmake/mingw-i686.cmake
+	cmake --build $(WIN32_BUILD_DIR) -j $(JOBS)
+	cmake -S . -B $(WIN64_BUILD_DIR) $(WINDOWS_CMAKE) --toolchain cmake/mingw-x86_64.cmake
+	cmake --build $(WIN64_BUILD_DIR) -j $(JOBS)
+	@echo "The DLLs are $(WIN32_BUILD_DIR)/polyarc.dll (32-bit) and $(WIN64_BUILD_DIR)/polyarc.dll (64-bit)"
+
+test-windows: windows
+	tests/windows/check_dll.sh $(WIN32_BUILD_DIR)/polyarc.dll i686-w64-mingw32-objdump pei-i386 $(POLYARC_VERSION)
+	tests/windows/check_dll.sh $(WIN64_BUILD_DIR)/polyarc.dll x86_64-w64-mingw32-objdump pei-x86-64 $(POLYARC_VERSION)
+	tests/windows/run_wine.sh $(WIN32_BUILD_DIR) $(WIN64_BUILD_DIR) $(WINE_PREFIX_DIR)
+
+test-dotnet: build
+	bindings/dotnet/run_tests.sh $(BUILD_DIR) $(DOTNET_BUILD_DIR)
+
 # `make` without a target lists the targets instead of building anything.
 .DEFAULT_GOAL := help
 help:
@@ -161,4 +202,7 @@ help:
 	@echo "make install-check  install into a temporary prefix and build consumers against it"
 	@echo "make format-check   check the formatting with clang-format-14 (dry run)"
 	@echo "make check-samples  read Debian's sample DXF drawings with the polyarc tool"
+	@echo "make windows        cross-build polyarc.dll, 32- and 64-bit (build-windows/)"
+	@echo "make test-windows   check both DLLs' exports and imports, run the C test under Wine"
+	@echo "make test-dotnet    build the C# binding with Mono and run its tests"
 	@echo "make clean          remove the build directories"
