@@ -53,12 +53,6 @@ void extendBox(BoundingBox& box, Point2 p) {
 
 }  // namespace
 
-bool isStraightSegment(const BulgeVertex& s, const BulgeVertex& e) {
-  const double b = std::abs(s.bulge);
-  if (b == 0.0) return true;
-  return b * pointDistance(position(s), position(e)) * 0.5 < pointTolerance();
-}
-
 ArcCircle circleOfArc(const BulgeVertex& s, const BulgeVertex& e) {
   double b = std::abs(s.bulge);
   double dx = e.x - s.x;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "geometry/polyline.h"
+#include "geometry/settings.h"
 
 namespace polyarc {
 
@@ -32,7 +33,13 @@ struct SegmentSplit {
 // against a length, so the same drawing in metres and in millimetres, with
 // the tolerance scaled alike, has the same straight segments. An arc whose
 // chord is zero is straight too: it stands for its start point.
-bool isStraightSegment(const BulgeVertex& s, const BulgeVertex& e);
+// Squared on both sides, which spares the square root: a product that
+// overflows is an arc's, one that underflows a straight segment's.
+inline bool isStraightSegment(const BulgeVertex& s, const BulgeVertex& e) {
+  if (s.bulge == 0.0) return true;
+  const double tol = pointTolerance();
+  return s.bulge * s.bulge * distanceSquared(position(s), position(e)) * 0.25 < tol * tol;
+}
 
 // An arc whose computed chord is zero (coincident ends, or a difference that
 // underflows when squared) has no circle; it stands for its start point.
