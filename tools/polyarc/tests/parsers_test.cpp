@@ -130,8 +130,8 @@ TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
                                             {10, "1"},
                                             {20, "1"},
                                             {0, "SEQEND"},
-                                            {0, "SPLINE"},
-                                            {0, "SPLINE"}}),
+                                            {0, "MTEXT"},
+                                            {0, "MTEXT"}}),
                                "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& circle = result.drawing.polylines[0].polyline;
@@ -139,7 +139,7 @@ TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
   ASSERT_EQ(circle.vertices.size(), 2u);
   expectVertex(circle.vertices[0], 7, 5, 1);
   expectVertex(circle.vertices[1], 3, 5, 1);
-  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (mesh), 2 SPLINE");
+  EXPECT_EQ(describeSkipped(result.skipped), "skipped 2 MTEXT, 1 POLYLINE (mesh)");
 }
 
 TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
