@@ -552,8 +552,48 @@ struct Reader {
         // -start to -end.
         piece = counterClockwise ? arcPolyline(cx, cy, r, start * kDegrees, sweep * kDegrees)
                                  : arcPolyline(cx, cy, r, -start * kDegrees, -sweep * kDegrees);
+      } else if (type == 3.0) {
+        const double cx = next(10), cy = next(20), mx = next(11), my = next(21), ratio = next(40);
+        const double start = next(50) * kDegrees, stop = next(51) * kDegrees;
+        const bool counterClockwise = next(73) != 0.0;
+        // The angles are true angles in the ellipse's frame; a clockwise edge
+        // stores them mirrored, as arcs do.
+        const auto param = [&](double angle) { return std::atan2(std::sin(angle) / ratio, std::cos(angle)); };
+        const double p0 = param(counterClockwise ? start : -start), p1 = param(counterClockwise ? stop : -stop);
+        double sweep = std::fmod(counterClockwise ? p1 - p0 : p0 - p1, 2.0 * std::numbers::pi);
+        if (sweep <= 1e-12) sweep += 2.0 * std::numbers::pi;
+        if (!(ratio > 0.0) || !(std::hypot(mx, my) > 0.0)) return skip("HATCH boundary (malformed)");
+        const EllipseArc e{Point2{cx, cy}, Point2{mx, my}, Point2{-ratio * my, ratio * mx}, p0,
+                           p0 + (counterClockwise ? sweep : -sweep)};
+        piece = fitEllipseArc(e, localTolerance(local, context));
+      } else if (type == 4.0) {
+        Spline spline;
+        spline.degree = static_cast<int>(next(94));
+        const bool rational = next(73) != 0.0;
+        next(74);
+        const double knots = next(95), points = next(96);
+        for (int k = 0; k < knots && !broken; ++k) spline.knots.push_back(next(40));
+        for (int k = 0; k < points && !broken; ++k) {
+          const double x = next(10), y = next(20);
+          spline.points.push_back(Point2{x, y});
+          if (rational && g != end && g->code == 42) spline.weights.push_back(next(42));
+        }
+        std::vector<Point2> fit;
+        Point2 startTangent, endTangent;
+        if (g != end && g->code == 97) {
+          const double fitCount = next(97);
+          for (int k = 0; k < fitCount && !broken; ++k) {
+            const double x = next(11), y = next(21);
+            fit.push_back(Point2{x, y});
+          }
+          if (g != end && g->code == 12) startTangent = Point2{next(12), next(22)};
+          if (g != end && g->code == 13) endTangent = Point2{next(13), next(23)};
+        }
+        if (spline.points.empty() && fit.size() >= 2) spline = interpolatingSpline(fit, startTangent, endTangent);
+        if (broken || !validSpline(spline)) return skip("HATCH boundary (malformed)");
+        piece = fitSpline(spline, localTolerance(local, context));
       } else {
-        return skip("HATCH boundary (ellipse or spline edges)");
+        return skip("HATCH boundary (an edge of unknown type)");
       }
       Shape edge;
       edge.entry.polyline = std::move(piece);
@@ -568,6 +608,15 @@ struct Reader {
       else
         skip("HATCH boundary (does not close)");
     }
+  }
+
+  // The fitting tolerance for a curve fitted in coordinates that `local` and
+  // the context then map into the world: the map may stretch by up to its
+  // Frobenius norm.
+  double localTolerance(const Affine& local, const Context& context) const {
+    const Affine m = compose(context.toWorld, local);
+    const double stretch = std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
+    return stretch > 0.0 && std::isfinite(stretch) ? options.fitTolerance / stretch : options.fitTolerance;
   }
 
   const Block* findBlock(std::string_view name) const {

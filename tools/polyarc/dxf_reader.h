@@ -16,8 +16,8 @@
 namespace polyarc {
 
 struct DxfReadOptions {
-  double gap = 1e-4;   // allowed between ends that chain, and between the ends of a loop
-  LayerFilter layers;  // which layers are read
+  double gap = 1e-4;           // allowed between ends that chain, and between the ends of a loop
+  LayerFilter layers;          // which layers are read
   double fitTolerance = 0.01;  // ellipses and splines become arcs within this
 };
 

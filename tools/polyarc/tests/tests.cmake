@@ -29,6 +29,11 @@ foreach(group OffsetCommand CombineCommand Formats SvgOutput DemoCommand Errors)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cli_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
   set_tests_properties(tools_polyarc_cli_${group} PROPERTIES TIMEOUT 300)
 endforeach()
+foreach(group DxfCurves SvgInput CutOutput FitArcs Preview)
+  add_test(NAME tools_polyarc_curves_${group}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/curves_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
+  set_tests_properties(tools_polyarc_curves_${group} PROPERTIES TIMEOUT 300)
+endforeach()
 foreach(group Selection Chaining Entities Encoding Safety Conventions Progress)
   add_test(NAME tools_polyarc_drawings_${group}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/drawings_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
