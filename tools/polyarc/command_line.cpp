@@ -109,6 +109,12 @@ struct OutputOptions {
   std::string svgStyle = "preview";
 };
 
+// --svg cut asks for SVG, so standard output gets SVG unless --format says otherwise.
+Format outputFormatOf(const OutputOptions& out) {
+  if (out.format.empty() && out.path == "-" && out.svgStyle == "cut") return Format::Svg;
+  return outputFormat(out.path, out.format);
+}
+
 void checkInputOptions(const InputOptions& in) {
   checkFinite(in.gap, "--gap");
   if (in.gap < 0.0) throw UsageError("--gap must not be negative");
@@ -394,7 +400,7 @@ void runOffset(const OffsetArgs& args) {
   options.roundCorners = !args.sharp;
   options.selfIntersecting = args.selfIntersecting;
   options.tolerances = tolerancesFor(args.tolerance);
-  const Format format = outputFormat(args.out.path, args.out.format);
+  const Format format = outputFormatOf(args.out);
   checkOutputTarget(args.out.path, {args.input});
 
   Drawing input = readDrawing(args.input, args.in);
@@ -480,7 +486,7 @@ void runCombine(const CombineArgs& args) {
   checkInputOptions(args.in);
   const Tolerances tolerances = tolerancesFor(args.tolerance);
   if (args.a == "-" && args.b == "-") throw UsageError("only one of A and B can be read from standard input");
-  const Format format = outputFormat(args.out.path, args.out.format);
+  const Format format = outputFormatOf(args.out);
   checkOutputTarget(args.out.path, {args.a, args.b});
   const Drawing drawingA = readDrawing(args.a, args.in);
   const Drawing drawingB = readDrawing(args.b, args.in);
@@ -533,7 +539,7 @@ void runCombine(const CombineArgs& args) {
 // as SVG what the tool reads from a DXF.
 void runConvert(const std::string& input, const InputOptions& in, const OutputOptions& out) {
   checkInputOptions(in);
-  const Format format = outputFormat(out.path, out.format);
+  const Format format = outputFormatOf(out);
   checkOutputTarget(out.path, {input});
   Drawing drawing = readDrawing(input, in);
   if (!out.layerOut.empty()) {

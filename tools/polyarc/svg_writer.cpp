@@ -233,11 +233,18 @@ std::string renderCutSvg(const std::vector<Polyline>& polylines, std::optional<i
   if (!(w > 0.0)) w = tiny;
   if (!(h > 0.0)) h = tiny;
   const double hairline = 0.01 / unit.millimetres;  // 0.01 mm, thinner than any cutter's beam
+  // The frame in 12 digits: the noise of the last bits of 80.2 - (-0.1)
+  // says nothing about the picture's size.
+  const auto frame = [](double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.12g", value);
+    return std::string(buffer);
+  };
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += cat("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", formatNumber(w * unit.factor), unit.name,
-             "\" height=\"", formatNumber(h * unit.factor), unit.name, "\" viewBox=\"", formatNumber(box.minX), " ",
-             formatNumber(-box.maxY), " ", formatNumber(w), " ", formatNumber(h), "\">\n");
+  out += cat("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", frame(w * unit.factor), unit.name, "\" height=\"",
+             frame(h * unit.factor), unit.name, "\" viewBox=\"", frame(box.minX), " ", frame(-box.maxY), " ", frame(w),
+             " ", frame(h), "\">\n");
   out += cat("  <g transform=\"scale(1, -1)\" fill=\"none\" stroke=\"#000000\" stroke-width=\"", formatNumber(hairline),
              "\">\n");
   for (const Polyline& p : polylines) {

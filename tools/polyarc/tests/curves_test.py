@@ -281,6 +281,7 @@ class CutOutput(CurvesTestCase):
         self.assertNotIn("<text", text)
         width, height, _ = render(out, "--dpi-x", "25.4", "--dpi-y", "25.4")
         self.assertEqual((width, height), (100, 50))
+        self.assertEqual(self.ok("convert", part, "--svg", "cut").stdout, text)  # SVG on standard output too
 
     def test_units_follow_insunits_and_arcs_stay_arcs_the_right_way(self):
         # A 4 x 2 inch slot with round ends, offset outwards by a quarter inch.
