@@ -618,7 +618,7 @@ void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
 int runCommandLine(int argc, char** argv) {
   CLI::App app{
       "polyarc: exact offsets and boolean combinations of polylines made of lines and arcs.\n"
-      "Reads JSON or DXF, writes JSON, DXF or SVG (chosen by the file extension or --format; - is\n"
+      "Reads JSON, DXF or SVG, writes JSON, DXF or SVG (chosen by the file extension or --format; - is\n"
       "standard input or output).",
       "polyarc"};
   app.set_version_flag("--version", std::string("polyarc ") + POLYARC_TOOL_VERSION);
@@ -627,7 +627,8 @@ int runCommandLine(int argc, char** argv) {
 
   OffsetArgs offset;
   CLI::App* offsetCommand = app.add_subcommand("offset", "Offset every polyline of INPUT by a distance.");
-  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, or - for standard input)")->required();
+  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, .svg, or - for standard input)")
+      ->required();
   offsetCommand
       ->add_option("-d,--distance", offset.distance, "Offset distance; positive is left of the direction of travel")
       ->required();
@@ -662,8 +663,8 @@ int runCommandLine(int argc, char** argv) {
       app.add_subcommand("combine", "Combine the first closed polyline of A with the first closed polyline of B.");
   combineCommand->add_option("--op", combineArgs.op, "union, difference (A minus B), intersection or xor (any case)")
       ->required();
-  combineCommand->add_option("A", combineArgs.a, "First input drawing (.json or .dxf)")->required();
-  combineCommand->add_option("B", combineArgs.b, "Second input drawing (.json or .dxf)")->required();
+  combineCommand->add_option("A", combineArgs.a, "First input drawing (.json, .dxf or .svg)")->required();
+  combineCommand->add_option("B", combineArgs.b, "Second input drawing (.json, .dxf or .svg)")->required();
   combineCommand->add_option("--tolerance", combineArgs.tolerance, "Sets all the library's tolerances to T");
   addInputOptions(combineCommand, combineArgs.in);
   addOutputOptions(combineCommand, combineArgs.out, true);
@@ -674,7 +675,8 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* convertCommand = app.add_subcommand(
       "convert",
       "Write the polylines of INPUT unchanged in another format (e.g. a DXF as SVG, to see what polyarc reads).");
-  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, or - for standard input)")->required();
+  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, .svg, or - for standard input)")
+      ->required();
   addInputOptions(convertCommand, convertIn);
   addOutputOptions(convertCommand, convertOut, false);
 

@@ -566,11 +566,12 @@ AffineMap rootMap(const Element& svg, const std::string& source) {
   const bool sized = svg.has("width") || svg.has("height");
   std::vector<double> box;
   if (svg.has("viewBox")) {
-    NumberScanner scan{svg.get("viewBox")};
+    const std::string viewBox = svg.get("viewBox");  // outlives the scanner's view of it
+    NumberScanner scan{viewBox};
     double v = 0.0;
     while (scan.number(v)) box.push_back(v);
     if (box.size() != 4 || !(box[2] > 0.0) || !(box[3] > 0.0)) {
-      throw ToolError(source + ": malformed SVG: a bad viewBox '" + svg.get("viewBox") + "'");
+      throw ToolError(source + ": malformed SVG: a bad viewBox '" + viewBox + "'");
     }
   }
   // Without a size the user unit is taken as one millimetre; a percentage
