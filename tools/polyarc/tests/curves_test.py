@@ -22,6 +22,8 @@ from cli_test import ToolTestCase, area, data, distance_to_polyline, load, read,
 
 import json
 
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+
 
 def polylines_of(result):
     return json.loads(result.stdout)["polylines"]
@@ -164,6 +166,21 @@ class DxfCurves(CurvesTestCase):
         self.assertAlmostEqual(abs(area(outline)), 60 * 40 + math.pi * 20 * 10, delta=0.05)
         offset = self.ok("offset", data("curves.dxf"), "-d", "1", "--outward", "--layer", "outline")
         self.assertEqual(len(polylines_of(offset)), 1)
+
+    def test_the_ellipse_files_of_openscad_testing_data_read_without_a_skipped_entity(self):
+        """Where `make check-samples` has fetched Debian's openscad-testing-data
+        into build-samples/ (the files are not ours to commit)."""
+        folder = os.path.join(REPO, "build-samples", "openscad-testing-data", "usr", "share", "openscad", "testdata",
+                              "dxf")
+        if not os.path.isdir(folder):
+            self.skipTest("run make check-samples first to fetch openscad-testing-data")
+        files = sorted(f for f in os.listdir(folder) if f.startswith("ellipse") and f.endswith(".dxf"))
+        self.assertGreaterEqual(len(files), 5)
+        for name in files:
+            with self.subTest(name):
+                result = self.ok("convert", os.path.join(folder, name))
+                self.assertNotIn("skipped", result.stderr)
+                self.assertTrue(all(p["closed"] for p in polylines_of(result)))
 
     def test_a_hatch_with_an_ellipse_edge_is_read(self):
         doc = ezdxf.new("R2000")
