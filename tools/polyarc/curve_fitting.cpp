@@ -328,13 +328,6 @@ bool validSpline(const Spline& s) {
   return s.knots[static_cast<std::size_t>(s.degree)] < s.knots[s.points.size()];
 }
 
-Point2 splinePoint(const Spline& s, double t) {
-  const std::size_t p = static_cast<std::size_t>(s.degree), n = s.points.size();
-  std::size_t k = p;
-  while (k + 1 < n && s.knots[k + 1] <= t) ++k;
-  return deBoor(s, k, t);
-}
-
 Polyline fitSpline(const Spline& s, double tolerance) {
   Polyline out;
   const std::size_t p = static_cast<std::size_t>(s.degree), n = s.points.size();

@@ -50,9 +50,6 @@ bool validSpline(const Spline& spline);
 Polyline fitEllipseArc(const EllipseArc& arc, double tolerance);
 Polyline fitSpline(const Spline& spline, double tolerance);
 
-// Points and their order on a spline, for tests and for callers that check a fit.
-Point2 splinePoint(const Spline& spline, double t);
-
 // p -> (a x + b y + tx, c x + d y + ty).
 struct AffineMap {
   double a = 1.0, b = 0.0, c = 0.0, d = 1.0, tx = 0.0, ty = 0.0;

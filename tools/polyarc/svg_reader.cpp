@@ -292,7 +292,6 @@ AffineMap parseTransform(const std::string& text, const std::string& where) {
 struct Builder {
   const AffineMap& map;
   double tolerance;
-  double gap;
   std::vector<Polyline> done;
   Polyline current;
   Point2 local;       // the current point, in the element's coordinates
@@ -654,7 +653,7 @@ SvgReadResult parseSvg(const std::string& text, const std::string& source, const
         result.layersSeen.push_back(level.layer);
       }
       if (options.layers.accepts(level.layer)) {
-        Builder builder{level.map, options.fitTolerance, options.gap, {}, {}, {}, {}, false};
+        Builder builder{level.map, options.fitTolerance, {}, {}, {}, {}, false};
         const std::string id = e.get("id");
         for (Polyline& p : shapeOf(e, builder, where)) {
           Shape s;
