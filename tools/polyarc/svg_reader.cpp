@@ -587,8 +587,10 @@ AffineMap rootMap(const Element& svg, const std::string& source) {
     const double h = size("height", box[3] * (sized ? kMillimetresPerPixel : 1.0));
     const double scale = std::min(w / box[2], h / box[3]);
     scaleX = scaleY = scale;
-    originX = -box[0] * scale + (w - box[2] * scale) / 2;
-    originY = -box[1] * scale + (h - box[3] * scale) / 2;
+    // preserveAspectRatio="none" stretches the view box over the page.
+    if (svg.get("preserveAspectRatio") == "none") scaleX = w / box[2], scaleY = h / box[3];
+    originX = -box[0] * scaleX + (w - box[2] * scaleX) / 2;
+    originY = -box[1] * scaleY + (h - box[3] * scaleY) / 2;
     height = h;
   } else {
     height = size("height", 0.0);

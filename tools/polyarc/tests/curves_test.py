@@ -214,6 +214,8 @@ class SvgInput(CurvesTestCase):
                  ('width="72pt" height="72pt" viewBox="0 0 10 10"', 25.4),
                  ('width="96px" height="96px" viewBox="0 0 10 10"', 25.4),
                  ('width="96" height="96"', 10 * 25.4 / 96),  # no viewBox: user units are pixels
+                 ('width="40mm" height="20mm" viewBox="0 0 10 10"', 20),  # fitted uniformly, centred
+                 ('width="40mm" height="20mm" viewBox="0 0 10 10" preserveAspectRatio="none"', math.sqrt(800)),
                  ('viewBox="-5 -5 10 10"', 10)]  # no size: a user unit is a millimetre
         for attributes, side in cases:
             svg = self.write("u.svg", f'<svg xmlns="http://www.w3.org/2000/svg" {attributes}>'
