@@ -156,6 +156,28 @@ class DxfCurves(CurvesTestCase):
         # The loop's area is the ellipse's, less what the fit cuts off or adds.
         self.assertAlmostEqual(abs(area(polylines["full"])), math.pi * math.hypot(30, 10) ** 2 * 0.3, delta=0.2)
 
+    def test_ellipses_and_splines_in_a_stretched_block_follow_ezdxf_exploding_it(self):
+        doc = ezdxf.new("R2000")
+        block = doc.blocks.new("CURVES", base_point=(1, 2))
+        block.add_ellipse((5, 5), major_axis=(4, 1), ratio=0.5, start_param=0.3, end_param=4)
+        block.add_open_spline([(0, 0), (3, 6), (8, -2), (12, 4)], degree=3)
+        insert = doc.modelspace().add_blockref("CURVES", (20, 10), dxfattribs={"xscale": 2, "yscale": -0.7,
+                                                                               "rotation": 25})
+        result = self.ok("convert", self.save(doc), "--fit-tolerance", "0.001")
+        self.assertEqual(result.stderr, "")
+        polylines = polylines_of(result)
+        self.assertEqual(len(polylines), 2)
+        for e in insert.virtual_entities():
+            tool = e.construction_tool()
+            if e.dxftype() == "ELLIPSE":
+                sweep = (tool.end_param - tool.start_param) % math.tau
+                reference = [(v.x, v.y) for v in tool.vertices(tool.start_param + sweep * k / 2000 for k in range(2001))]
+            else:
+                reference = [(p.x, p.y) for p in tool.points([tool.max_t * k / 2000 for k in range(2001)])]
+            with self.subTest(e.dxftype()):
+                nearest = min(polylines, key=lambda p: distance_to_polyline(reference[1000], p))
+                self.assert_fit(nearest, reference, 0.001)
+
     def test_the_fixtures_read_without_a_skipped_entity_into_closed_loops(self):
         result = self.ok("convert", data("curves.dxf"))
         self.assertEqual(result.stderr, "")
@@ -193,6 +215,21 @@ class DxfCurves(CurvesTestCase):
         result = self.ok("convert", self.save(doc), "--fit-tolerance", "0.001")
         self.assertEqual(result.stderr, "")
         self.assertAlmostEqual(abs(area(polylines_of(result)[0])), 400 + math.pi * 10 * 5 / 2, delta=0.01)
+        # A spline edge: the curve of ezdxf's own edge, within the tolerance.
+        doc = ezdxf.new("R2000")
+        hatch = doc.modelspace().add_hatch()
+        path = hatch.paths.add_edge_path()
+        path.add_line((0, 0), (20, 0))
+        edge = path.add_spline(control_points=[(20, 0), (30, 10), (10, 15), (20, 20)], degree=3)
+        path.add_line((20, 20), (0, 0))
+        result = self.ok("convert", self.save(doc, "spline.dxf"), "--fit-tolerance", "0.001")
+        self.assertEqual(result.stderr, "")
+        curve = edge.construction_tool()
+        reference = [(p.x, p.y) for p in curve.points([curve.max_t * k / 2000 for k in range(2001)])]
+        loop = polylines_of(result)[0]
+        self.assertTrue(loop["closed"])
+        for point in reference:
+            self.assertLessEqual(distance_to_polyline(point, loop), 0.001 * (1 + 1e-6))
 
 
 class SvgInput(CurvesTestCase):
