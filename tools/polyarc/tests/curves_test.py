@@ -358,6 +358,16 @@ class CutOutput(CurvesTestCase):
         self.assertLess(pixels[12][43], 64)
 
 
+    def test_the_gasket_example_reads_and_cuts_as_the_readme_says(self):
+        gasket = os.path.join(REPO, "examples", "drawings", "gasket.svg")
+        read_back = polylines_of(self.ok("convert", gasket))
+        self.assertEqual([(p["layer"], p["closed"]) for p in read_back], [("outline", True)] + [("holes", True)] * 5)
+        self.assertEqual([len(p["vertices"]) for p in read_back[1:5]], [2] * 4)  # the bolt holes: exact circles
+        out = self.path("outline-cut.svg")
+        self.ok("offset", gasket, "-d", "0.1", "--outward", "--layer", "outline", "--svg", "cut", "-o", out)
+        self.assertIn('width="80.2mm" height="50.2mm"', read(out))
+
+
 class FitArcs(CurvesTestCase):
     def test_the_720_gon_offsets_into_a_handful_of_arcs(self):
         plain = polylines_of(self.ok("offset", data("circle720.json"), "-d", "2", "--outward"))
