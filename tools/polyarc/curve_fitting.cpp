@@ -87,7 +87,7 @@ struct Fitter {
   const Curve& curve;
   double tolerance;
   Polyline out;
-  std::size_t budget = 200000;  // fits tried, at most, whatever the curve does
+  std::size_t budget = 20000;  // fits tried, at most, whatever the curve does
 
   // The unit tangent in the direction of travel at t, for a piece of signed
   // parameter length `span` (negative: the curve is run backwards) that lies
@@ -196,7 +196,13 @@ struct Fitter {
 
 // Appends the fit of `curve` split into `pieces` equal parameter intervals.
 void fitCurve(const Curve& curve, int pieces, double tolerance, Polyline& out) {
-  Fitter fitter{curve, tolerance, Polyline{}};
+  // Distances to arcs of huge radius carry rounding errors of about 1e-13 of
+  // the curve's size, so no fit is asked to be closer than 1e-10 of it.
+  double extent = 0.0;
+  const Point2 first = curve.at(curve.t0);
+  for (int k = 1; k <= 16; ++k)
+    extent = std::max(extent, length(curve.at(curve.t0 + (curve.t1 - curve.t0) * k / 16) - first));
+  Fitter fitter{curve, std::max(tolerance, 1e-10 * extent), Polyline{}};
   const Point2 start = curve.at(curve.t0);
   fitter.out.vertices.push_back(BulgeVertex{start.x, start.y, 0.0});
   const double step = (curve.t1 - curve.t0) / pieces;
@@ -343,7 +349,9 @@ Polyline fitSpline(const Spline& s, double tolerance) {
 
 Polyline fitEllipseArc(const EllipseArc& e, double tolerance) {
   Curve curve{[&e](double t) { return e.centre + std::cos(t) * e.u + std::sin(t) * e.v; }, e.t0, e.t1};
-  const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(e.t1 - e.t0) / (std::numbers::pi / 2) - 1e-9)));
+  // Quarter turns at most per piece; a sweep that is not a number gets one.
+  const double quarters = std::ceil(std::abs(e.t1 - e.t0) / (std::numbers::pi / 2) - 1e-9);
+  const int pieces = quarters >= 1.0 && quarters <= 64.0 ? static_cast<int>(quarters) : 1;
   Polyline out;
   fitCurve(curve, pieces, tolerance, out);
   return out;

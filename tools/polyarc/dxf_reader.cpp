@@ -568,7 +568,8 @@ struct Reader {
         piece = fitEllipseArc(e, localTolerance(local, context));
       } else if (type == 4.0) {
         Spline spline;
-        spline.degree = static_cast<int>(next(94));
+        const double degree = next(94);
+        spline.degree = degree >= 1.0 && degree <= 30.0 ? static_cast<int>(degree) : 0;  // 0: not a spline
         const bool rational = next(73) != 0.0;
         next(74);
         const double knots = next(95), points = next(96);
