@@ -4,6 +4,7 @@
 #include "command_line.h"
 
 #include "chaining.h"
+#include "curve_fitting.h"
 #include "demo_gallery.h"
 #include "drawing.h"
 #include "dxf_reader.h"
@@ -11,6 +12,7 @@
 #include "file_io.h"
 #include "json_format.h"
 #include "progress.h"
+#include "svg_reader.h"
 #include "svg_writer.h"
 
 #include <polyarc/polyarc.hpp>
@@ -46,33 +48,34 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::optional<Format> formatNamed(const std::string& name, bool output, const char* option) {
+std::optional<Format> formatNamed(const std::string& name, const char* option) {
   const std::string key = lower(name);
   if (key.empty()) return std::nullopt;
   if (key == "json") return Format::Json;
   if (key == "dxf") return Format::Dxf;
-  if (key == "svg" && output) return Format::Svg;
-  throw UsageError(std::string("unknown ") + option + " '" + name + "': use " +
-                   (output ? "json, dxf or svg" : "json or dxf"));
+  if (key == "svg") return Format::Svg;
+  throw UsageError(std::string("unknown ") + option + " '" + name + "': use json, dxf or svg");
 }
 
 std::string sourceName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 // The chosen format, else the extension, else what the text looks like.
 Format inputFormat(const std::string& path, const std::string& text, const std::string& chosen) {
-  if (auto format = formatNamed(chosen, false, "--input-format")) return *format;
+  if (auto format = formatNamed(chosen, "--input-format")) return *format;
   const std::string ext = path == "-" ? "" : lowerExtension(path);
   if (ext == "json") return Format::Json;
   if (ext == "dxf") return Format::Dxf;
+  if (ext == "svg") return Format::Svg;
   if (looksLikeDxf(text)) return Format::Dxf;
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '{') return Format::Json;
+  if (first != std::string::npos && text[first] == '<' && looksLikeSvg(text)) return Format::Svg;
   throw UsageError("cannot tell the format of input '" + sourceName(path) +
-                   "': use a .json or .dxf file, or say which with --input-format");
+                   "': use a .json, .dxf or .svg file, or say which with --input-format");
 }
 
 Format outputFormat(const std::string& path, const std::string& chosen) {
-  if (auto format = formatNamed(chosen, true, "--format")) return *format;
+  if (auto format = formatNamed(chosen, "--format")) return *format;
   if (path == "-") return Format::Json;
   const std::string ext = lowerExtension(path);
   if (ext == "json") return Format::Json;
@@ -89,6 +92,8 @@ void checkFinite(double value, const char* option) {
 // What every command that reads drawings accepts.
 struct InputOptions {
   double gap = 1e-4;
+  double fitTolerance = kDefaultFitTolerance;
+  bool fitArcs = false;
   std::vector<std::string> layers;
   std::vector<std::string> excludeLayers;
   std::string inputFormat;
@@ -101,11 +106,20 @@ struct OutputOptions {
   std::string layerOut;
   bool keepInput = false;
   bool quiet = false;
+  std::string svgStyle = "preview";
 };
+
+// --svg cut asks for SVG, so standard output gets SVG unless --format says otherwise.
+Format outputFormatOf(const OutputOptions& out) {
+  if (out.format.empty() && out.path == "-" && out.svgStyle == "cut") return Format::Svg;
+  return outputFormat(out.path, out.format);
+}
 
 void checkInputOptions(const InputOptions& in) {
   checkFinite(in.gap, "--gap");
   if (in.gap < 0.0) throw UsageError("--gap must not be negative");
+  checkFinite(in.fitTolerance, "--fit-tolerance");
+  if (!(in.fitTolerance > 0.0)) throw UsageError("--fit-tolerance must be greater than 0");
 }
 
 // The library's tolerance argument: when given, all four tolerances take it.
@@ -144,7 +158,8 @@ Drawing readDrawing(const std::string& path, const InputOptions& in) {
   Drawing drawing;
   std::vector<std::string> layersSeen;
   std::string skipped;
-  if (inputFormat(path, text, in.inputFormat) == Format::Json) {
+  const Format format = inputFormat(path, text, in.inputFormat);
+  if (format == Format::Json) {
     drawing = parseJsonDrawing(text, source, in.gap);
     std::vector<DrawingPolyline> kept;
     for (DrawingPolyline& p : drawing.polylines) {
@@ -153,9 +168,20 @@ Drawing readDrawing(const std::string& path, const InputOptions& in) {
       if (filter.accepts(layer)) kept.push_back(std::move(p));
     }
     drawing.polylines = std::move(kept);
+  } else if (format == Format::Svg) {
+    SvgReadOptions options;
+    options.gap = in.gap;
+    options.fitTolerance = in.fitTolerance;
+    options.layers = filter;
+    SvgReadResult read = parseSvg(text, source, options);
+    skipped = describeSkipped(read.skipped);
+    if (!skipped.empty()) std::cerr << "polyarc: note: " << source << ": " << skipped << " elements\n";
+    layersSeen = std::move(read.layersSeen);
+    drawing = std::move(read.drawing);
   } else {
     DxfReadOptions options;
     options.gap = in.gap;
+    options.fitTolerance = in.fitTolerance;
     options.layers = filter;
     DxfReadResult read = parseDxf(text, source, options);
     skipped = describeSkipped(read.skipped);
@@ -170,6 +196,18 @@ Drawing readDrawing(const std::string& path, const InputOptions& in) {
                       (layersSeen.empty() ? std::string("(none)") : joined(layersSeen, 30)));
     }
     throw ToolError(source + ": holds no polylines" + (skipped.empty() ? "" : " (" + skipped + " entities)"));
+  }
+  if (in.fitArcs) {
+    std::size_t before = 0, after = 0;
+    for (DrawingPolyline& p : drawing.polylines) {
+      before += p.polyline.vertices.size();
+      p.polyline = fitArcsToLines(p.polyline, in.fitTolerance);
+      after += p.polyline.vertices.size();
+    }
+    if (after < before) {
+      std::cerr << "polyarc: note: " << source << ": --fit-arcs turned runs of short lines into arcs (" << before
+                << " vertices, now " << after << ")\n";
+    }
   }
   return drawing;
 }
@@ -362,7 +400,7 @@ void runOffset(const OffsetArgs& args) {
   options.roundCorners = !args.sharp;
   options.selfIntersecting = args.selfIntersecting;
   options.tolerances = tolerancesFor(args.tolerance);
-  const Format format = outputFormat(args.out.path, args.out.format);
+  const Format format = outputFormatOf(args.out);
   checkOutputTarget(args.out.path, {args.input});
 
   Drawing input = readDrawing(args.input, args.in);
@@ -384,11 +422,16 @@ void runOffset(const OffsetArgs& args) {
   const std::size_t made = offsetEvery(OffsetJob{input, side, args, options}, output, colours);
   if (made == 0) std::cerr << "polyarc: note: the offset left nothing\n";
 
+  if (format == Format::Svg && args.out.svgStyle == "cut") {
+    writeOutputFile(args.out.path, renderCutSvg(bare(output.polylines), output.units));
+    return;
+  }
   if (format == Format::Svg) {
     SvgPanel panel;
     panel.title = baseName(args.input) + ": offset by " + formatNumber(args.distance) +
                   (args.repeat > 1 ? " step " + formatNumber(*args.step) + " x" + std::to_string(args.repeat) : "");
     panel.inputs = bare(input.polylines);
+    panel.numbered = true;
     panel.results = bare(std::vector<DrawingPolyline>(output.polylines.end() - static_cast<std::ptrdiff_t>(made),
                                                       output.polylines.end()));
     panel.resultColours = colours;
@@ -443,7 +486,7 @@ void runCombine(const CombineArgs& args) {
   checkInputOptions(args.in);
   const Tolerances tolerances = tolerancesFor(args.tolerance);
   if (args.a == "-" && args.b == "-") throw UsageError("only one of A and B can be read from standard input");
-  const Format format = outputFormat(args.out.path, args.out.format);
+  const Format format = outputFormatOf(args.out);
   checkOutputTarget(args.out.path, {args.a, args.b});
   const Drawing drawingA = readDrawing(args.a, args.in);
   const Drawing drawingB = readDrawing(args.b, args.in);
@@ -474,6 +517,13 @@ void runCombine(const CombineArgs& args) {
     all.insert(all.end(), drawing.boundaries.begin(), drawing.boundaries.end());
     all.insert(all.end(), drawing.holes.begin(), drawing.holes.end());
     text = writeDxf(all, writeOptionsFor(drawingA));
+  } else if (args.out.svgStyle == "cut") {
+    std::vector<Polyline> all;
+    if (args.out.keepInput) all = {a.polyline, b.polyline};
+    for (const auto* list : {&drawing.boundaries, &drawing.holes}) {
+      for (const DrawingPolyline& p : *list) all.push_back(p.polyline);
+    }
+    text = renderCutSvg(all, drawingA.units);
   } else {
     SvgPanel panel;
     panel.title = lower(args.op) + " of " + baseName(args.a) + " and " + baseName(args.b);
@@ -489,16 +539,21 @@ void runCombine(const CombineArgs& args) {
 // as SVG what the tool reads from a DXF.
 void runConvert(const std::string& input, const InputOptions& in, const OutputOptions& out) {
   checkInputOptions(in);
-  const Format format = outputFormat(out.path, out.format);
+  const Format format = outputFormatOf(out);
   checkOutputTarget(out.path, {input});
   Drawing drawing = readDrawing(input, in);
   if (!out.layerOut.empty()) {
     for (DrawingPolyline& p : drawing.polylines) p.layer = resultLayer(out.layerOut, p.layer, 0.0);
   }
+  if (format == Format::Svg && out.svgStyle == "cut") {
+    writeOutputFile(out.path, renderCutSvg(bare(drawing.polylines), drawing.units));
+    return;
+  }
   if (format == Format::Svg) {
     SvgPanel panel;
     panel.title = baseName(input);
     panel.inputs = bare(drawing.polylines);
+    panel.numbered = true;
     writeOutputFile(out.path, renderSvg({panel}, 1, 800.0, ""));
     return;
   }
@@ -523,8 +578,16 @@ void addInputOptions(CLI::App* command, InputOptions& in) {
   command->add_option("--layer", in.layers, "Read only this layer (repeat for more; case is ignored)");
   command->add_option("--exclude-layer", in.excludeLayers, "Do not read this layer (repeatable)");
   command->add_option("--input-format", in.inputFormat,
-                      "json or dxf, for standard input or a file without a known extension (default: from the "
+                      "json, dxf or svg, for standard input or a file without a known extension (default: from the "
                       "extension, else from the first bytes)");
+  command
+      ->add_option("--fit-tolerance", in.fitTolerance,
+                   "Largest distance, in drawing units, between a curve (DXF ELLIPSE and SPLINE, SVG Bezier and "
+                   "elliptical arc, a stretched circle) and the arcs and lines it is read as; also for --fit-arcs")
+      ->capture_default_str();
+  command->add_flag("--fit-arcs", in.fitArcs,
+                    "Turn runs of short straight segments (a flattened circle or curve) back into arcs within "
+                    "--fit-tolerance before the work");
 }
 
 void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
@@ -533,6 +596,12 @@ void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
                    "Output file (.json, .dxf, .svg, or - for standard output, JSON unless --format says otherwise)")
       ->capture_default_str();
   command->add_option("--format", out.format, "json, dxf or svg: the output format whatever the file name says");
+  command
+      ->add_option("--svg", out.svgStyle,
+                   "SVG output: preview (fitted to the picture, with the input, a legend and numbered loops) or "
+                   "cut (true scale in the drawing's units, y up, hairline paths only, for a laser or plotter)")
+      ->check(CLI::IsMember({"preview", "cut"}))
+      ->capture_default_str();
   command->add_option("--layer-out", out.layerOut,
                       results ? "Layer of the results (default: the source layer); {layer} and {d} stand for the "
                                 "source layer and the distance"
@@ -549,7 +618,7 @@ void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
 int runCommandLine(int argc, char** argv) {
   CLI::App app{
       "polyarc: exact offsets and boolean combinations of polylines made of lines and arcs.\n"
-      "Reads JSON or DXF, writes JSON, DXF or SVG (chosen by the file extension or --format; - is\n"
+      "Reads JSON, DXF or SVG, writes JSON, DXF or SVG (chosen by the file extension or --format; - is\n"
       "standard input or output).",
       "polyarc"};
   app.set_version_flag("--version", std::string("polyarc ") + POLYARC_TOOL_VERSION);
@@ -558,7 +627,8 @@ int runCommandLine(int argc, char** argv) {
 
   OffsetArgs offset;
   CLI::App* offsetCommand = app.add_subcommand("offset", "Offset every polyline of INPUT by a distance.");
-  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, or - for standard input)")->required();
+  offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, .svg, or - for standard input)")
+      ->required();
   offsetCommand
       ->add_option("-d,--distance", offset.distance, "Offset distance; positive is left of the direction of travel")
       ->required();
@@ -593,8 +663,8 @@ int runCommandLine(int argc, char** argv) {
       app.add_subcommand("combine", "Combine the first closed polyline of A with the first closed polyline of B.");
   combineCommand->add_option("--op", combineArgs.op, "union, difference (A minus B), intersection or xor (any case)")
       ->required();
-  combineCommand->add_option("A", combineArgs.a, "First input drawing (.json or .dxf)")->required();
-  combineCommand->add_option("B", combineArgs.b, "Second input drawing (.json or .dxf)")->required();
+  combineCommand->add_option("A", combineArgs.a, "First input drawing (.json, .dxf or .svg)")->required();
+  combineCommand->add_option("B", combineArgs.b, "Second input drawing (.json, .dxf or .svg)")->required();
   combineCommand->add_option("--tolerance", combineArgs.tolerance, "Sets all the library's tolerances to T");
   addInputOptions(combineCommand, combineArgs.in);
   addOutputOptions(combineCommand, combineArgs.out, true);
@@ -605,7 +675,8 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* convertCommand = app.add_subcommand(
       "convert",
       "Write the polylines of INPUT unchanged in another format (e.g. a DXF as SVG, to see what polyarc reads).");
-  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, or - for standard input)")->required();
+  convertCommand->add_option("INPUT", convertInput, "Input drawing (.json, .dxf, .svg, or - for standard input)")
+      ->required();
   addInputOptions(convertCommand, convertIn);
   addOutputOptions(convertCommand, convertOut, false);
 

@@ -4,6 +4,7 @@
 #include "dxf_reader.h"
 
 #include "code_pages.h"
+#include "curve_fitting.h"
 #include "dxf_groups.h"
 
 #include <algorithm>
@@ -20,22 +21,8 @@ namespace {
 
 constexpr double kDegrees = std::numbers::pi / 180.0;
 
-// p -> (a x + b y + tx, c x + d y + ty): where block and object coordinates
-// land in the world's XY plane.
-struct Affine {
-  double a = 1.0, b = 0.0, c = 0.0, d = 1.0, tx = 0.0, ty = 0.0;
-
-  BulgeVertex apply(const BulgeVertex& v) const {
-    return BulgeVertex{a * v.x + b * v.y + tx, c * v.x + d * v.y + ty, v.bulge};
-  }
-  double determinant() const { return a * d - b * c; }
-  // A rotation and a uniform scale (perhaps mirrored) keep circles circles.
-  bool keepsCircles() const {
-    const double column1 = a * a + c * c, column2 = b * b + d * d;
-    const double slack = 1e-9 * std::max(column1, column2);
-    return std::abs(column1 - column2) <= slack && std::abs(a * b + c * d) <= slack;
-  }
-};
+// Where block and object coordinates land in the world's XY plane.
+using Affine = AffineMap;
 
 // `second` after `first`.
 Affine compose(const Affine& second, const Affine& first) {
@@ -148,16 +135,21 @@ struct Reader {
   void add(Polyline polyline, const Affine& local, const DxfEntity& entity, const std::string& layer,
            const Context& context) {
     if (!options.layers.accepts(layer)) return;
-    const Affine toWorld = compose(context.toWorld, local);
-    bool arcs = false;
-    for (const BulgeVertex& v : polyline.vertices) arcs = arcs || v.bulge != 0.0;
-    if (arcs && !toWorld.keepsCircles()) {
-      return skip(std::string(entity.kind) + " (an ellipse under a non-uniform block scale)");
+    if (polyline.vertices.empty()) return skip(std::string(entity.kind) + " (fewer than 2 vertices)");
+    for (const BulgeVertex& v : polyline.vertices) {
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) {
+        return skip(std::string(entity.kind) + " (non-finite coordinates)");
+      }
     }
-    const double turn = toWorld.determinant() < 0.0 ? -1.0 : 1.0;  // a mirror turns arcs the other way
-    for (BulgeVertex& v : polyline.vertices) {
-      v = toWorld.apply(v);
-      v.bulge *= turn;
+    // A mirror turns arcs the other way; a non-uniform scale makes them
+    // ellipse arcs, which are fitted with arcs.
+    addWorld(mapPolyline(polyline, compose(context.toWorld, local), options.fitTolerance), entity, layer, context);
+  }
+
+  // Adds a polyline already in world coordinates.
+  void addWorld(Polyline polyline, const DxfEntity& entity, const std::string& layer, const Context& context) {
+    if (!options.layers.accepts(layer)) return;
+    for (const BulgeVertex& v : polyline.vertices) {
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge)) {
         return skip(std::string(entity.kind) + " (non-finite coordinates)");
       }
@@ -358,6 +350,140 @@ struct Reader {
     add(std::move(polyline), c.extrusion.toWorld(), entity, layerOf(entity, context), context);
   }
 
+  // Adds a curve given in the coordinates of its context (world or block),
+  // fitted with arcs in world coordinates so that the tolerance holds there.
+  void addFitted(Polyline fitted, bool closed, const DxfEntity& entity, const Context& context) {
+    fitted.closed = closed;  // the repeated end vertex goes in addWorld
+    addWorld(std::move(fitted), entity, layerOf(entity, context), context);
+  }
+
+  void readEllipse(const DxfEntity& entity, const Context& context) {
+    Point2 centre, major;
+    double ratio = 1.0, start = 0.0, end = 2.0 * std::numbers::pi;
+    Extrusion extrusion;
+    for (const DxfGroup* g = entity.begin; g != entity.end; ++g) {
+      switch (g->code) {
+        case 10:
+          centre.x = number(*g);
+          break;
+        case 20:
+          centre.y = number(*g);
+          break;
+        case 11:
+          major.x = number(*g);
+          break;
+        case 21:
+          major.y = number(*g);
+          break;
+        case 40:
+          ratio = number(*g);
+          break;
+        case 41:
+          start = number(*g);
+          break;
+        case 42:
+          end = number(*g);
+          break;
+        case 210:
+        case 220:
+        case 230:
+          readExtrusion(*g, extrusion, number(*g));
+          break;
+        default:
+          break;
+      }
+    }
+    if (!extrusion.planar()) return skip("ELLIPSE (tilted out of the XY plane)");
+    if (!(std::hypot(major.x, major.y) > 0.0) || !(ratio > 0.0)) return skip("ELLIPSE (no size)");
+    // The centre and axis are world coordinates; the parameter runs counter-
+    // clockwise about the extrusion, so from below (normal -Z) clockwise.
+    const double side = extrusion.z < 0.0 ? -1.0 : 1.0;
+    EllipseArc e{centre, major, Point2{-side * ratio * major.y, side * ratio * major.x}, start, end};
+    double sweep = std::fmod(end - start, 2.0 * std::numbers::pi);
+    if (sweep <= 1e-12) sweep += 2.0 * std::numbers::pi;
+    const bool full = 2.0 * std::numbers::pi - sweep < 1e-9;
+    e.t1 = start + (full ? 2.0 * std::numbers::pi : sweep);
+    if (!std::isfinite(e.t0) || !std::isfinite(e.t1)) return skip("ELLIPSE (non-finite coordinates)");
+    addFitted(fitEllipseArc(mapEllipse(e, context.toWorld), options.fitTolerance), full, entity, context);
+  }
+
+  void readSplineEntity(const DxfEntity& entity, const Context& context) {
+    Spline spline;
+    std::vector<Point2> fit;
+    std::vector<double> heights;
+    Point2 startTangent, endTangent;
+    int flags = 0;
+    Extrusion extrusion;
+    for (const DxfGroup* g = entity.begin; g != entity.end; ++g) {
+      switch (g->code) {
+        case 70:
+          flags = integer(*g);
+          break;
+        case 71:
+          spline.degree = integer(*g);
+          break;
+        case 40:
+          spline.knots.push_back(number(*g));
+          break;
+        case 41:
+          spline.weights.push_back(number(*g));
+          break;
+        case 10:
+          spline.points.push_back(Point2{number(*g), 0.0});
+          break;
+        case 20:
+          if (!spline.points.empty()) spline.points.back().y = number(*g);
+          break;
+        case 30:
+          heights.push_back(number(*g));
+          break;
+        case 11:
+          fit.push_back(Point2{number(*g), 0.0});
+          break;
+        case 21:
+          if (!fit.empty()) fit.back().y = number(*g);
+          break;
+        case 31:
+          heights.push_back(number(*g));
+          break;
+        case 12:
+          startTangent.x = number(*g);
+          break;
+        case 22:
+          startTangent.y = number(*g);
+          break;
+        case 13:
+          endTangent.x = number(*g);
+          break;
+        case 23:
+          endTangent.y = number(*g);
+          break;
+        case 210:
+        case 220:
+        case 230:
+          readExtrusion(*g, extrusion, number(*g));
+          break;
+        default:
+          break;
+      }
+    }
+    for (const double z : heights) {
+      if (std::abs(z - heights[0]) > 1e-9 * (1.0 + std::abs(heights[0]))) return skip("SPLINE (3-D, not flat)");
+    }
+    if (!extrusion.planar()) return skip("SPLINE (tilted out of the XY plane)");
+    // Weights that are all 1 say nothing; fit points stand in when there are no control points.
+    if (std::all_of(spline.weights.begin(), spline.weights.end(), [](double w) { return w == 1.0; })) {
+      spline.weights.clear();
+    }
+    if (spline.points.empty() && fit.size() >= 2) spline = interpolatingSpline(fit, startTangent, endTangent);
+    if (!validSpline(spline)) return skip("SPLINE (malformed knots, weights or control points)");
+    const Polyline fitted = fitSpline(mapSpline(spline, context.toWorld), options.fitTolerance);
+    const auto& vs = fitted.vertices;
+    const bool closed = (flags & 1) != 0 || (vs.size() > 2 && std::hypot(vs.back().x - vs.front().x,
+                                                                         vs.back().y - vs.front().y) <= options.gap);
+    addFitted(fitted, closed, entity, context);
+  }
+
   // A HATCH's boundary paths, each a loop: a polyline path, or a path of line
   // and arc edges chained end to end.
   void readHatch(const DxfEntity& entity, const Context& context) {
@@ -426,8 +552,49 @@ struct Reader {
         // -start to -end.
         piece = counterClockwise ? arcPolyline(cx, cy, r, start * kDegrees, sweep * kDegrees)
                                  : arcPolyline(cx, cy, r, -start * kDegrees, -sweep * kDegrees);
+      } else if (type == 3.0) {
+        const double cx = next(10), cy = next(20), mx = next(11), my = next(21), ratio = next(40);
+        const double start = next(50) * kDegrees, stop = next(51) * kDegrees;
+        const bool counterClockwise = next(73) != 0.0;
+        // The angles are true angles in the ellipse's frame; a clockwise edge
+        // stores them mirrored, as arcs do.
+        const auto param = [&](double angle) { return std::atan2(std::sin(angle) / ratio, std::cos(angle)); };
+        const double p0 = param(counterClockwise ? start : -start), p1 = param(counterClockwise ? stop : -stop);
+        double sweep = std::fmod(counterClockwise ? p1 - p0 : p0 - p1, 2.0 * std::numbers::pi);
+        if (sweep <= 1e-12) sweep += 2.0 * std::numbers::pi;
+        if (!(ratio > 0.0) || !(std::hypot(mx, my) > 0.0)) return skip("HATCH boundary (malformed)");
+        const EllipseArc e{Point2{cx, cy}, Point2{mx, my}, Point2{-ratio * my, ratio * mx}, p0,
+                           p0 + (counterClockwise ? sweep : -sweep)};
+        piece = fitEllipseArc(e, localTolerance(local, context));
+      } else if (type == 4.0) {
+        Spline spline;
+        const double degree = next(94);
+        spline.degree = degree >= 1.0 && degree <= 30.0 ? static_cast<int>(degree) : 0;  // 0: not a spline
+        const bool rational = next(73) != 0.0;
+        next(74);
+        const double knots = next(95), points = next(96);
+        for (int k = 0; k < knots && !broken; ++k) spline.knots.push_back(next(40));
+        for (int k = 0; k < points && !broken; ++k) {
+          const double x = next(10), y = next(20);
+          spline.points.push_back(Point2{x, y});
+          if (rational && g != end && g->code == 42) spline.weights.push_back(next(42));
+        }
+        std::vector<Point2> fit;
+        Point2 startTangent, endTangent;
+        if (g != end && g->code == 97) {
+          const double fitCount = next(97);
+          for (int k = 0; k < fitCount && !broken; ++k) {
+            const double x = next(11), y = next(21);
+            fit.push_back(Point2{x, y});
+          }
+          if (g != end && g->code == 12) startTangent = Point2{next(12), next(22)};
+          if (g != end && g->code == 13) endTangent = Point2{next(13), next(23)};
+        }
+        if (spline.points.empty() && fit.size() >= 2) spline = interpolatingSpline(fit, startTangent, endTangent);
+        if (broken || !validSpline(spline)) return skip("HATCH boundary (malformed)");
+        piece = fitSpline(spline, localTolerance(local, context));
       } else {
-        return skip("HATCH boundary (ellipse or spline edges)");
+        return skip("HATCH boundary (an edge of unknown type)");
       }
       Shape edge;
       edge.entry.polyline = std::move(piece);
@@ -442,6 +609,15 @@ struct Reader {
       else
         skip("HATCH boundary (does not close)");
     }
+  }
+
+  // The fitting tolerance for a curve fitted in coordinates that `local` and
+  // the context then map into the world: the map may stretch by up to its
+  // Frobenius norm.
+  double localTolerance(const Affine& local, const Context& context) const {
+    const Affine m = compose(context.toWorld, local);
+    const double stretch = std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d);
+    return stretch > 0.0 && std::isfinite(stretch) ? options.fitTolerance / stretch : options.fitTolerance;
   }
 
   const Block* findBlock(std::string_view name) const {
@@ -554,6 +730,10 @@ struct Reader {
         readCircleEntity(entity, context);
       else if (kind == "HATCH")
         readHatch(entity, context);
+      else if (kind == "ELLIPSE")
+        readEllipse(entity, context);
+      else if (kind == "SPLINE")
+        readSplineEntity(entity, context);
       else if (kind == "INSERT")
         readInsert(entity, context);
       else if (kind == "SEQEND")

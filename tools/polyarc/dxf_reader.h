@@ -1,7 +1,8 @@
 // Reading polylines from ASCII DXF: LWPOLYLINE, POLYLINE/VERTEX sequences (2-D,
-// and 3-D ones that lie flat), CIRCLE, HATCH boundary paths, and loose LINE and
-// ARC entities; INSERTs are expanded with their blocks. Open pieces of a layer
-// are chained end to end into polylines, repeated entities dropped. Entities
+// and 3-D ones that lie flat), CIRCLE, HATCH boundary paths, loose LINE and
+// ARC entities, and ELLIPSE and SPLINE (fitted with arcs); INSERTs are expanded
+// with their blocks. Open pieces of a layer are chained end to end into
+// polylines, repeated entities dropped. Entities
 // in an object coordinate system with normal (0, 0, -1) are mirrored into
 // world coordinates. Every polyline keeps its entity's layer, decoded to UTF-8.
 #pragma once
@@ -16,8 +17,9 @@
 namespace polyarc {
 
 struct DxfReadOptions {
-  double gap = 1e-4;   // allowed between ends that chain, and between the ends of a loop
-  LayerFilter layers;  // which layers are read
+  double gap = 1e-4;           // allowed between ends that chain, and between the ends of a loop
+  LayerFilter layers;          // which layers are read
+  double fitTolerance = 0.01;  // ellipses and splines become arcs within this
 };
 
 struct DxfReadResult {

@@ -4,6 +4,8 @@
 // proportion to the drawing whatever its units.
 #include "svg_writer.h"
 
+#include "drawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -149,7 +151,109 @@ std::string strokeStyle(const char* colour, double width, const std::string& ext
              extra);
 }
 
+// Millimetres per drawing unit, and the SVG unit that writes the size
+// with its factor from drawing units, for each $INSUNITS code.
+struct CutUnit {
+  const char* name;
+  double factor;  // drawing units -> `name`
+  double millimetres;
+};
+
+CutUnit cutUnit(std::optional<int> units) {
+  switch (units.value_or(0)) {
+    case 1:
+      return CutUnit{"in", 1.0, 25.4};
+    case 2:
+      return CutUnit{"in", 12.0, 304.8};
+    case 3:
+      return CutUnit{"in", 63360.0, 1609344.0};
+    case 5:
+      return CutUnit{"cm", 1.0, 10.0};
+    case 6:
+      return CutUnit{"cm", 100.0, 1000.0};
+    case 7:
+      return CutUnit{"cm", 1e5, 1e6};
+    case 8:
+      return CutUnit{"in", 1e-6, 25.4e-6};
+    case 9:
+      return CutUnit{"in", 1e-3, 25.4e-3};
+    case 10:
+      return CutUnit{"in", 36.0, 914.4};
+    case 11:
+      return CutUnit{"mm", 1e-7, 1e-7};
+    case 12:
+      return CutUnit{"mm", 1e-6, 1e-6};
+    case 13:
+      return CutUnit{"mm", 1e-3, 1e-3};
+    case 14:
+      return CutUnit{"cm", 10.0, 100.0};
+    case 15:
+      return CutUnit{"mm", 1e4, 1e4};
+    case 16:
+      return CutUnit{"mm", 1e5, 1e5};
+    default:
+      return CutUnit{"mm", 1.0, 1.0};  // millimetres, and drawings that name no unit
+  }
+}
+
+// Path data in drawing coordinates (y up): a counter-clockwise arc turns
+// from +x towards +y, which is SVG's positive sweep direction.
+std::string cutPathData(const Polyline& p) {
+  const auto& vs = p.vertices;
+  if (vs.empty()) return "";
+  std::string d = cat("M", formatNumber(vs[0].x), " ", formatNumber(vs[0].y));
+  const auto segment = [&](const BulgeVertex& a, const BulgeVertex& b) {
+    const double chord = std::hypot(b.x - a.x, b.y - a.y);
+    if (a.bulge == 0.0 || chord == 0.0 || std::abs(a.bulge) < 1e-12) {
+      d += cat(" L", formatNumber(b.x), " ", formatNumber(b.y));
+      return;
+    }
+    const std::string radius = formatNumber(chord * (1.0 + a.bulge * a.bulge) / (4.0 * std::abs(a.bulge)));
+    d += cat(" A", radius, " ", radius, " 0 ", std::abs(a.bulge) > 1.0 ? "1 " : "0 ", a.bulge > 0.0 ? "1 " : "0 ",
+             formatNumber(b.x), " ", formatNumber(b.y));
+  };
+  for (std::size_t i = 0; i + 1 < vs.size(); ++i) segment(vs[i], vs[i + 1]);
+  if (p.closed && vs.size() > 1) {
+    segment(vs.back(), vs.front());
+    d += " Z";
+  }
+  return d;
+}
+
 }  // namespace
+
+std::string renderCutSvg(const std::vector<Polyline>& polylines, std::optional<int> units) {
+  Box box;
+  for (const Polyline& p : polylines) addPolyline(box, p);
+  if (box.empty()) box.add(0.0, 0.0);
+  double w = box.maxX - box.minX, h = box.maxY - box.minY;
+  const CutUnit unit = cutUnit(units);
+  // A drawing with no extent still needs a picture with one.
+  const double tiny = 1e-3 / unit.millimetres;
+  if (!(w > 0.0)) w = tiny;
+  if (!(h > 0.0)) h = tiny;
+  const double hairline = 0.01 / unit.millimetres;  // 0.01 mm, thinner than any cutter's beam
+  // The frame in 12 digits: the noise of the last bits of 80.2 - (-0.1)
+  // says nothing about the picture's size.
+  const auto frame = [](double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.12g", value);
+    return std::string(buffer);
+  };
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += cat("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", frame(w * unit.factor), unit.name, "\" height=\"",
+             frame(h * unit.factor), unit.name, "\" viewBox=\"", frame(box.minX), " ", frame(-box.maxY), " ", frame(w),
+             " ", frame(h), "\">\n");
+  out += cat("  <g transform=\"scale(1, -1)\" fill=\"none\" stroke=\"#000000\" stroke-width=\"", formatNumber(hairline),
+             "\">\n");
+  for (const Polyline& p : polylines) {
+    const std::string d = cutPathData(p);
+    if (!d.empty()) out += cat("    <path d=\"", d, "\"/>\n");
+  }
+  out += "  </g>\n</svg>\n";
+  return out;
+}
 
 std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double cellSize, const std::string& heading) {
   columns = std::max(1, std::min(columns, static_cast<int>(std::max<std::size_t>(panels.size(), 1))));
@@ -210,11 +314,38 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
     for (const Polyline& p : panel.holes) region += cat(region.empty() ? "" : " ", pathData(m, p));
     appendPath(out, region,
                cat("fill=\"", kBoundaryColour, "\" fill-opacity=\"0.22\" fill-rule=\"evenodd\" stroke=\"none\""));
-    for (const Polyline& p : panel.inputs) appendPath(out, pathData(m, p), strokeStyle(kInputColour, stroke * 1.6));
+    // Open polylines are dashed, with a dot at each end, so that a loop left
+    // open by a gap stands out.
+    const auto dashed = [&](const Polyline& p) {
+      return p.closed ? std::string() : cat(" stroke-dasharray=\"", num(stroke * 5), " ", num(stroke * 3), "\"");
+    };
+    const auto ends = [&](const Polyline& p, const char* colour) {
+      if (p.closed || p.vertices.empty()) return;
+      for (const BulgeVertex* v : {&p.vertices.front(), &p.vertices.back()}) {
+        out += cat("    <circle cx=\"", num(m.x(v->x)), "\" cy=\"", num(m.y(v->y)), "\" r=\"", num(stroke * 2.2),
+                   "\" fill=\"", colour, "\"/>\n");
+      }
+    };
+    for (const Polyline& p : panel.inputs) {
+      appendPath(out, pathData(m, p), strokeStyle(kInputColour, stroke * 1.6, dashed(p)));
+      ends(p, kInputColour);
+    }
     for (std::size_t i = 0; i < panel.results.size(); ++i) {
       const int colour = i < panel.resultColours.size() ? panel.resultColours[i] : 0;
       const std::size_t slot = static_cast<std::size_t>(std::abs(colour)) % (sizeof kPalette / sizeof kPalette[0]);
-      appendPath(out, pathData(m, panel.results[i]), strokeStyle(kPalette[slot], stroke));
+      appendPath(out, pathData(m, panel.results[i]), strokeStyle(kPalette[slot], stroke, dashed(panel.results[i])));
+      ends(panel.results[i], kPalette[slot]);
+    }
+    // Each input is numbered at its first vertex, in the order of the file
+    // (the numbers the tool's notes and JSON lists count in, from 0).
+    if (panel.numbered) {
+      for (std::size_t i = 0; i < panel.inputs.size(); ++i) {
+        const Polyline& p = panel.inputs[i];
+        if (p.vertices.empty()) continue;
+        out += cat("    <text class=\"loop-number\" x=\"", num(m.x(p.vertices[0].x) + stroke * 2), "\" y=\"",
+                   num(m.y(p.vertices[0].y) - stroke * 2),
+                   "\" font-family=\"sans-serif\" font-size=\"11\" fill=\"#555\">", std::to_string(i), "</text>\n");
+      }
     }
     for (const Polyline& p : panel.boundaries) appendPath(out, pathData(m, p), strokeStyle(kBoundaryColour, stroke));
     for (const Polyline& p : panel.holes) {
@@ -226,8 +357,11 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
   }
 
   // The legend names only what the picture holds, one entry after another.
-  bool anyResults = false, anyRegions = false, anyHoles = false;
+  bool anyResults = false, anyRegions = false, anyHoles = false, anyOpen = false;
   for (const SvgPanel& panel : panels) {
+    for (const auto* list : {&panel.inputs, &panel.results}) {
+      for (const Polyline& p : *list) anyOpen = anyOpen || !p.closed;
+    }
     anyResults = anyResults || !panel.results.empty();
     anyRegions = anyRegions || !panel.boundaries.empty();
     anyHoles = anyHoles || !panel.holes.empty();
@@ -252,6 +386,7 @@ std::string renderSvg(const std::vector<SvgPanel>& panels, int columns, double c
           "combined region (boundary)", 180);
   }
   if (anyHoles) entry(line(kHoleColour, " stroke-dasharray=\"6 3\""), "hole", 40);
+  if (anyOpen) entry(line(kInputColour, " stroke-dasharray=\"5 3\""), "open (not a loop)", 110);
   out += "  </g>\n";
   out += "</svg>\n";
   return out;

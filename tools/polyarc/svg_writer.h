@@ -5,6 +5,7 @@
 
 #include <polyarc/types.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,13 @@ struct SvgPanel {
   std::vector<int> resultColours;    // palette index per result (missing: 0)
   std::vector<Polyline> boundaries;  // combine result regions
   std::vector<Polyline> holes;       // cut out of the boundaries
+  bool numbered = false;             // label each input with its index
 };
+
+// A cutting file: the polylines at true scale, `width` and `height` in the
+// drawing's units ($INSUNITS; none counts as millimetres), the viewBox in
+// drawing coordinates under a y flip so that y points up, hairline paths only.
+std::string renderCutSvg(const std::vector<Polyline>& polylines, std::optional<int> units);
 
 // One SVG with the panels in a grid of `columns`, each `cellSize` pixels
 // square, under an optional heading, with a legend line at the foot.

@@ -279,15 +279,28 @@ class Entities(DrawingTestCase):
         signs = sorted(math.copysign(1, area(p)) for p in plates)
         self.assertEqual(signs, [-1, -1] + [1] * 7)
 
-    def test_non_uniform_scale_skips_arcs_with_a_note_and_keeps_lines(self):
+    def test_non_uniform_scale_fits_the_ellipses_and_keeps_lines_exact(self):
         doc = ezdxf.new("R2000")
         block = doc.blocks.new("B")
         block.add_line((0, 0), (1, 1))
         block.add_circle((0, 0), 1)
-        doc.modelspace().add_blockref("B", (5, 5), dxfattribs={"xscale": 2, "yscale": 1})
-        result = self.ok("convert", self.save(doc))
-        self.assertIn("1 CIRCLE (an ellipse under a non-uniform block scale)", result.stderr)
-        self.assertEqual(polylines_of(result)[0]["vertices"], [[5, 5, 0], [7, 6, 0]])
+        block.add_arc((0, 0), 2, 0, 90)
+        doc.modelspace().add_blockref("B", (5, 5), dxfattribs={"xscale": 2, "yscale": 1, "rotation": 30})
+        result = self.ok("convert", self.save(doc), "--fit-tolerance", "0.001")
+        self.assertNotIn("skipped", result.stderr)
+        polylines = polylines_of(result)
+        c, s = math.cos(math.radians(30)), math.sin(math.radians(30))
+        place = lambda x, y: (5 + c * 2 * x - s * y, 5 + s * 2 * x + c * y)
+        self.assertEqual(len(polylines), 3)
+        for vertex, k in zip(polylines[0]["vertices"], range(2)):  # the line, exactly
+            self.assertEqual(vertex[2], 0)
+            for got, want in zip(vertex[:2], place(k, k)):
+                self.assertAlmostEqual(got, want, places=12)
+        ellipse = [place(math.cos(t / 100 * math.tau), math.sin(t / 100 * math.tau)) for t in range(100)]
+        arc = [place(2 * math.cos(t / 100 * math.pi / 2), 2 * math.sin(t / 100 * math.pi / 2)) for t in range(101)]
+        for points, polyline in ((ellipse, polylines[1]), (arc, polylines[2])):
+            for point in points:
+                self.assertLess(distance_to_polyline(point, polyline), 0.001 + 1e-9)
 
     def test_block_entities_on_layer_0_take_the_insert_layer(self):
         doc = self.block_drawing()

@@ -6,6 +6,7 @@
 #include "dxf_reader.h"
 #include "dxf_writer.h"
 #include "json_format.h"
+#include "svg_reader.h"
 
 #include <polyarc/polyarc.hpp>
 
@@ -130,8 +131,8 @@ TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
                                             {10, "1"},
                                             {20, "1"},
                                             {0, "SEQEND"},
-                                            {0, "SPLINE"},
-                                            {0, "SPLINE"}}),
+                                            {0, "MTEXT"},
+                                            {0, "MTEXT"}}),
                                "t.dxf", {});
   ASSERT_EQ(result.drawing.polylines.size(), 1u);
   const Polyline& circle = result.drawing.polylines[0].polyline;
@@ -139,7 +140,7 @@ TEST(DxfReader, CircleBecomesTwoHalfArcsAndMeshesAreCountedAsSkipped) {
   ASSERT_EQ(circle.vertices.size(), 2u);
   expectVertex(circle.vertices[0], 7, 5, 1);
   expectVertex(circle.vertices[1], 3, 5, 1);
-  EXPECT_EQ(describeSkipped(result.skipped), "skipped 1 POLYLINE (mesh), 2 SPLINE");
+  EXPECT_EQ(describeSkipped(result.skipped), "skipped 2 MTEXT, 1 POLYLINE (mesh)");
 }
 
 TEST(DxfReader, PaperSpaceEntitiesAreNotPartOfTheDrawing) {
@@ -262,9 +263,40 @@ const SkipCase kSkipCases[] = {
     {"ZeroLengthLineAndRadius",
      dxfEntities({{0, "LINE"}, {10, "1"}, {20, "1"}, {11, "1"}, {21, "1"}, {0, "ARC"}, {40, "0"}}),
      "skipped 1 ARC (zero radius), 1 LINE (no length)"},
-    {"HatchWithSplineEdge",
+    {"HatchWithTruncatedSplineEdge",
      dxfEntities({{0, "HATCH"}, {100, "AcDbHatch"}, {91, "1"}, {92, "1"}, {93, "1"}, {72, "4"}, {94, "3"}, {75, "0"}}),
-     "skipped 1 HATCH boundary (ellipse or spline edges)"},
+     "skipped 1 HATCH boundary (malformed)"},
+    {"HatchWithUnknownEdgeType",
+     dxfEntities({{0, "HATCH"}, {100, "AcDbHatch"}, {91, "1"}, {92, "1"}, {93, "1"}, {72, "7"}, {75, "0"}}),
+     "skipped 1 HATCH boundary (an edge of unknown type)"},
+    {"SplineWithTooFewKnots",
+     dxfEntities({{0, "SPLINE"},
+                  {71, "2"},
+                  {40, "0"},
+                  {40, "1"},
+                  {10, "0"},
+                  {20, "0"},
+                  {10, "1"},
+                  {20, "0"},
+                  {10, "2"},
+                  {20, "1"}}),
+     "skipped 1 SPLINE (malformed knots, weights or control points)"},
+    {"SplineOutOfThePlane",
+     dxfEntities({{0, "SPLINE"},
+                  {71, "1"},
+                  {40, "0"},
+                  {40, "0"},
+                  {40, "1"},
+                  {40, "1"},
+                  {10, "0"},
+                  {20, "0"},
+                  {30, "0"},
+                  {10, "1"},
+                  {20, "0"},
+                  {30, "2"}}),
+     "skipped 1 SPLINE (3-D, not flat)"},
+    {"EllipseWithoutSize", dxfEntities({{0, "ELLIPSE"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "0"}, {40, "0.5"}}),
+     "skipped 1 ELLIPSE (no size)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SkippedEntities, testing::ValuesIn(kSkipCases),
@@ -422,6 +454,76 @@ TEST(JsonFormat, WrittenNumbersReadBackExactly) {
     EXPECT_EQ(got[k].bulge, want[k].bulge);
   }
   EXPECT_EQ(back.polylines[0].distance, 2.5);
+}
+
+// Path data as programs write it tersely: numbers run together ("10-5",
+// ".5.5"), arc flags without separators, implicit repeated commands. Each
+// document is y-down and 100 mm high, so (x, y) is read as (x, 100 - y).
+struct PathCase {
+  std::string name;
+  std::string d;
+  std::vector<BulgeVertex> vertices;
+  bool closed;
+};
+
+const std::vector<PathCase> kPathCases = {
+    {"RunTogetherNumbers", "M0,0L10-5.5.5-1", {{0, 100, 0}, {10, 105.5, 0}, {0.5, 101, 0}}, false},
+    {"ImplicitLinesAfterMove", "m 1 1 2 0 0 2 z", {{1, 99, 0}, {3, 99, 0}, {3, 97, 0}}, true},
+    {"HorizontalAndVerticalRelative",
+     "M 5 5 h 10 v 10 H 5 Z",
+     {{5, 95, 0}, {15, 95, 0}, {15, 85, 0}, {5, 85, 0}},
+     true},
+    // Sweep flag 0 turns counter-clockwise as seen on the page, and the
+    // drawing, read the right way up, turns the same way: a positive bulge.
+    {"ArcFlagsWithoutSeparators", "M0 0a5 5 0 1010 0", {{0, 100, 1}, {10, 100, 0}}, false},
+    {"ArcTooSmallIsScaledUp", "M0 0 A 1 1 0 0 1 10 0", {{0, 100, -1}, {10, 100, 0}}, false},
+    {"ZeroRadiusArcIsALine", "M0 0 A 0 5 0 0 0 10 0", {{0, 100, 0}, {10, 100, 0}}, false},
+};
+
+class SvgPaths : public testing::TestWithParam<PathCase> {};
+
+TEST_P(SvgPaths, ReadAsTheSpecificationSays) {
+  const std::string text =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' "
+      "viewBox='0 0 100 100'><path d='" +
+      GetParam().d + "'/></svg>";
+  const auto result = parseSvg(text, "t.svg", {});
+  ASSERT_EQ(result.drawing.polylines.size(), 1u);
+  const Polyline& p = result.drawing.polylines[0].polyline;
+  EXPECT_EQ(p.closed, GetParam().closed);
+  ASSERT_EQ(p.vertices.size(), GetParam().vertices.size());
+  for (std::size_t i = 0; i < p.vertices.size(); ++i) {
+    const BulgeVertex& want = GetParam().vertices[i];
+    EXPECT_NEAR(p.vertices[i].x, want.x, 1e-9);
+    EXPECT_NEAR(p.vertices[i].y, want.y, 1e-9);
+    EXPECT_NEAR(p.vertices[i].bulge, want.bulge, 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, SvgPaths, testing::ValuesIn(kPathCases),
+                         [](const testing::TestParamInfo<PathCase>& row) { return row.param.name; });
+
+TEST(SvgReader, MalformedDocumentsAreErrorsThatSayWhere) {
+  const auto errorIn = [](const std::string& text) {
+    try {
+      parseSvg(text, "t.svg", {});
+    } catch (const ToolError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_NE(errorIn("<svg><path d='M 0 0 L 5'/></svg>").find("malformed path data"), std::string::npos);
+  EXPECT_NE(errorIn("<svg>\n<g transform='wobble(3)'><path d='M0 0 L1 1'/></g></svg>").find("line 2"),
+            std::string::npos);
+  EXPECT_NE(errorIn("<svg><path d='M0 0 L1 1></svg>").find("malformed SVG"), std::string::npos);
+  EXPECT_NE(errorIn("<html></html>").find("not an SVG document"), std::string::npos);
+  // What is only defined, hidden or not a shape draws nothing.
+  const auto quiet = parseSvg(
+      "<svg><defs><circle r='3'/></defs><rect width='4' height='4' display='none'/>"
+      "<text>hi</text><path d='M0 0 L1 1'/><use href='#a'/></svg>",
+      "t.svg", {});
+  EXPECT_EQ(quiet.drawing.polylines.size(), 1u);
+  EXPECT_EQ(describeSkipped(quiet.skipped), "skipped 1 use");
 }
 
 }  // namespace

@@ -10,6 +10,12 @@ target_compile_options(tools_polyarc_parsers_test PRIVATE ${POLYARC_WARNINGS})
 gtest_discover_tests(tools_polyarc_parsers_test TEST_PREFIX "tools_polyarc_parsers." DISCOVERY_TIMEOUT 60
                      NO_PRETTY_VALUES)
 
+add_executable(tools_polyarc_curves_test ${CMAKE_CURRENT_LIST_DIR}/curves_test.cpp)
+target_link_libraries(tools_polyarc_curves_test PRIVATE polyarc_tool GTest::gtest GTest::gtest_main)
+target_compile_options(tools_polyarc_curves_test PRIVATE ${POLYARC_WARNINGS})
+gtest_discover_tests(tools_polyarc_curves_test TEST_PREFIX "tools_polyarc_curves." DISCOVERY_TIMEOUT 60
+                     NO_PRETTY_VALUES)
+
 # Debian's interpreter, whose ezdxf is the Debian package.
 if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
   set(Python3_EXECUTABLE /usr/bin/python3)
@@ -22,6 +28,11 @@ foreach(group OffsetCommand CombineCommand Formats SvgOutput DemoCommand Errors)
   add_test(NAME tools_polyarc_cli_${group}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cli_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
   set_tests_properties(tools_polyarc_cli_${group} PROPERTIES TIMEOUT 300)
+endforeach()
+foreach(group DxfCurves SvgInput CutOutput FitArcs Preview)
+  add_test(NAME tools_polyarc_curves_${group}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/curves_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
+  set_tests_properties(tools_polyarc_curves_${group} PROPERTIES TIMEOUT 300)
 endforeach()
 foreach(group Selection Chaining Entities Encoding Safety Conventions Progress)
   add_test(NAME tools_polyarc_drawings_${group}
