@@ -68,10 +68,27 @@ bool lineStartPassesEnd(const RawOffsetSegment& seg2, Point2 p) {
   return dir.x * step.x + dir.y * step.y < 0;
 }
 
+// The bulge of the stretch between an arc's old end and its moved one, from
+// the bulges before and after the move (tan of the difference of the quarter
+// sweeps).
+double movedStretchBulge(double oldBulge, double newBulge) {
+  return std::tan(std::atan(newBulge) - std::atan(oldBulge));
+}
+
+// The sides of a kite along the extended segments: the bulges from the first
+// segment's moved end to the tip and from the tip to the second one's moved
+// start (0 where a segment is straight).
+struct KiteSides {
+  double first = 0.0;
+  double second = 0.0;
+};
+
 // Records the kite of a sharp corner that met at tip across a gap.
-void recordMiter(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, Point2 tip, JoinOutput& out) {
+void recordMiter(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, Point2 tip, KiteSides sides,
+                 JoinOutput& out) {
   if (out.kites == nullptr) return;
-  out.kites->push_back(MiterKite{seg1.sourceVertex, position(seg1.end), tip, position(seg2.start)});
+  out.kites->push_back(
+      MiterKite{seg1.sourceVertex, position(seg1.end), tip, position(seg2.start), sides.first, sides.second});
 }
 
 // Where the moved lines of two straight segments part or cross, as a
@@ -185,7 +202,7 @@ void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bo
   }
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, r.point, out);
+      if (!turn.crossing) recordMiter(seg1, seg2, r.point, KiteSides{}, out);
       emit(out.polyline, r.point, 0.0);
       return;
     case JoinStyle::Arc:
@@ -227,10 +244,12 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   // point beyond seg1's end and off the arc.
   turn.gap = (t > 1 && !onArc) || seg1.arcCollapsed || (turn.sharpPossible && !roundCorners());
   switch (pickJoinStyle(turn)) {
-    case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
-      emit(polyline, p, arcStartingAt(seg2, c2, p).bulge);
+    case JoinStyle::Meet: {
+      const double bulge2 = arcStartingAt(seg2, c2, p).bulge;
+      if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{0.0, movedStretchBulge(seg2.start.bulge, bulge2)}, out);
+      emit(polyline, p, bulge2);
       return;
+    }
     case JoinStyle::Arc:
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
       return;
@@ -265,11 +284,14 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
       !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !lineStartPassesEnd(seg2, p);
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
-    case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
-      polyline.vertices.back().bulge = arcEndingAt(seg1, c1, p, polyline).bulge;
+    case JoinStyle::Meet: {
+      const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
+      const double oldBulge1 = polyline.vertices.back().bulge;
+      if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{movedStretchBulge(oldBulge1, bulge1), 0.0}, out);
+      polyline.vertices.back().bulge = bulge1;
       emit(polyline, p, 0.0);
       return;
+    }
     case JoinStyle::Arc:
     case JoinStyle::Direct:
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
@@ -303,11 +325,18 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   turn.sharpPossible = !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
-    case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
-      polyline.vertices.back().bulge = arcEndingAt(seg1, c1, p, polyline).bulge;
-      emit(polyline, p, arcStartingAt(seg2, c2, p).bulge);
+    case JoinStyle::Meet: {
+      const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
+      const double oldBulge1 = polyline.vertices.back().bulge;
+      const double bulge2 = arcStartingAt(seg2, c2, p).bulge;
+      if (!turn.crossing) {
+        const KiteSides sides{movedStretchBulge(oldBulge1, bulge1), movedStretchBulge(seg2.start.bulge, bulge2)};
+        recordMiter(seg1, seg2, p, sides, out);
+      }
+      polyline.vertices.back().bulge = bulge1;
+      emit(polyline, p, bulge2);
       return;
+    }
     case JoinStyle::Arc:
     case JoinStyle::Direct:
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
