@@ -238,8 +238,9 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   // A collapsed arc is no side of a corner to extend, and a sharp corner that
   // would fold a segment back along itself leaves no crossing for slicing to
   // cut at: both are joined as with round corners.
-  turn.sharpPossible =
-      !seg1.arcCollapsed && !lineEndPassesStart(seg1, p, polyline) && !arcStartingAt(seg2, c2, p).foldsBack;
+  // Whether a sharp corner is possible matters only with sharp corners.
+  turn.sharpPossible = !roundCorners() && !seg1.arcCollapsed && !lineEndPassesStart(seg1, p, polyline) &&
+                       !arcStartingAt(seg2, c2, p).foldsBack;
   // Sharp corners extend whatever does not cross; round ones bridge only a
   // point beyond seg1's end and off the arc.
   turn.gap = (t > 1 && !onArc) || seg1.arcCollapsed || (turn.sharpPossible && !roundCorners());
@@ -280,8 +281,8 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   }
   CornerTurn turn;
   turn.crossing = 0 <= t && t <= 1 && pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
-  turn.sharpPossible =
-      !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !lineStartPassesEnd(seg2, p);
+  turn.sharpPossible = !roundCorners() && !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack &&
+                       !lineStartPassesEnd(seg2, p);
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
@@ -322,7 +323,8 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   CornerTurn turn;
   turn.crossing =
       pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
-  turn.sharpPossible = !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
+  turn.sharpPossible =
+      !roundCorners() && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
