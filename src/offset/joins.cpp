@@ -99,6 +99,65 @@ double parameterSlack(const RawOffsetSegment& seg) {
   return length > 0 ? pointTolerance() / length : 0.0;
 }
 
+// Where two moved segments touch within the point tolerance at an end of
+// one of them: seg2's start on seg1 (as it runs from the polyline's last
+// vertex) or seg1's end on seg2. Where they meet at a shallow angle the
+// crossing of their lines and circles is ill-conditioned (it can miss the
+// ends by far more than the tolerance), while the distance of an end from
+// the other segment is not.
+enum class EndTouch { None, SecondStart, FirstEnd };
+
+EndTouch touchAtEnds(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const Polyline& polyline) {
+  if (seg1.arcCollapsed || seg2.arcCollapsed) return EndTouch::None;
+  const double tol = pointTolerance();
+  const BulgeVertex& last = polyline.vertices.back();
+  const Point2 s2 = position(seg2.start);
+  const Point2 e1 = position(seg1.end);
+  if (!nearlyEqual(s2, last, tol) &&
+      distanceSquared(closestPointOnSegment(last, makeVertex(e1, 0.0), s2), s2) <= tol * tol) {
+    return EndTouch::SecondStart;
+  }
+  if (!nearlyEqual(e1, seg2.end, tol) &&
+      distanceSquared(closestPointOnSegment(seg2.start, seg2.end, e1), e1) <= tol * tol) {
+    return EndTouch::FirstEnd;
+  }
+  return EndTouch::None;
+}
+
+// Joins seg1 and seg2 where they touch at an end (see touchAtEnds), as at
+// a crossing: the one that runs past the touching end is cut back there.
+// c2 is seg2's circle when seg2 is an arc. False when they do not touch.
+bool meetAtTouch(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const ArcCircle* c2, JoinOutput& out) {
+  Polyline& polyline = out.polyline;
+  switch (touchAtEnds(seg1, seg2, polyline)) {
+    case EndTouch::None:
+      return false;
+    case EndTouch::SecondStart: {
+      const Point2 s2 = position(seg2.start);
+      if (!isStraight(seg1)) {
+        const ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
+        const MovedArc moved = arcEndingAt(seg1, c1, s2, polyline);
+        if (moved.foldsBack) return false;
+        polyline.vertices.back().bulge = moved.bulge;
+      }
+      emit(polyline, seg2.start);
+      return true;
+    }
+    case EndTouch::FirstEnd: {
+      const Point2 e1 = position(seg1.end);
+      double bulge = 0.0;
+      if (c2 != nullptr) {
+        const MovedArc moved = arcStartingAt(seg2, *c2, e1);
+        if (moved.foldsBack) return false;
+        bulge = moved.bulge;
+      }
+      emit(polyline, e1, bulge);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 JoinStyle pickJoinStyle(const CornerTurn& turn) {
@@ -220,6 +279,7 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
   LineCircleIntersect r = intersectLineCircle(position(seg1.start), position(seg1.end), c2.radius, c2.center);
   if (r.count == 0) {
+    if (meetAtTouch(seg1, seg2, &c2, out)) return;
     connectWithArc(seg1, seg2, negativeDistance, polyline, false);
     return;
   }
@@ -235,6 +295,7 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   bool onArc = pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
   CornerTurn turn;
   turn.crossing = 0 <= t && t <= 1 && onArc;
+  if (!turn.crossing && meetAtTouch(seg1, seg2, &c2, out)) return;
   // A collapsed arc is no side of a corner to extend, and a sharp corner that
   // would fold a segment back along itself leaves no crossing for slicing to
   // cut at: both are joined as with round corners.
@@ -266,6 +327,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
   LineCircleIntersect r = intersectLineCircle(position(seg2.start), position(seg2.end), c1.radius, c1.center);
   if (r.count == 0) {
+    if (meetAtTouch(seg1, seg2, nullptr, out)) return;
     connectWithArc(seg1, seg2, negativeDistance, polyline, false);
     return;
   }
@@ -281,6 +343,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   }
   CornerTurn turn;
   turn.crossing = 0 <= t && t <= 1 && pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
+  if (!turn.crossing && meetAtTouch(seg1, seg2, nullptr, out)) return;
   turn.sharpPossible = !roundCorners() && !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack &&
                        !lineStartPassesEnd(seg2, p);
   turn.gap = true;  // whatever does not cross is bridged
@@ -308,6 +371,7 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   Point2 p;
   switch (r.kind) {
     case CircleCircleKind::NoPoints:
+      if (meetAtTouch(seg1, seg2, &c2, out)) return;
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
       return;
     case CircleCircleKind::SameCircle:
@@ -323,6 +387,7 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   CornerTurn turn;
   turn.crossing =
       pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
+  if (!turn.crossing && meetAtTouch(seg1, seg2, &c2, out)) return;
   turn.sharpPossible =
       !roundCorners() && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
   turn.gap = true;  // whatever does not cross is bridged
