@@ -107,36 +107,44 @@ double parameterSlack(const RawOffsetSegment& seg) {
 // the other segment is not.
 enum class EndTouch { None, SecondStart, FirstEnd };
 
-EndTouch touchAtEnds(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const Polyline& polyline) {
+// Whether p lies within tol of the segment from s to e; circle is the
+// segment's circle when it is an arc, so that most points far from it are
+// told by their distance from the circle before the closest point.
+bool nearSegment(const BulgeVertex& s, const BulgeVertex& e, const ArcCircle* circle, Point2 p, double tol) {
+  if (circle != nullptr && !(std::abs(std::sqrt(distanceSquared(p, circle->center)) - circle->radius) <= tol)) {
+    return false;
+  }
+  return distanceSquared(closestPointOnSegment(s, e, p), p) <= tol * tol;
+}
+
+// c1 and c2 are the circles of the segments that are arcs (nullptr for a
+// line).
+EndTouch touchAtEnds(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const ArcCircle* c1,
+                     const ArcCircle* c2, const Polyline& polyline) {
   if (seg1.arcCollapsed || seg2.arcCollapsed) return EndTouch::None;
   const double tol = pointTolerance();
   const BulgeVertex& last = polyline.vertices.back();
   const Point2 s2 = position(seg2.start);
   const Point2 e1 = position(seg1.end);
-  if (!nearlyEqual(s2, last, tol) &&
-      distanceSquared(closestPointOnSegment(last, makeVertex(e1, 0.0), s2), s2) <= tol * tol) {
-    return EndTouch::SecondStart;
-  }
-  if (!nearlyEqual(e1, seg2.end, tol) &&
-      distanceSquared(closestPointOnSegment(seg2.start, seg2.end, e1), e1) <= tol * tol) {
-    return EndTouch::FirstEnd;
-  }
+  if (!nearlyEqual(s2, last, tol) && nearSegment(last, makeVertex(e1, 0.0), c1, s2, tol)) return EndTouch::SecondStart;
+  if (!nearlyEqual(e1, seg2.end, tol) && nearSegment(seg2.start, seg2.end, c2, e1, tol)) return EndTouch::FirstEnd;
   return EndTouch::None;
 }
 
 // Joins seg1 and seg2 where they touch at an end (see touchAtEnds), as at
 // a crossing: the one that runs past the touching end is cut back there.
-// c2 is seg2's circle when seg2 is an arc. False when they do not touch.
-bool meetAtTouch(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const ArcCircle* c2, JoinOutput& out) {
+// c1 and c2 are the circles of the arcs among them. False when they do not
+// touch.
+bool meetAtTouch(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const ArcCircle* c1, const ArcCircle* c2,
+                 JoinOutput& out) {
   Polyline& polyline = out.polyline;
-  switch (touchAtEnds(seg1, seg2, polyline)) {
+  switch (touchAtEnds(seg1, seg2, c1, c2, polyline)) {
     case EndTouch::None:
       return false;
     case EndTouch::SecondStart: {
       const Point2 s2 = position(seg2.start);
-      if (!isStraight(seg1)) {
-        const ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
-        const MovedArc moved = arcEndingAt(seg1, c1, s2, polyline);
+      if (c1 != nullptr) {
+        const MovedArc moved = arcEndingAt(seg1, *c1, s2, polyline);
         if (moved.foldsBack) return false;
         polyline.vertices.back().bulge = moved.bulge;
       }
@@ -279,7 +287,7 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
   LineCircleIntersect r = intersectLineCircle(position(seg1.start), position(seg1.end), c2.radius, c2.center);
   if (r.count == 0) {
-    if (meetAtTouch(seg1, seg2, &c2, out)) return;
+    if (meetAtTouch(seg1, seg2, nullptr, &c2, out)) return;
     connectWithArc(seg1, seg2, negativeDistance, polyline, false);
     return;
   }
@@ -295,7 +303,7 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   bool onArc = pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
   CornerTurn turn;
   turn.crossing = 0 <= t && t <= 1 && onArc;
-  if (!turn.crossing && meetAtTouch(seg1, seg2, &c2, out)) return;
+  if (!turn.crossing && meetAtTouch(seg1, seg2, nullptr, &c2, out)) return;
   // A collapsed arc is no side of a corner to extend, and a sharp corner that
   // would fold a segment back along itself leaves no crossing for slicing to
   // cut at: both are joined as with round corners.
@@ -327,7 +335,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
   LineCircleIntersect r = intersectLineCircle(position(seg2.start), position(seg2.end), c1.radius, c1.center);
   if (r.count == 0) {
-    if (meetAtTouch(seg1, seg2, nullptr, out)) return;
+    if (meetAtTouch(seg1, seg2, &c1, nullptr, out)) return;
     connectWithArc(seg1, seg2, negativeDistance, polyline, false);
     return;
   }
@@ -343,7 +351,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   }
   CornerTurn turn;
   turn.crossing = 0 <= t && t <= 1 && pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
-  if (!turn.crossing && meetAtTouch(seg1, seg2, nullptr, out)) return;
+  if (!turn.crossing && meetAtTouch(seg1, seg2, &c1, nullptr, out)) return;
   turn.sharpPossible = !roundCorners() && !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack &&
                        !lineStartPassesEnd(seg2, p);
   turn.gap = true;  // whatever does not cross is bridged
@@ -371,7 +379,7 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   Point2 p;
   switch (r.kind) {
     case CircleCircleKind::NoPoints:
-      if (meetAtTouch(seg1, seg2, &c2, out)) return;
+      if (meetAtTouch(seg1, seg2, &c1, &c2, out)) return;
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
       return;
     case CircleCircleKind::SameCircle:
@@ -387,7 +395,7 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   CornerTurn turn;
   turn.crossing =
       pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
-  if (!turn.crossing && meetAtTouch(seg1, seg2, &c2, out)) return;
+  if (!turn.crossing && meetAtTouch(seg1, seg2, &c1, &c2, out)) return;
   turn.sharpPossible =
       !roundCorners() && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
   turn.gap = true;  // whatever does not cross is bridged
