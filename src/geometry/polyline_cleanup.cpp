@@ -85,7 +85,7 @@ std::vector<BulgeVertex> mergeCollinearRuns(const std::vector<BulgeVertex>& v, b
       run.push_back(b);
       Point2 pa = position(a);
       Point2 pc = position(c);
-      if (between(pa, position(b), pc) && runNearLine(run, pa, pc, tol.length)) {
+      if (between(pa, position(b), pc) && runNearLine(run, pa, pc, 0.5 * tol.length)) {
         dropped[i] = true;
         continue;
       }

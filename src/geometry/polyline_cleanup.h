@@ -25,9 +25,12 @@ double pathLengthOfSegment(const BulgeVertex& s, const BulgeVertex& e);
 // vertex itself for the first and last segment of an open polyline, so that
 // open ends stay where they are), keeping the bulge of the segment that leaves
 // it. A vertex between two straight segments is dropped when it, and every
-// vertex dropped before it in the same run, lies within the length tolerance
-// of the straight line that replaces them and the path does not turn back
-// there. An arc of more than a half turn whose chord is below minChord (a
+// vertex dropped before it in the same run, lies within half the length
+// tolerance of the straight line that replaces them and the path does not
+// turn back there: like the merging of a short segment's ends at its middle,
+// that moves the boundary by at most half the tolerance, so that two copies
+// of a shape that fall either side of the threshold (scaled or moved) still
+// give offsets within the tolerance of each other. An arc of more than a half turn whose chord is below minChord (a
 // nearly full circle given as one segment) is split at its middle into two
 // arcs of half its sweep, so that no later step mistakes its ends for one
 // point. A polyline that shrinks below two vertices comes back with what is

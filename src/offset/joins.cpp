@@ -68,10 +68,27 @@ bool lineStartPassesEnd(const RawOffsetSegment& seg2, Point2 p) {
   return dir.x * step.x + dir.y * step.y < 0;
 }
 
+// The bulge of the stretch between an arc's old end and its moved one, from
+// the bulges before and after the move (tan of the difference of the quarter
+// sweeps).
+double movedStretchBulge(double oldBulge, double newBulge) {
+  return std::tan(std::atan(newBulge) - std::atan(oldBulge));
+}
+
+// The sides of a kite along the extended segments: the bulges from the first
+// segment's moved end to the tip and from the tip to the second one's moved
+// start (0 where a segment is straight).
+struct KiteSides {
+  double first = 0.0;
+  double second = 0.0;
+};
+
 // Records the kite of a sharp corner that met at tip across a gap.
-void recordMiter(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, Point2 tip, JoinOutput& out) {
+void recordMiter(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, Point2 tip, KiteSides sides,
+                 JoinOutput& out) {
   if (out.kites == nullptr) return;
-  out.kites->push_back(MiterKite{seg1.sourceVertex, position(seg1.end), tip, position(seg2.start)});
+  out.kites->push_back(
+      MiterKite{seg1.sourceVertex, position(seg1.end), tip, position(seg2.start), sides.first, sides.second});
 }
 
 // Where the moved lines of two straight segments part or cross, as a
@@ -80,6 +97,73 @@ void recordMiter(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, Poi
 double parameterSlack(const RawOffsetSegment& seg) {
   double length = std::sqrt(distanceSquared(position(seg.start), position(seg.end)));
   return length > 0 ? pointTolerance() / length : 0.0;
+}
+
+// Where two moved segments touch within the point tolerance at an end of
+// one of them: seg2's start on seg1 (as it runs from the polyline's last
+// vertex) or seg1's end on seg2. Where they meet at a shallow angle the
+// crossing of their lines and circles is ill-conditioned (it can miss the
+// ends by far more than the tolerance), while the distance of an end from
+// the other segment is not.
+enum class EndTouch { None, SecondStart, FirstEnd };
+
+// Whether p lies within tol of the segment from s to e; circle is the
+// segment's circle when it is an arc, so that most points far from it are
+// told by their distance from the circle before the closest point.
+bool nearSegment(const BulgeVertex& s, const BulgeVertex& e, const ArcCircle* circle, Point2 p, double tol) {
+  if (circle != nullptr && !(std::abs(std::sqrt(distanceSquared(p, circle->center)) - circle->radius) <= tol)) {
+    return false;
+  }
+  return distanceSquared(closestPointOnSegment(s, e, p), p) <= tol * tol;
+}
+
+// c1 and c2 are the circles of the segments that are arcs (nullptr for a
+// line).
+EndTouch touchAtEnds(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const ArcCircle* c1,
+                     const ArcCircle* c2, const Polyline& polyline) {
+  if (seg1.arcCollapsed || seg2.arcCollapsed) return EndTouch::None;
+  const double tol = pointTolerance();
+  const BulgeVertex& last = polyline.vertices.back();
+  const Point2 s2 = position(seg2.start);
+  const Point2 e1 = position(seg1.end);
+  if (!nearlyEqual(s2, last, tol) && nearSegment(last, makeVertex(e1, 0.0), c1, s2, tol)) return EndTouch::SecondStart;
+  if (!nearlyEqual(e1, seg2.end, tol) && nearSegment(seg2.start, seg2.end, c2, e1, tol)) return EndTouch::FirstEnd;
+  return EndTouch::None;
+}
+
+// Joins seg1 and seg2 where they touch at an end (see touchAtEnds), as at
+// a crossing: the one that runs past the touching end is cut back there.
+// c1 and c2 are the circles of the arcs among them. False when they do not
+// touch.
+bool meetAtTouch(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const ArcCircle* c1, const ArcCircle* c2,
+                 JoinOutput& out) {
+  Polyline& polyline = out.polyline;
+  switch (touchAtEnds(seg1, seg2, c1, c2, polyline)) {
+    case EndTouch::None:
+      return false;
+    case EndTouch::SecondStart: {
+      const Point2 s2 = position(seg2.start);
+      if (c1 != nullptr) {
+        const MovedArc moved = arcEndingAt(seg1, *c1, s2, polyline);
+        if (moved.foldsBack) return false;
+        polyline.vertices.back().bulge = moved.bulge;
+      }
+      emit(polyline, seg2.start);
+      return true;
+    }
+    case EndTouch::FirstEnd: {
+      const Point2 e1 = position(seg1.end);
+      double bulge = 0.0;
+      if (c2 != nullptr) {
+        const MovedArc moved = arcStartingAt(seg2, *c2, e1);
+        if (moved.foldsBack) return false;
+        bulge = moved.bulge;
+      }
+      emit(polyline, e1, bulge);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -185,7 +269,7 @@ void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bo
   }
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, r.point, out);
+      if (!turn.crossing) recordMiter(seg1, seg2, r.point, KiteSides{}, out);
       emit(out.polyline, r.point, 0.0);
       return;
     case JoinStyle::Arc:
@@ -203,6 +287,7 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   ArcCircle c2 = circleOfArc(seg2.start, seg2.end);
   LineCircleIntersect r = intersectLineCircle(position(seg1.start), position(seg1.end), c2.radius, c2.center);
   if (r.count == 0) {
+    if (meetAtTouch(seg1, seg2, nullptr, &c2, out)) return;
     connectWithArc(seg1, seg2, negativeDistance, polyline, false);
     return;
   }
@@ -218,19 +303,23 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   bool onArc = pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
   CornerTurn turn;
   turn.crossing = 0 <= t && t <= 1 && onArc;
+  if (!turn.crossing && meetAtTouch(seg1, seg2, nullptr, &c2, out)) return;
   // A collapsed arc is no side of a corner to extend, and a sharp corner that
   // would fold a segment back along itself leaves no crossing for slicing to
   // cut at: both are joined as with round corners.
-  turn.sharpPossible =
-      !seg1.arcCollapsed && !lineEndPassesStart(seg1, p, polyline) && !arcStartingAt(seg2, c2, p).foldsBack;
+  // Whether a sharp corner is possible matters only with sharp corners.
+  turn.sharpPossible = !roundCorners() && !seg1.arcCollapsed && !lineEndPassesStart(seg1, p, polyline) &&
+                       !arcStartingAt(seg2, c2, p).foldsBack;
   // Sharp corners extend whatever does not cross; round ones bridge only a
   // point beyond seg1's end and off the arc.
   turn.gap = (t > 1 && !onArc) || seg1.arcCollapsed || (turn.sharpPossible && !roundCorners());
   switch (pickJoinStyle(turn)) {
-    case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
-      emit(polyline, p, arcStartingAt(seg2, c2, p).bulge);
+    case JoinStyle::Meet: {
+      const double bulge2 = arcStartingAt(seg2, c2, p).bulge;
+      if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{0.0, movedStretchBulge(seg2.start.bulge, bulge2)}, out);
+      emit(polyline, p, bulge2);
       return;
+    }
     case JoinStyle::Arc:
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
       return;
@@ -246,6 +335,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   ArcCircle c1 = circleOfArc(seg1.start, seg1.end);
   LineCircleIntersect r = intersectLineCircle(position(seg2.start), position(seg2.end), c1.radius, c1.center);
   if (r.count == 0) {
+    if (meetAtTouch(seg1, seg2, &c1, nullptr, out)) return;
     connectWithArc(seg1, seg2, negativeDistance, polyline, false);
     return;
   }
@@ -261,15 +351,19 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   }
   CornerTurn turn;
   turn.crossing = 0 <= t && t <= 1 && pointIsWithinArcSweep(c1, seg1.start, seg1.end, p);
-  turn.sharpPossible =
-      !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !lineStartPassesEnd(seg2, p);
+  if (!turn.crossing && meetAtTouch(seg1, seg2, &c1, nullptr, out)) return;
+  turn.sharpPossible = !roundCorners() && !seg2.arcCollapsed && !arcEndingAt(seg1, c1, p, polyline).foldsBack &&
+                       !lineStartPassesEnd(seg2, p);
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
-    case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
-      polyline.vertices.back().bulge = arcEndingAt(seg1, c1, p, polyline).bulge;
+    case JoinStyle::Meet: {
+      const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
+      const double oldBulge1 = polyline.vertices.back().bulge;
+      if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{movedStretchBulge(oldBulge1, bulge1), 0.0}, out);
+      polyline.vertices.back().bulge = bulge1;
       emit(polyline, p, 0.0);
       return;
+    }
     case JoinStyle::Arc:
     case JoinStyle::Direct:
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
@@ -285,6 +379,7 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   Point2 p;
   switch (r.kind) {
     case CircleCircleKind::NoPoints:
+      if (meetAtTouch(seg1, seg2, &c1, &c2, out)) return;
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
       return;
     case CircleCircleKind::SameCircle:
@@ -300,14 +395,23 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   CornerTurn turn;
   turn.crossing =
       pointIsWithinArcSweep(c1, seg1.start, seg1.end, p) && pointIsWithinArcSweep(c2, seg2.start, seg2.end, p);
-  turn.sharpPossible = !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
+  if (!turn.crossing && meetAtTouch(seg1, seg2, &c1, &c2, out)) return;
+  turn.sharpPossible =
+      !roundCorners() && !arcEndingAt(seg1, c1, p, polyline).foldsBack && !arcStartingAt(seg2, c2, p).foldsBack;
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
-    case JoinStyle::Meet:
-      if (!turn.crossing) recordMiter(seg1, seg2, p, out);
-      polyline.vertices.back().bulge = arcEndingAt(seg1, c1, p, polyline).bulge;
-      emit(polyline, p, arcStartingAt(seg2, c2, p).bulge);
+    case JoinStyle::Meet: {
+      const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
+      const double oldBulge1 = polyline.vertices.back().bulge;
+      const double bulge2 = arcStartingAt(seg2, c2, p).bulge;
+      if (!turn.crossing) {
+        const KiteSides sides{movedStretchBulge(oldBulge1, bulge1), movedStretchBulge(seg2.start.bulge, bulge2)};
+        recordMiter(seg1, seg2, p, sides, out);
+      }
+      polyline.vertices.back().bulge = bulge1;
+      emit(polyline, p, bulge2);
       return;
+    }
     case JoinStyle::Arc:
     case JoinStyle::Direct:
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);

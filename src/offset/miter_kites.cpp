@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "geometry/measures.h"
 #include "geometry/predicates.h"
+#include "geometry/segment.h"
 
 namespace polyarc {
 
@@ -20,9 +22,17 @@ bool insideKite(const MiterKite& k, Point2 p, double tolerance) {
   for (int i = 0; i < 4; ++i) {
     if (side * orient2d(q[(i + 3) % 4], q[i], q[(i + 1) % 4]) < 0) return false;
   }
+  const BulgeVertex b[4] = {makeVertex(k.corner, 0.0), makeVertex(k.first, k.firstBulge), makeVertex(k.tip, k.tipBulge),
+                            makeVertex(k.second, 0.0)};
+  int winding = 0;
+  for (int i = 0; i < 4; ++i) winding += segmentWindingContribution(b[i], b[(i + 1) % 4], p);
+  if (winding == 0) return false;
+  const double tol2 = tolerance * tolerance;
   for (int i = 0; i < 4; ++i) {
-    if (q[i].x == q[(i + 1) % 4].x && q[i].y == q[(i + 1) % 4].y) continue;  // a side of no length bounds nothing
-    if (!(side * lineDistance(q[i], q[(i + 1) % 4], p) > tolerance)) return false;
+    const BulgeVertex& s = b[i];
+    const BulgeVertex& e = b[(i + 1) % 4];
+    if (s.x == e.x && s.y == e.y) continue;  // a side of no length bounds nothing
+    if (!(distanceSquared(closestPointOnSegment(s, e, p), p) > tol2)) return false;
   }
   return true;
 }
@@ -35,10 +45,13 @@ KiteSet makeKiteSet(std::vector<MiterKite> kites) {
   if (set.kites.empty()) return set;
   set.index = makeSpatialIndex(static_cast<std::uint32_t>(set.kites.size()));
   for (const MiterKite& k : set.kites) {
-    double minX = std::min({k.corner.x, k.first.x, k.tip.x, k.second.x});
-    double minY = std::min({k.corner.y, k.first.y, k.tip.y, k.second.y});
-    double maxX = std::max({k.corner.x, k.first.x, k.tip.x, k.second.x});
-    double maxY = std::max({k.corner.y, k.first.y, k.tip.y, k.second.y});
+    // The arc sides may bulge past the four points.
+    BoundingBox a = segmentBounds(makeVertex(k.first, k.firstBulge), makeVertex(k.tip, 0.0));
+    BoundingBox b = segmentBounds(makeVertex(k.tip, k.tipBulge), makeVertex(k.second, 0.0));
+    double minX = std::min({k.corner.x, a.minX, b.minX});
+    double minY = std::min({k.corner.y, a.minY, b.minY});
+    double maxX = std::max({k.corner.x, a.maxX, b.maxX});
+    double maxY = std::max({k.corner.y, a.maxY, b.maxY});
     addBox(set.index, minX, minY, maxX, maxY);
   }
   finishIndex(set.index);

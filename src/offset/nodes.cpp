@@ -1,8 +1,9 @@
-// Merging cut points into nodes: spatial index for the neighbours, union-find
-// for the groups.
+// Merging cut points into nodes: a grid of tolerance-sized cells for the
+// neighbours, union-find for the groups.
 #include "offset/nodes.h"
 
-#include "geometry/spatial_index.h"
+#include <algorithm>
+#include <cmath>
 
 namespace polyarc {
 
@@ -24,24 +25,52 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   nodes.nodeOfPoint.assign(n, 0);
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
-  SpatialIndex index = makeSpatialIndex(n);
-  for (const Point2& p : points) addBox(index, p.x, p.y, p.x, p.y);
-  finishIndex(index);
-  const double tol2 = tolerance * tolerance;
-  std::vector<std::uint32_t> stack;
+  // The neighbours come from a grid of cells twice as wide as the tolerance
+  // (so that rounding in the cell numbers cannot push a neighbour two cells
+  // away): a point's neighbours lie in its own cell or the eight around it. The finite
+  // points are sorted by cell, so each column of three cells is one run of
+  // the sorted list. The groups are the connected sets of neighbours, so they
+  // do not depend on the order in which pairs are found.
+  struct Cell {
+    std::int64_t x;
+    std::int64_t y;
+    std::uint32_t point;
+  };
+  const double size = tolerance > 0 ? 2.0 * tolerance : 1.0;
+  auto cellOf = [&](double c) {
+    // Clamped far out: two points within the tolerance still get cells at
+    // most one apart.
+    return static_cast<std::int64_t>(std::floor(std::clamp(c / size, -0x1.0p62, 0x1.0p62)));
+  };
+  std::vector<Cell> cells;
+  cells.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const Point2 p = points[i];
-    visitBox(index, boxAround(p, tolerance), stack, [&](std::uint32_t j) {
-      if (j != i && distanceSquared(p, points[j]) <= tol2) {
-        std::uint32_t a = findRoot(parent, i);
+    if (std::isfinite(p.x) && std::isfinite(p.y)) cells.push_back(Cell{cellOf(p.x), cellOf(p.y), i});
+  }
+  auto before = [](const Cell& a, const Cell& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.point < b.point;
+  };
+  std::sort(cells.begin(), cells.end(), before);
+  const double tol2 = tolerance * tolerance;
+  for (const Cell& c : cells) {
+    const Point2 p = points[c.point];
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      const Cell from{c.x + dx, c.y - 1, 0};
+      auto it = std::lower_bound(cells.begin(), cells.end(), from, before);
+      for (; it != cells.end() && it->x == from.x && it->y <= c.y + 1; ++it) {
+        const std::uint32_t j = it->point;
+        if (j == c.point || !(distanceSquared(p, points[j]) <= tol2)) continue;
+        std::uint32_t a = findRoot(parent, c.point);
         std::uint32_t b = findRoot(parent, j);
-        // The smaller index stays the root, so the groups' first points do
-        // not depend on the order of the visits.
+        // The smaller index stays the root, so a group's first point stands
+        // for it.
         if (a < b) parent[b] = a;
         if (b < a) parent[a] = b;
       }
-      return true;
-    });
+    }
   }
   std::vector<std::uint32_t> idOfRoot(n, 0xFFFFFFFFu);
   for (std::uint32_t i = 0; i < n; ++i) {

@@ -16,7 +16,7 @@ struct CutNodes {
 };
 
 // Merges points within tolerance of each other (and, through chains of such
-// neighbours, further) into nodes with a spatial index and union-find. Node
+// neighbours, further) into nodes with a grid and union-find. Node
 // ids count the nodes in the order of their first point; a node stands at its
 // first point. A point that is not finite is a node of its own.
 CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance);

@@ -36,11 +36,21 @@ struct ClearanceTest {
   }
 };
 
+// An upper bound on the length of the segment from s to e: an arc of bulge b
+// is r 4 atan|b| long with r = chord (1 + b^2) / (4 |b|), and atan|b| <= |b|.
+double segmentLengthBound(const BulgeVertex& s, const BulgeVertex& e) {
+  return std::sqrt(distanceSquared(position(s), position(e))) * (1.0 + s.bulge * s.bulge);
+}
+
 // Whether a piece stays clear of the source, judged from the points inside
 // it: its inner vertices and the middles of its first and last segments (a
 // piece of one segment has no inner vertex), and no segment of it touches the
 // source. Its ends sit on cut points, where the raw offset meets itself at
-// about the distance, and so decide nothing.
+// about the distance, and so decide nothing. Every point of a segment lies
+// within half its length of a tested point, which is farther than
+// |distance| - tolerance from the source: only a segment longer than twice
+// that (less the slack of the crossing test) can reach the source between
+// them, so only those are tested for crossings.
 bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
@@ -50,7 +60,9 @@ bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   for (std::size_t i = 1; i + 1 < m; ++i) {
     if (!test.clear(position(c[i]))) return false;
   }
+  const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
   for (std::size_t i = 0; i + 1 < m; ++i) {
+    if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
     if (test.crosses(c[i], c[i + 1])) return false;
   }
   return true;
@@ -510,25 +522,64 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   std::vector<std::uint32_t> stack;
   const double reach = kNearVertexInTolerances * tolerance;
   const double tol2 = reach * reach;
-  for (std::size_t i = 0; i < n; ++i) {
-    // The segments that meet at vertex i, and the one it is cut on.
-    const bool first = i == 0 && !raw.closed;
-    const bool last = i + 1 == n && !raw.closed;
-    const std::size_t before = first ? segments : prevIndex(i, n);
-    const std::size_t after = last ? segments : i;
-    const std::size_t own = last ? i - 1 : i;
-    const Point2 v = position(raw.vertices[i]);
-    visitBox(rawIndex, boxAround(v, reach), stack, [&](std::uint32_t j) {
-      if (j == before || j == after) return true;
-      Point2 q = closestPointOnSegment(raw.vertices[j], segmentEnd(raw, j), v);
-      if (distanceSquared(q, v) <= tol2) {
-        // Both cuts at q, so that they are one node whatever the merging
-        // distance; the vertex's own pieces move there by at most the reach.
-        addCutPoint(cuts, raw, j, q);
-        addCutPoint(cuts, raw, static_cast<std::uint32_t>(own), q);
+  // The vertices are looked up in runs of consecutive ones, one index query
+  // for each run's box: the raw offset runs on from vertex to vertex, so a
+  // run's neighbours are mostly the same segments.
+  constexpr std::size_t kRun = 8;
+  struct Touch {
+    std::uint32_t vertex;
+    std::uint32_t segment;
+    Point2 at;
+  };
+  std::vector<Touch> touches;
+  for (std::size_t first = 0; first < n; first += kRun) {
+    const std::size_t last = std::min(n, first + kRun);
+    BoundingBox box = boxAround(position(raw.vertices[first]), reach);
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const BulgeVertex& v = raw.vertices[i];
+      box.minX = std::min(box.minX, v.x - reach);
+      box.minY = std::min(box.minY, v.y - reach);
+      box.maxX = std::max(box.maxX, v.x + reach);
+      box.maxY = std::max(box.maxY, v.y + reach);
+    }
+    const std::size_t runTouches = touches.size();
+    visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
+      const BulgeVertex& s = raw.vertices[j];
+      const BulgeVertex& e = segmentEnd(raw, j);
+      // Every point of the segment lies within half its chord times
+      // max(1, |bulge|) of the chord's middle (its sagitta is |bulge| times
+      // half the chord): vertices farther than that plus the reach are
+      // passed over without the closest point.
+      const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
+      const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
+      const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
+      for (std::size_t i = first; i < last; ++i) {
+        // The segments that meet at vertex i.
+        const bool atStart = i == 0 && !raw.closed;
+        const bool atEnd = i + 1 == n && !raw.closed;
+        const std::size_t before = atStart ? segments : prevIndex(i, n);
+        const std::size_t after = atEnd ? segments : i;
+        if (j == before || j == after) continue;
+        const Point2 v = position(raw.vertices[i]);
+        if (!(distanceSquared(v, middle) <= bound * bound)) continue;
+        Point2 q = closestPointOnSegment(s, e, v);
+        if (distanceSquared(q, v) <= tol2) touches.push_back(Touch{static_cast<std::uint32_t>(i), j, q});
       }
       return true;
     });
+    // By vertex, each vertex's segments in the order the index gives them.
+    std::stable_sort(touches.begin() + static_cast<std::ptrdiff_t>(runTouches), touches.end(),
+                     [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
+  }
+  for (const Touch& t : touches) {
+    // Both cuts at the nearest point, so that they are one node whatever the
+    // merging distance; the vertex's own pieces move there by at most the
+    // reach. The vertex is cut on the segment it starts (the last one's
+    // segment for the end of an open raw offset).
+    const bool atEnd = t.vertex + 1 == n && !raw.closed;
+    const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
+    addCutPoint(cuts, raw, t.segment, t.at);
+    addCutPoint(cuts, raw, own, t.at);
   }
 }
 
