@@ -9,11 +9,9 @@
 
 #include <cmath>
 
-#include "combine/containment.h"
 #include "combine/node_stitching.h"
 #include "combine/nodes.h"
 #include "combine/pieces.h"
-#include "combine/slice_collection.h"
 #include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
@@ -297,9 +295,9 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   const SpatialIndex indexOfA = buildSegmentIndex(a);
   const SpatialIndex indexOfB = buildSegmentIndex(b);
   // The indexes bound every segment only when all coordinates are finite.
-  const Inputs in{IndexedInput{a, hasFiniteCoordinates(a) ? &indexOfA : nullptr},
-                  IndexedInput{b, hasFiniteCoordinates(b) ? &indexOfB : nullptr}, signedArea(a) < 0.0,
-                  signedArea(b) < 0.0, tolerance};
+  const Inputs in{IndexedInput{a, allFinite(a) ? &indexOfA : nullptr},
+                  IndexedInput{b, allFinite(b) ? &indexOfB : nullptr}, signedArea(a) < 0.0, signedArea(b) < 0.0,
+                  tolerance};
 
   IntersectionResults results;
   findIntersections(a, b, indexOfA, results);

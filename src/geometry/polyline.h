@@ -101,6 +101,10 @@ inline std::size_t segmentCount(const Polyline& p) {
   return p.closed ? n : n - 1;
 }
 
+// Reverses a polyline in place; every segment keeps its arc with the sweep
+// direction flipped.
+void reverseDirection(Polyline& polyline);
+
 void addVertex(Polyline& p, double x, double y, double bulge);
 inline void addVertex(Polyline& p, const BulgeVertex& v) { addVertex(p, v.x, v.y, v.bulge); }
 
