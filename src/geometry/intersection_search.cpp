@@ -128,10 +128,19 @@ struct HeldPoint {
   Point2 point;
 };
 
+// The records one search appended, from firstNew on, with their start flags.
+struct NewRecords {
+  std::vector<IntersectionRecord>& recs;
+  std::size_t firstNew;
+  const std::vector<std::uint8_t>& atStart;
+};
+
 template <class Neighbours, class KeyOf>
-void dropCrossingsTheEndingPairHolds(std::vector<IntersectionRecord>& recs, std::size_t firstNew,
-                                     const std::vector<std::uint8_t>& atStart, std::vector<HeldPoint> held, double eps,
-                                     Neighbours&& neighbours, KeyOf&& keyOf) {
+void dropCrossingsTheEndingPairHolds(NewRecords added, std::vector<HeldPoint> held, double eps, Neighbours&& neighbours,
+                                     KeyOf&& keyOf) {
+  std::vector<IntersectionRecord>& recs = added.recs;
+  const std::size_t firstNew = added.firstNew;
+  const std::vector<std::uint8_t>& atStart = added.atStart;
   bool any = false;
   for (std::uint8_t f : atStart) any = any || f != kAtNoStart;
   if (!any) return;
@@ -294,7 +303,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
            b < segmentCount(polyline);
   };
   dropCrossingsTheEndingPairHolds(
-      out, firstNew, atStart, {}, eps,
+      NewRecords{out, firstNew, atStart}, {}, eps,
       [&](const IntersectionRecord& r, std::uint8_t flags, std::uint64_t* keys) {
         const std::uint32_t i = r.firstSegment;
         const std::uint32_t j = r.secondSegment;
@@ -405,7 +414,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     stretchEnds.push_back(HeldPoint{pairKey(o.firstSegment, o.secondSegment), o.point2});
   }
   dropCrossingsTheEndingPairHolds(
-      out.intersects, firstNew, atStart, std::move(stretchEnds), eps,
+      NewRecords{out.intersects, firstNew, atStart}, std::move(stretchEnds), eps,
       [&](const IntersectionRecord& r, std::uint8_t flags, std::uint64_t* keys) {
         const bool firstHasPrevious = first.closed || r.firstSegment > 0;
         const bool secondHasPrevious = second.closed || r.secondSegment > 0;
