@@ -103,8 +103,8 @@ install-check: build
 	tests/install/check.sh $(BUILD_DIR)
 
 # Fails when a file in these folders differs from what clang-format-14 makes
-# of it with the committed .clang-format (the engines are not covered yet).
-FORMAT_DIRS ?= tools tests fuzz include src/api
+# of it with the committed .clang-format.
+FORMAT_DIRS ?= tools tests fuzz include src bench examples bindings
 DEPS_PACKAGES += clang-format-14
 format-check: deps
 	@find $(FORMAT_DIRS) \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print | sort | \

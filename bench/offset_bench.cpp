@@ -23,7 +23,9 @@ constexpr double kBenchPi = 3.14159265358979323846;
 
 // Uniform in [lo, hi) from the raw 32-bit output, so the shapes are the same
 // with every standard library.
-double uniform(std::mt19937& rng, double lo, double hi) { return lo + (hi - lo) * (static_cast<double>(rng()) / 4294967296.0); }
+double uniform(std::mt19937& rng, double lo, double hi) {
+  return lo + (hi - lo) * (static_cast<double>(rng()) / 4294967296.0);
+}
 
 // A counter-clockwise ring of n vertices about 1 apart, radius jittered by
 // +-0.3, every other segment an arc of random bulge in [-0.3, 0.3].
