@@ -169,10 +169,14 @@ std::string judgeRun(const CorpusCase& c, const Inputs& in, const Reference& ref
     if (why.empty() && c.roundCorners) why = judgeDistance(in.a, run.out.boundaries, in.distance, slack, chordError);
     return why;
   }
+  // Loops of the exact answer thinner than the tolerance (where boundaries
+  // nearly coincide, as in the turned star copies) are left out of the
+  // reference: area at most t times perimeter.
+  const Reference kept = withoutSlivers(ref, t);
   const double flat = 2.0 * chordError * (arcLength(in.a) + arcLength(in.b));
-  const double allowance = flat + t * ref.perimeter + noise;
+  const double allowance = flat + t * kept.perimeter + noise;
   const Crossings crossings = c.mode == CombineMode::Xor ? Crossings::WithinLoops : Crossings::AnyLoops;
-  return judgeClosed(allLoops(run.out), combineArea(run.out, c.mode), ref, allowance, crossings, chordError);
+  return judgeClosed(allLoops(run.out), combineArea(run.out, c.mode), kept, allowance, crossings, chordError);
 }
 
 }  // namespace

@@ -83,6 +83,30 @@ void ringMeasure(const GEOSGeometry* ring, double* area, double* length) {
 
 // Area, boundary length and loop count of a polygonal result; rings whose
 // area is at most sliver times their length are slivers and left out.
+// The loops of a reference with the slivers of the given width left out, and
+// their area and length.
+struct KeptRings {
+  double area = 0.0;
+  double perimeter = 0.0;
+  int loops = 0;
+};
+
+KeptRings keptRings(const std::vector<RingMeasure>& rings, double sliver) {
+  KeptRings k;
+  std::vector<bool> keptShell(rings.size(), false);
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    const RingMeasure& m = rings[i];
+    const bool shell = m.shell < 0;
+    if (!shell && !keptShell[static_cast<std::size_t>(m.shell)]) continue;
+    if (m.area <= sliver * m.length) continue;
+    keptShell[i] = shell;
+    k.area += shell ? m.area : -m.area;
+    k.perimeter += m.length;
+    ++k.loops;
+  }
+  return k;
+}
+
 Reference measurePolygonal(const GEOSGeometry* g, double sliver) {
   Reference r;
   if (g == nullptr) {
@@ -95,21 +119,38 @@ Reference measurePolygonal(const GEOSGeometry* g, double sliver) {
     if (GEOSGeomTypeId_r(context(), part) != GEOS_POLYGON || GEOSisEmpty_r(context(), part)) continue;
     double area = 0.0, length = 0.0;
     ringMeasure(GEOSGetExteriorRing_r(context(), part), &area, &length);
-    if (area <= sliver * length) continue;  // a sliver shell takes its holes with it
-    r.area += area;
-    r.perimeter += length;
-    ++r.loops;
+    const int shell = static_cast<int>(r.rings.size());
+    r.rings.push_back(RingMeasure{area, length, -1});
     const int holes = GEOSGetNumInteriorRings_r(context(), part);
     for (int k = 0; k < holes; ++k) {
       ringMeasure(GEOSGetInteriorRingN_r(context(), part, k), &area, &length);
-      if (area <= sliver * length) continue;
-      r.area -= area;
-      r.perimeter += length;
-      ++r.loops;
+      r.rings.push_back(RingMeasure{area, length, shell});
     }
+  }
+  const KeptRings k = keptRings(r.rings, sliver);
+  r.area = k.area;
+  r.perimeter = k.perimeter;
+  r.loops = k.loops;
+  return r;
+}
+
+}  // namespace
+
+Reference withoutSlivers(const Reference& ref, double sliver) {
+  Reference r = ref;
+  if (ref.rings.empty()) return r;
+  const KeptRings k = keptRings(ref.rings, sliver);
+  r.area = k.area;
+  r.perimeter = k.perimeter;
+  r.loops = k.loops;
+  if (sliver > 0.0) {
+    r.loopsLow = keptRings(ref.rings, 2.0 * sliver).loops;
+    r.loopsHigh = keptRings(ref.rings, 0.5 * sliver).loops;
   }
   return r;
 }
+
+namespace {
 
 int quadrantSegments(double distance, double chordError) {
   const double r = std::fabs(distance);
@@ -148,6 +189,12 @@ Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mod
       both.perimeter = ab.perimeter + ba.perimeter;
       both.loops = ab.loops + ba.loops;
       both.ok = ab.ok && ba.ok;
+      both.rings = ab.rings;
+      const int offset = static_cast<int>(ab.rings.size());
+      for (RingMeasure m : ba.rings) {
+        if (m.shell >= 0) m.shell += offset;
+        both.rings.push_back(m);
+      }
       return both;
     }
   }
@@ -167,10 +214,14 @@ Reference referenceOffsetClosed(const Polyline& input, double distance, bool rou
   // GEOS grows a polygon for a positive width; the engine moves a
   // counter-clockwise outline inwards for a positive distance.
   const double width = input.vertices.size() > 2 && exactArea(input) < 0.0 ? distance : -distance;
-  const Geom result(GEOSBufferWithStyle_r(context(), g.get(), width, quadrantSegments(distance, chordError),
+  const Geom buffer(GEOSBufferWithStyle_r(context(), g.get(), width, quadrantSegments(distance, chordError),
                                           GEOSBUF_CAP_ROUND, roundCorners ? GEOSBUF_JOIN_ROUND : GEOSBUF_JOIN_MITRE,
                                           1e12));
-  return measurePolygonal(result.get(), sliver);
+  // A mitre buffer can hand back a swallowtail as a second polygon inside the
+  // first; the union dissolves it, so no area counts twice.
+  if (buffer.get() == nullptr) return measurePolygonal(nullptr, sliver);
+  const Geom result(GEOSUnaryUnion_r(context(), buffer.get()));
+  return measurePolygonal(result.get() != nullptr ? result.get() : buffer.get(), sliver);
 }
 
 namespace {

@@ -12,13 +12,33 @@
 
 namespace polyarc::scale {
 
+// One ring of a polygonal reference: its area and length, and for a hole the
+// index of its shell in the list.
+struct RingMeasure {
+  double area = 0.0;
+  double length = 0.0;
+  int shell = -1;  // -1 for a shell
+};
+
 // What the reference says about a result.
 struct Reference {
-  double area = 0.0;       // region area (closed results)
-  double perimeter = 0.0;  // total boundary length, or curve length (open)
-  int loops = 0;           // shells plus holes, or pieces of an open result
-  bool ok = true;          // GEOS ran and returned a usable geometry
+  double area = 0.0;               // region area (closed results)
+  double perimeter = 0.0;          // total boundary length, or curve length (open)
+  int loops = 0;                   // shells plus holes, or pieces of an open result
+  bool ok = true;                  // GEOS ran and returned a usable geometry
+  std::vector<RingMeasure> rings;  // every ring of a polygonal result, slivers included
+  // With slivers left out, the loop counts a result may have: loops of about
+  // the sliver width may go either way, so those within a factor of two of
+  // it are counted in loopsHigh but not in loopsLow (-1: just loops).
+  int loopsLow = -1;
+  int loopsHigh = -1;
 };
+
+// The reference without its slivers, loops whose area is at most sliver times
+// their length (mean width below twice sliver): where the exact answer has
+// loops thinner than the tolerance, the engine's result may leave them out.
+// A sliver shell takes its holes with it.
+Reference withoutSlivers(const Reference& ref, double sliver);
 
 // A boolean of two closed polylines, each flattened with chordError (xor as
 // the two differences, whose loops stay apart even where they share an

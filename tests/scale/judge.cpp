@@ -50,7 +50,9 @@ std::string judgeClosed(const std::vector<Polyline>& loops, double area, const R
   if (!ref.ok) return "the reference failed";
   const auto open = std::count_if(loops.begin(), loops.end(), [](const Polyline& p) { return !p.closed; });
   if (open > 0) return std::to_string(open) + " of " + std::to_string(loops.size()) + " loops open";
-  if (static_cast<int>(loops.size()) != ref.loops)
+  const int count = static_cast<int>(loops.size());
+  const bool countOk = ref.loopsLow >= 0 ? ref.loopsLow <= count && count <= ref.loopsHigh : count == ref.loops;
+  if (!countOk)
     return std::to_string(loops.size()) + " loops, reference " + std::to_string(ref.loops) + " (area " +
            formatDouble(area) + ", reference " + formatDouble(ref.area) + ")";
   if (!(std::fabs(area - ref.area) <= allowance))
