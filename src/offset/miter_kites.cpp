@@ -12,6 +12,21 @@ namespace polyarc {
 
 namespace {
 
+// The squared distance of p from a side of a kite. A straight side takes the
+// plain clamped projection: the closest point of a segment snaps to an end
+// within the tolerance along it, which would put a point beside the side
+// near an end up to the tolerance farther from it than it is, and so count
+// a piece that runs along the side as inside the kite.
+double sideDistanceSquared(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
+  if (s.bulge != 0.0) return distanceSquared(closestPointOnSegment(s, e, p), p);
+  const Point2 ps = position(s);
+  const Point2 u = position(e) - ps;
+  const Point2 w = p - ps;
+  const double uu = dot(u, u);
+  const double t = uu > 0.0 ? std::clamp(dot(w, u) / uu, 0.0, 1.0) : 0.0;
+  return distanceSquared(Point2{ps.x + t * u.x, ps.y + t * u.y}, p);
+}
+
 bool insideKite(const MiterKite& k, Point2 p, double tolerance) {
   const Point2 q[4] = {k.corner, k.first, k.tip, k.second};
   double twiceArea = 0.0;
@@ -32,7 +47,7 @@ bool insideKite(const MiterKite& k, Point2 p, double tolerance) {
     const BulgeVertex& s = b[i];
     const BulgeVertex& e = b[(i + 1) % 4];
     if (s.x == e.x && s.y == e.y) continue;  // a side of no length bounds nothing
-    if (!(distanceSquared(closestPointOnSegment(s, e, p), p) > tol2)) return false;
+    if (!(sideDistanceSquared(s, e, p) > tol2)) return false;
   }
   return true;
 }

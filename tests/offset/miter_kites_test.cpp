@@ -63,6 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
                       KitePointCase{"OutwardArcEndsAtItsMiddle", 0.5, Point2{1, 2.6}, false}),
     [](const ::testing::TestParamInfo<KitePointCase>& row) { return std::string(row.param.name); });
 
+// A point beside a straight side near its end, at an obtuse corner of the
+// kite: 0.09 from the side from (0, 0) to (2, 0) and 0.11 from the side on
+// to (3, 2), so within the tolerance 0.1 of the boundary and not inside. A
+// closest point that snaps to the side's end within the tolerance along it
+// put it 0.12 from both sides and the piece through it inside the kite.
+TEST(MiterKites, PointBesideASideNearItsEndIsOnTheBoundary) {
+  test::ScopedSettings scope(0, 0.1);
+  MiterKite k;
+  k.corner = Point2{0, 0};
+  k.first = Point2{2, 0};
+  k.tip = Point2{3, 2};
+  k.second = Point2{0, 2};
+  const KiteSet set = makeKiteSet({k});
+  std::vector<std::uint32_t> stack;
+  EXPECT_FALSE(insideAnyKite(set, Point2{1.92, 0.09}, 0.1, stack));
+  EXPECT_TRUE(insideAnyKite(set, Point2{1.8, 0.2}, 0.1, stack));
+}
+
 // Sharp corners between straight segments and arcs, moved outwards by 1.8:
 // at the concave arc from (-5.47, -0.43) the moved line meets the shrunken
 // circle a long way round, and the extended arc bows into the quadrilateral
