@@ -208,10 +208,11 @@ Point2 closestPointOnSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 
     double d = dot(w, u);
     double uu = dot(u, u);
     if (uu == 0.0) return ps;  // no length: the start point
-    // d / |u| is a length along the segment: the tolerance slack is eps |u|.
-    double slack = eps * std::sqrt(uu);
-    if (d < slack) return ps;
-    if (d + slack > uu) return pe;
+    // Clamped exactly to the ends: snapping to an end within a slack would
+    // move the point along the segment by up to the tolerance and make every
+    // distance built on it too large.
+    if (d <= 0.0) return ps;
+    if (d >= uu) return pe;
     double t = d / uu;
     return Point2{ps.x + t * u.x, ps.y + t * u.y};
   }
