@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "geometry/predicates.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "geometry/spatial_index.h"
@@ -147,6 +148,31 @@ bool onSegment(const Polyline& p, std::uint32_t segment, Point2 q, double tolera
   return !(distance(c, q) > reach);
 }
 
+// True where q is, within the tolerance, a vertex of `touching` lying on the
+// interior of the straight segment `segment` of `other`, with both straight
+// neighbours of that vertex well to one side of it: the boundaries graze
+// there without crossing, and a cut would pinch a narrow neck of the result
+// into two loops that touch.
+bool grazesWithoutCrossing(const Polyline& other, std::uint32_t segment, const Polyline& touching,
+                           std::uint32_t touchingSegment, Point2 q, double tolerance) {
+  const std::size_t n = touching.vertices.size();
+  if (segment >= other.vertices.size() || touchingSegment >= n || n < 3) return false;
+  const BulgeVertex& s = other.vertices[segment];
+  const BulgeVertex& e = segmentEnd(other, segment);
+  if (s.bulge != 0.0 || distance(position(s), q) <= tolerance || distance(position(e), q) <= tolerance) return false;
+  std::uint32_t v = touchingSegment;
+  if (!(distance(position(touching.vertices[v]), q) <= tolerance)) {
+    v = nextIndex(v, n);
+    if (!(distance(position(touching.vertices[v]), q) <= tolerance)) return false;
+  }
+  const std::uint32_t before = prevIndex(v, n);
+  const std::uint32_t after = nextIndex(v, n);
+  if (touching.vertices[before].bulge != 0.0 || touching.vertices[v].bulge != 0.0) return false;
+  const double dBefore = lineDistance(position(s), position(e), position(touching.vertices[before]));
+  const double dAfter = lineDistance(position(s), position(e), position(touching.vertices[after]));
+  return (dBefore > tolerance && dAfter > tolerance) || (dBefore < -tolerance && dAfter < -tolerance);
+}
+
 }  // namespace
 
 ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b, double tolerance) {
@@ -157,6 +183,10 @@ ContactSet collectContacts(const IntersectionResults& results, const Polyline& a
     // A crossing of two nearly identical circles can land anywhere on them;
     // only a point on both segments cuts them.
     if (!onSegment(a, r.firstSegment, r.point, tolerance) || !onSegment(b, r.secondSegment, r.point, tolerance)) {
+      continue;
+    }
+    if (grazesWithoutCrossing(a, r.firstSegment, b, r.secondSegment, r.point, tolerance) ||
+        grazesWithoutCrossing(b, r.secondSegment, a, r.firstSegment, r.point, tolerance)) {
       continue;
     }
     cuts.push_back(ContactPoint{r.firstSegment, r.secondSegment, r.point});
