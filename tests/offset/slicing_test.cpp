@@ -12,6 +12,7 @@
 #include "../support/shapes.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
+#include "slice_fixture.h"
 
 namespace polyarc {
 namespace {
@@ -172,12 +173,7 @@ namespace {
 using test::makePolyline;
 
 OffsetSlice between(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
-  OffsetSlice s;
-  s.startIndex = 0;
-  s.startNode = from;
-  s.endNode = to;
-  s.polyline = makePolyline(false, std::move(v));
-  return s;
+  return test::sliceBetween(from, to, std::move(v));
 }
 
 // Node 0 at (0, 0), 1 at (1, 0), 2 at (1, 1e-5), 3 at (2, 0), with the

@@ -9,6 +9,7 @@
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "slice_fixture.h"
 
 namespace polyarc {
 namespace {
@@ -16,12 +17,7 @@ namespace {
 using test::makePolyline;
 
 OffsetSlice slice(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
-  OffsetSlice s;
-  s.startIndex = 0;
-  s.startNode = from;
-  s.endNode = to;
-  s.polyline = makePolyline(false, std::move(v));
-  return s;
+  return test::sliceBetween(from, to, std::move(v));
 }
 
 TEST(StitchSlices, NoSliceNoResult) {
@@ -128,12 +124,7 @@ namespace {
 using test::makePolyline;
 
 OffsetSlice piece(std::uint32_t from, std::uint32_t to, std::vector<BulgeVertex> v) {
-  OffsetSlice s;
-  s.startIndex = 0;
-  s.startNode = from;
-  s.endNode = to;
-  s.polyline = makePolyline(false, std::move(v));
-  return s;
+  return test::sliceBetween(from, to, std::move(v));
 }
 
 // A square of side 10 cut into four sides, the third ending gap short of the

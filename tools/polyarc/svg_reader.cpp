@@ -350,8 +350,8 @@ struct Builder {
     local = back;
   }
 
-  // The SVG arc from the current point (endpoint parametrisation, converted
-  // to centre form as the SVG specification's implementation notes do).
+  // The SVG arc from the current point: given by its end points, radii and
+  // flags, converted to its centre, start angle and sweep before fitting.
   void svgArc(double rx, double ry, double rotation, bool large, bool sweep, Point2 p) {
     begin();
     const Point2 p1 = local;

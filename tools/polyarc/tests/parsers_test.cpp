@@ -482,7 +482,7 @@ const std::vector<PathCase> kPathCases = {
 
 class SvgPaths : public testing::TestWithParam<PathCase> {};
 
-TEST_P(SvgPaths, ReadAsTheSpecificationSays) {
+TEST_P(SvgPaths, PathDataReadsAsSvgDefinesIt) {
   const std::string text =
       "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' "
       "viewBox='0 0 100 100'><path d='" +
