@@ -24,6 +24,10 @@ DEPS_PACKAGES = cmake make ninja-build gcc g++ binutils pkg-config libgtest-dev 
   clang-14 libclang-rt-14-dev libcli11-dev nlohmann-json3-dev python3-ezdxf librsvg2-bin
 # GEOS is the scale tests' reference (tests/scale); the library never links it.
 DEPS_PACKAGES += libgeos-dev
+# The Python package (python/): pybind11 and Debian's Python, with what its
+# tests, bridges and example use.
+DEPS_PACKAGES += pybind11-dev python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools python3-wheel \
+  python3-numpy python3-pytest python3-hypothesis python3-shapely python3-ezdxf python3-matplotlib
 
 # What `make demo` builds (in the Release directory) and then runs.
 DEMO_TARGET ?= polyarc_cli
@@ -58,8 +62,10 @@ deps:
 	  fi; \
 	fi
 
+# The plain build alone builds the Python package and runs its pytest suite
+# (python/tests): a sanitizer-built extension cannot load into a plain Python.
 configure: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLYARC_BUILD_PYTHON=ON
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -104,7 +110,7 @@ install-check: build
 
 # Fails when a file in these folders differs from what clang-format-14 makes
 # of it with the committed .clang-format.
-FORMAT_DIRS ?= tools tests fuzz include src bench examples bindings
+FORMAT_DIRS ?= tools tests fuzz include src bench examples bindings python/src
 DEPS_PACKAGES += clang-format-14
 format-check: deps
 	@find $(FORMAT_DIRS) \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print | sort | \

@@ -1,0 +1,149 @@
+// polyarc._core: the compiled half of the Python package, a thin layer over
+// the C++ interface of polyarc.hpp. Vertices cross as (n, 3) float64 numpy
+// arrays of x, y, bulge; the Python half (polyarc/__init__.py) wraps them in
+// Polyline objects and checks the keywords. Every engine call runs with the
+// GIL released, so Python threads offset many parts in parallel; the input is
+// copied into C++ vectors before the release and the results are handed out
+// after it without a copy.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <polyarc/polyarc.hpp>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+using polyarc::BulgeVertex;
+using polyarc::Polyline;
+using polyarc::PolylineList;
+
+// The vertex array of a polyline is read and written as three doubles per
+// vertex, so a vertex must be exactly that in memory.
+static_assert(sizeof(BulgeVertex) == 3 * sizeof(double), "BulgeVertex must be three packed doubles");
+
+using VertexArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+Polyline toPolyline(const VertexArray& vertices, bool closed) {
+  if (vertices.ndim() != 2 || vertices.shape(1) != 3) {
+    throw std::invalid_argument("polyarc: vertices must be an (n, 3) array of x, y, bulge");
+  }
+  Polyline polyline;
+  polyline.closed = closed;
+  const auto count = static_cast<std::size_t>(vertices.shape(0));
+  const double* xyb = vertices.data();
+  polyline.vertices.reserve(count);
+  for (std::size_t i = 0; i < count; ++i, xyb += 3) polyline.vertices.push_back(BulgeVertex{xyb[0], xyb[1], xyb[2]});
+  return polyline;
+}
+
+// Hands the vertices to numpy without copying: the array keeps the moved
+// vector alive through a capsule and frees it when the array goes.
+py::array toArray(std::vector<BulgeVertex>&& vertices) {
+  auto* owned = new std::vector<BulgeVertex>(std::move(vertices));
+  py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<BulgeVertex>*>(p); });
+  const auto count = static_cast<py::ssize_t>(owned->size());
+  // A zero-length array still needs a valid pointer.
+  static double empty[3] = {0.0, 0.0, 0.0};
+  double* data = owned->empty() ? empty : &owned->front().x;
+  return py::array_t<double>({count, py::ssize_t{3}}, {py::ssize_t{3 * sizeof(double)}, py::ssize_t{sizeof(double)}},
+                             data, owner);
+}
+
+// Each result as a pair (vertices, closed).
+py::list toPythonList(PolylineList&& list) {
+  py::list out;
+  for (Polyline& p : list) out.append(py::make_tuple(toArray(std::move(p.vertices)), p.closed));
+  return out;
+}
+
+polyarc::Tolerances tolerancesFor(std::optional<double> tolerance) {
+  polyarc::Tolerances t;
+  if (tolerance) {
+    // One given tolerance stands for all four, as the C interface takes it;
+    // the C++ call rejects it unless finite and greater than 0.
+    t.zeroTolerance = t.pointTolerance = t.joinTolerance = t.offsetTolerance = *tolerance;
+  }
+  return t;
+}
+
+py::list offset(const VertexArray& vertices, bool closed, double distance, bool roundCorners, bool selfIntersecting,
+                std::optional<double> tolerance) {
+  Polyline input = toPolyline(vertices, closed);
+  polyarc::OffsetOptions options;
+  options.roundCorners = roundCorners;
+  options.selfIntersecting = selfIntersecting;
+  options.tolerances = tolerancesFor(tolerance);
+  PolylineList result;
+  {
+    py::gil_scoped_release release;
+    result = polyarc::parallelOffset(input, distance, options);
+  }
+  return toPythonList(std::move(result));
+}
+
+py::tuple combine(const VertexArray& a, bool aClosed, const VertexArray& b, bool bClosed, int mode,
+                  std::optional<double> tolerance) {
+  if (mode < 0 || mode > 3) throw std::invalid_argument("polyarc: unknown combine mode");
+  Polyline first = toPolyline(a, aClosed);
+  Polyline second = toPolyline(b, bClosed);
+  const polyarc::Tolerances tolerances = tolerancesFor(tolerance);
+  polyarc::CombineOutput result;
+  {
+    py::gil_scoped_release release;
+    result = polyarc::combine(first, second, static_cast<polyarc::CombineMode>(mode), tolerances);
+  }
+  py::list boundaries = toPythonList(std::move(result.boundaries));
+  py::list holes = toPythonList(std::move(result.holes));
+  return py::make_tuple(boundaries, holes);
+}
+
+double signedArea(const VertexArray& vertices, bool closed) {
+  return polyarc::signedArea(toPolyline(vertices, closed));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The compiled half of polyarc; use the polyarc package, not this module.";
+
+  // A result that overflowed to a non-finite value is arithmetic trouble, not
+  // rejected input; an internal array past its largest size is memory
+  // trouble. The rest keeps pybind11's mapping: std::invalid_argument is
+  // ValueError, std::bad_alloc is MemoryError.
+  py::register_exception_translator([](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::range_error& e) {
+      PyErr_SetString(PyExc_OverflowError, e.what());
+    } catch (const std::length_error& e) {
+      PyErr_SetString(PyExc_MemoryError, e.what());
+    }
+  });
+
+  m.def("offset", &offset, py::arg("vertices"), py::arg("closed"), py::arg("distance"), py::arg("round_corners"),
+        py::arg("self_intersecting"), py::arg("tolerance"),
+        "Offsets one polyline; returns a list of (vertices, closed) pairs.");
+  m.def("combine", &combine, py::arg("a"), py::arg("a_closed"), py::arg("b"), py::arg("b_closed"), py::arg("mode"),
+        py::arg("tolerance"),
+        "Combines two closed polylines; returns (boundaries, holes), lists of (vertices, closed) pairs.");
+  m.def("signed_area", &signedArea, py::arg("vertices"), py::arg("closed"),
+        "Signed enclosed area, arcs exact; positive counter-clockwise, 0 when open.");
+  m.def("library_version", []() {
+    const polyarc::Version v = polyarc::libraryVersion();
+    return py::make_tuple(v.major, v.minor, v.patch);
+  });
+  // The C++ CombineMode values, for the Python half's mapping of names.
+  py::dict modes;
+  modes["union"] = static_cast<int>(polyarc::CombineMode::Union);
+  modes["difference"] = static_cast<int>(polyarc::CombineMode::Difference);
+  modes["intersection"] = static_cast<int>(polyarc::CombineMode::Intersection);
+  modes["xor"] = static_cast<int>(polyarc::CombineMode::Xor);
+  m.attr("COMBINE_MODES") = modes;
+}

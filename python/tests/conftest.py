@@ -1,0 +1,18 @@
+"""Shared set-up of the Python tests: hypothesis runs derandomized (the same
+examples on every run and machine), without deadlines (a loaded 2-core CI
+machine must not fail a test for being slow) and without its example
+database (nothing is written into the tree)."""
+
+import pytest
+from hypothesis import settings
+
+import polyarc
+
+settings.register_profile("polyarc", derandomize=True, deadline=None, database=None, max_examples=60)
+settings.load_profile("polyarc")
+
+
+@pytest.fixture
+def square():
+    """The square of the typical request: 10 x 10, counter-clockwise."""
+    return polyarc.Polyline([(0, 0), (10, 0), (10, 10), (0, 10)], closed=True)
