@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <new>
 #include <optional>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
@@ -135,6 +136,14 @@ PYBIND11_MODULE(_core, m) {
         "Combines two closed polylines; returns (boundaries, holes), lists of (vertices, closed) pairs.");
   m.def("signed_area", &signedArea, py::arg("vertices"), py::arg("closed"),
         "Signed enclosed area, arcs exact; positive counter-clockwise, 0 when open.");
+  // For the tests of the error mapping: throws the C++ exception named.
+  m.def("_throw", [](const std::string& kind) {
+    if (kind == "invalid_argument") throw std::invalid_argument("polyarc: test");
+    if (kind == "range_error") throw std::range_error("polyarc: test");
+    if (kind == "length_error") throw std::length_error("polyarc: test");
+    if (kind == "bad_alloc") throw std::bad_alloc();
+    throw std::logic_error("polyarc: unknown kind " + kind);
+  });
   m.def("library_version", []() {
     const polyarc::Version v = polyarc::libraryVersion();
     return py::make_tuple(v.major, v.minor, v.patch);

@@ -1,0 +1,33 @@
+"""Threads: the engine runs with the GIL released and its settings are per
+thread, so parts offset and combined on a thread pool give exactly the
+results of a serial run, whatever the interleaving."""
+
+from concurrent.futures import ThreadPoolExecutor
+
+import polyarc
+from shapes import rounded_rectangle, star
+
+# Eight different simple parts of 48 to 132 vertices, some with arcs.
+PARTS = [star(24 + 6 * i, 7 + i % 3, 11 + i, bulge=0.03 * (i % 3)) for i in range(8)]
+
+
+def job(i):
+    part = PARTS[i]
+    # Each part at its own tolerance, so a setting leaking from one thread
+    # into another would change a result.
+    t = [None, 1e-6, 1e-7, 1e-5][i % 4]
+    grown = polyarc.offset(part, -0.5 - 0.1 * i, tolerance=t)
+    shrunk = polyarc.offset(part, 0.3, corners="sharp", tolerance=t)
+    cut = polyarc.combine(part, rounded_rectangle(8, 30, 2, x=-4, y=-15), "difference", tolerance=t)
+    return grown, shrunk, cut
+
+
+def test_thread_pool_results_are_identical_to_serial_ones():
+    serial = [job(i) for i in range(len(PARTS))]
+    assert all(len(grown) == 1 and len(shrunk) == 1 and cut.boundaries for grown, shrunk, cut in serial)
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        for _ in range(2):
+            # Each part several times over, so that runs of different parts interleave.
+            order = [i for _ in range(3) for i in range(len(PARTS))]
+            for i, got in zip(order, pool.map(job, order)):
+                assert got == serial[i]
