@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <new>
 #include <optional>
 #include <polyarc/polyarc.hpp>
@@ -105,6 +106,27 @@ py::tuple combine(const VertexArray& a, bool aClosed, const VertexArray& b, bool
   return py::make_tuple(boundaries, holes);
 }
 
+// For the benchmark of the binding's overhead: one offset with the default
+// options, timed in its three phases (array in, engine, arrays out), in
+// seconds; the result is dropped.
+py::tuple offsetPhases(const VertexArray& vertices, bool closed, double distance) {
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const Clock::time_point start = Clock::now();
+  Polyline input = toPolyline(vertices, closed);
+  const Clock::time_point converted = Clock::now();
+  PolylineList result;
+  {
+    py::gil_scoped_release release;
+    result = polyarc::parallelOffset(input, distance);
+  }
+  const Clock::time_point computed = Clock::now();
+  py::list out = toPythonList(std::move(result));
+  const Clock::time_point handedOut = Clock::now();
+  return py::make_tuple(seconds(converted - start), seconds(computed - converted), seconds(handedOut - computed),
+                        out.size());
+}
+
 double signedArea(const VertexArray& vertices, bool closed) {
   return polyarc::signedArea(toPolyline(vertices, closed));
 }
@@ -144,6 +166,8 @@ PYBIND11_MODULE(_core, m) {
     if (kind == "bad_alloc") throw std::bad_alloc();
     throw std::logic_error("polyarc: unknown kind " + kind);
   });
+  m.def("_offset_phases", &offsetPhases, py::arg("vertices"), py::arg("closed"), py::arg("distance"),
+        "For the benchmark: seconds of (array in, engine, arrays out) and the result count of one offset.");
   m.def("library_version", []() {
     const polyarc::Version v = polyarc::libraryVersion();
     return py::make_tuple(v.major, v.minor, v.patch);

@@ -11,3 +11,17 @@ def test_docstring_examples(name):
     module = importlib.import_module(name)
     failed, attempted = doctest.testmod(module, optionflags=doctest.NORMALIZE_WHITESPACE)
     assert attempted > 0 and failed == 0
+
+
+def test_type_stubs_of_the_compiled_module_name_what_it_has():
+    import ast
+    import os
+
+    from polyarc import _core
+
+    stub = os.path.join(os.path.dirname(_core.__file__), "_core.pyi")
+    tree = ast.parse(open(stub).read())
+    declared = {n.name for n in tree.body if isinstance(n, ast.FunctionDef)}
+    declared |= {n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}
+    public = {name for name in dir(_core) if not name.startswith("__")}
+    assert declared == public

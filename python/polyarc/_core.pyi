@@ -1,0 +1,28 @@
+# Type stubs of the compiled module polyarc._core (python/src/module.cpp).
+# Vertex arrays are (n, 3) float64 arrays of x, y, bulge; results are
+# (vertices, closed) pairs whose arrays view the engine's own result memory.
+from typing import Dict, List, Optional, Tuple
+
+import numpy as np
+import numpy.typing as npt
+
+_Vertices = npt.NDArray[np.float64]
+_Result = List[Tuple[_Vertices, bool]]
+
+COMBINE_MODES: Dict[str, int]
+
+def offset(
+    vertices: _Vertices,
+    closed: bool,
+    distance: float,
+    round_corners: bool,
+    self_intersecting: bool,
+    tolerance: Optional[float],
+) -> _Result: ...
+def combine(
+    a: _Vertices, a_closed: bool, b: _Vertices, b_closed: bool, mode: int, tolerance: Optional[float]
+) -> Tuple[_Result, _Result]: ...
+def signed_area(vertices: _Vertices, closed: bool) -> float: ...
+def library_version() -> Tuple[int, int, int]: ...
+def _throw(kind: str) -> None: ...
+def _offset_phases(vertices: _Vertices, closed: bool, distance: float) -> Tuple[float, float, float, int]: ...
