@@ -25,3 +25,19 @@ def test_type_stubs_of_the_compiled_module_name_what_it_has():
     declared |= {n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}
     public = {name for name in dir(_core) if not name.startswith("__")}
     assert declared == public
+
+
+def python_blocks(path, after):
+    text = open(path).read()
+    text = text[text.index(after):]
+    return [block.split("```", 1)[0] for block in text.split("```python\n")[1:]][:1]
+
+
+@pytest.mark.parametrize("readme, heading", [("README.md", "## Python example"), ("python/README.md", "## Use")])
+def test_readme_examples_run(readme, heading, capsys):
+    import os
+
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    [code] = python_blocks(os.path.join(root, readme), heading)
+    exec(compile(code, readme, "exec"), {})
+    assert capsys.readouterr().out.strip()
