@@ -1,7 +1,7 @@
 """Builds the polyarc Python package: the extension polyarc._core compiled
 with pybind11's setup helpers from python/src/module.cpp and the library's
-own C++ sources (src/geometry, src/offset, src/combine, src/api, without the
-C exports), so the package needs no installed libpolyarc.
+own C++ sources (every folder of src/, without the C exports), so the
+package needs no installed libpolyarc.
 
 The library's sources are found beside this directory (a checkout of the
 repository: python/.. holds src/ and include/), or where POLYARC_SOURCE_DIR
@@ -42,13 +42,9 @@ def library_version(root: Path) -> str:
 
 
 ROOT = library_root()
-# Every engine source but the C exports, which only the shared C library carries.
-SOURCES = sorted(
-    str(p)
-    for folder in ("geometry", "offset", "combine", "api")
-    for p in (ROOT / "src" / folder).glob("*.cpp")
-    if p.name != "exports.cpp"
-)
+# Every source of the library's subsystems (each folder of src/) but the C
+# exports, which only the shared C library carries.
+SOURCES = sorted(str(p) for p in (ROOT / "src").glob("*/*.cpp") if p.relative_to(ROOT / "src").as_posix() != "api/exports.cpp")
 
 ParallelCompile("POLYARC_BUILD_JOBS", default=4).install()
 
