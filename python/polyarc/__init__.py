@@ -45,7 +45,6 @@ __all__ = [
 __version__ = "%d.%d.%d" % _core.library_version()
 
 
-
 def _arc_point(start: np.ndarray, chord: np.ndarray, bulge: np.ndarray, phi: np.ndarray) -> np.ndarray:
     """The points at the signed angles phi along the arcs that leave start with
     the chord vectors and bulges given (rows of numpy arrays; a bulge of 0 is

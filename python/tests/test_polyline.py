@@ -172,6 +172,14 @@ def test_measures_of_known_shapes(shape, area, length, bounds):
     assert shape.bounds == pytest.approx(bounds, abs=1e-12)
 
 
+def test_polylines_pickle_for_process_pools():
+    import pickle
+
+    p = star(5, 1, 2, bulge=0.1)
+    q = pickle.loads(pickle.dumps(p))
+    assert q == p and not q.vertices.flags.writeable
+
+
 def test_repr_shows_small_polylines_whole_and_large_ones_summarised():
     p = polyarc.Polyline([(0, 0, 0), (1, 0, 0.5)], closed=False)
     assert repr(p) == "Polyline([[0.0, 0.0, 0.0], [1.0, 0.0, 0.5]], closed=False)"
