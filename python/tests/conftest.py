@@ -3,13 +3,18 @@ examples on every run and machine), without deadlines (a loaded 2-core CI
 machine must not fail a test for being slow) and without its example
 database (nothing is written into the tree)."""
 
+import os
+
 import pytest
 from hypothesis import settings
 
 import polyarc
 
-settings.register_profile("polyarc", derandomize=True, deadline=None, database=None, max_examples=60)
-settings.load_profile("polyarc")
+settings.register_profile("polyarc", derandomize=True, deadline=None, database=None, max_examples=200)
+# POLYARC_HYPOTHESIS=explore: fresh random examples, many more of them, for a
+# developer hunting faults (not for CI).
+settings.register_profile("explore", deadline=None, database=None, max_examples=3000)
+settings.load_profile(os.environ.get("POLYARC_HYPOTHESIS", "polyarc"))
 
 
 @pytest.fixture

@@ -61,9 +61,10 @@ def segment_area(b, chord):
 convex = st.tuples(
     st.integers(3, 9),  # sides
     st.floats(0.5, 50),  # circumradius
-    # How much of the allowed bulge the sides take (none, or enough to stay
-    # clear of the engine's overflowing area of bulges below 1e-154).
-    st.one_of(st.just(0.0), st.floats(1e-9, 1)),
+    # How much of the allowed bulge the sides take: none, or enough that
+    # every bulge stays well above the tolerance (a segment whose |bulge| is
+    # below it counts as straight).
+    st.one_of(st.just(0.0), st.floats(1e-3, 1)),
     st.floats(0.01, 20),  # distance
     st.floats(-100, 100),
     st.floats(-100, 100),

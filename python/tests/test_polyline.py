@@ -116,11 +116,17 @@ def test_area_length_and_bounds_match_a_fine_flattening(a, closed):
     xy = p.flatten(t)
     assert np.array_equal(xy[0], a[0, :2]) and np.array_equal(xy[-1], a[0 if closed else -1, :2])
     length = p.length
-    # Chords are shorter than their arcs; with a sagitta of at most t they
-    # lose little.
+    # Chords are shorter than their arcs. A chord of angle phi within t of an
+    # arc of radius r loses phi^2 / 24 = t / (3 r) of its length; an arc left
+    # whole (its middle within t of its chord) is at most pi t longer.
     flat_length = float(np.sum(np.hypot(*np.diff(xy, axis=0).T)))
     assert flat_length <= length * (1 + 1e-12) + 1e-9
-    assert flat_length == pytest.approx(length, rel=1e-5, abs=1e-9)
+    ends = np.vstack((a[1:, :2], a[:1, :2])) if closed else a[1:, :2]
+    chords = np.hypot(*(ends - a[: len(ends), :2]).T)
+    b = np.abs(a[: len(ends), 2])
+    split = b * chords / 2 > t
+    r_min = float(np.min(chords[split] * (1 + b[split] ** 2) / (4 * b[split]), initial=np.inf))
+    assert flat_length == pytest.approx(length, rel=t / (3 * r_min) * 1.01 + 1e-12, abs=len(ends) * math.pi * t)
     if closed:
         # Each chord cuts off less than t times its arc's length.
         assert p.area == pytest.approx(shoelace(xy), abs=2 * t * length + 1e-7)
