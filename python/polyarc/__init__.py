@@ -238,7 +238,8 @@ class Polyline:
         return Polyline._wrap(np.ascontiguousarray(out), self._closed)
 
     def __iter__(self) -> Iterator[Tuple[float, float, float]]:
-        return iter(map(tuple, self._vertices.tolist()))
+        """The vertices as (x, y, bulge) tuples."""
+        return ((x, y, b) for x, y, b in self._vertices.tolist())
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Polyline):
