@@ -10,6 +10,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <memory>
 #include <new>
 #include <optional>
 #include <polyarc/polyarc.hpp>
@@ -48,8 +49,9 @@ Polyline toPolyline(const VertexArray& vertices, bool closed) {
 // Hands the vertices to numpy without copying: the array keeps the moved
 // vector alive through a capsule and frees it when the array goes.
 py::array toArray(std::vector<BulgeVertex>&& vertices) {
-  auto* owned = new std::vector<BulgeVertex>(std::move(vertices));
-  py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<BulgeVertex>*>(p); });
+  auto kept = std::make_unique<std::vector<BulgeVertex>>(std::move(vertices));
+  py::capsule owner(kept.get(), [](void* p) { delete static_cast<std::vector<BulgeVertex>*>(p); });
+  std::vector<BulgeVertex>* owned = kept.release();  // the capsule owns it now
   const auto count = static_cast<py::ssize_t>(owned->size());
   // A zero-length array still needs a valid pointer.
   static double empty[3] = {0.0, 0.0, 0.0};
