@@ -6,7 +6,7 @@ polylines, each with its layer; arcs stay arcs (bulges). ``write`` adds
 LWPOLYLINEs with bulges. Entities in the drawing's object coordinate system
 (OCS) with the extrusion (0, 0, -1), as mirrored parts have, are turned into
 world coordinates; other tilted entities are left out, as are every other
-kind of entity (text, hatches, splines, block inserts).
+kind of entity (text, hatches, splines). Block inserts are expanded.
 
 >>> import ezdxf, polyarc
 >>> from polyarc import dxf
@@ -152,6 +152,26 @@ def _layer_filter(layers) -> Optional[set]:
     return {name.lower() for name in layers}  # DXF layer names ignore case
 
 
+def _entities(entities, insert_layer: Optional[str], depth: int):
+    """The entities with their layers, block inserts (arrays of them too)
+    expanded into world coordinates. Inside a block, an entity on layer 0
+    takes the layer of its insert, as CAD programs draw it."""
+    for e in entities:
+        layer = e.dxf.get("layer", "0")
+        if insert_layer is not None and layer == "0":
+            layer = insert_layer
+        if e.dxftype() == "INSERT":
+            if depth < 16:  # blocks that insert themselves end here
+                for single in e.multi_insert():
+                    try:
+                        inner = list(single.virtual_entities())
+                    except Exception:  # a transformation ezdxf cannot apply (non-uniform scaling of arcs)
+                        continue
+                    yield from _entities(inner, layer, depth + 1)
+        else:
+            yield e, layer
+
+
 def read(path_or_doc, layers: Union[None, str, Iterable[str]] = None, *, tolerance: float = 1e-6) -> List[DxfPolyline]:
     """The polylines of a drawing's model space, each with its layer.
 
@@ -159,7 +179,8 @@ def read(path_or_doc, layers: Union[None, str, Iterable[str]] = None, *, toleran
     name or several (case ignored); ``None`` reads all. ``tolerance``: how
     close two ends must be to chain LINEs and ARCs, and to close a polyline
     whose last point repeats its first. LWPOLYLINE, POLYLINE and CIRCLE
-    entities come first, in drawing order, then the chains of each layer.
+    entities come first, in drawing order (those of a block insert where the
+    insert is), then the chains of each layer.
     The elevation (z) is dropped.
     """
     import ezdxf
@@ -168,8 +189,7 @@ def read(path_or_doc, layers: Union[None, str, Iterable[str]] = None, *, toleran
     wanted = _layer_filter(layers)
     out: List[DxfPolyline] = []
     chains: Dict[str, _Chains] = {}
-    for e in doc.modelspace():
-        layer = e.dxf.get("layer", "0")
+    for e, layer in _entities(doc.modelspace(), None, 0):
         if wanted is not None and layer.lower() not in wanted:
             continue
         kind = e.dxftype()

@@ -133,3 +133,20 @@ def test_dxf_write_adds_to_an_open_document_and_takes_combine_results():
     back = dxf.read(doc, layers=["CUT"])
     assert sorted(round(abs(item.polyline.area), 9) for item in back) == [round(math.pi, 9), round(9 * math.pi, 9)]
     assert "CUT" in doc.layers
+
+
+def test_dxf_expands_block_inserts_arrays_and_mirrors_into_world_coordinates():
+    doc = ezdxf.new()
+    hole = doc.blocks.new("HOLE")
+    hole.add_circle((0, 0), 2)  # layer 0: takes the insert's layer
+    hole.add_lwpolyline([(3, -1, 0), (5, -1, 1), (5, 1, 0), (3, 1, 1)], format="xyb", close=True,
+                        dxfattribs={"layer": "SLOTS"})
+    msp = doc.modelspace()
+    msp.add_blockref("HOLE", (10, 10), dxfattribs={"layer": "HOLES", "column_count": 2, "column_spacing": 20})
+    msp.add_blockref("HOLE", (0, -30), dxfattribs={"layer": "HOLES", "xscale": -1})  # mirrored
+    items = dxf.read(doc)
+    circles = [i.polyline.bounds for i in items if i.layer == "HOLES"]
+    assert circles == [pytest.approx(b) for b in [(8, 8, 12, 12), (28, 8, 32, 12), (-2, -32, 2, -28)]]
+    slots = [i.polyline for i in items if i.layer == "SLOTS"]
+    assert [s.bounds for s in slots] == [pytest.approx(b) for b in [(12, 9, 16, 11), (32, 9, 36, 11), (-6, -31, -2, -29)]]
+    assert all(abs(s.area) == pytest.approx(abs(slot(3, 5, 0, 1).area)) for s in slots)
