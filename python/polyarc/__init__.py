@@ -237,6 +237,10 @@ class Polyline:
             out = np.column_stack((v[::-1, :2], np.r_[0.0 - v[-2::-1, 2], 0.0]))
         return Polyline._wrap(np.ascontiguousarray(out), self._closed)
 
+    def __array__(self, dtype=None) -> np.ndarray:
+        """``np.asarray(polyline)`` is its vertex array."""
+        return self._vertices if dtype is None else self._vertices.astype(dtype)
+
     def __iter__(self) -> Iterator[Tuple[float, float, float]]:
         """The vertices as (x, y, bulge) tuples."""
         return ((x, y, b) for x, y, b in self._vertices.tolist())

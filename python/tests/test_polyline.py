@@ -21,6 +21,7 @@ def test_vertices_come_back_bit_for_bit_as_given(a, closed):
     assert p.vertices.dtype == np.float64 and p.vertices.shape == a.shape
     assert np.array_equal(p.vertices, a) and p.closed is closed and len(p) == len(a)
     assert polyarc.Polyline(p.vertices.tolist(), closed=closed) == p
+    assert np.asarray(p) is p.vertices and polyarc.Polyline(p, closed=closed) == p
 
 
 @pytest.mark.parametrize(
