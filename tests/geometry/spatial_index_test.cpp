@@ -331,6 +331,37 @@ TEST(SpatialIndexQuery, VisitorEndsTheWholeQueryWhenItReturnsFalse) {
   EXPECT_EQ(std::vector<std::uint32_t>(all.begin(), all.begin() + 3), seen);
 }
 
+// Visiting from a position gives the plain query's items at that position
+// and later in the item order, in the same order, for indexes of one to
+// four levels and positions at and inside group and subtree borders.
+TEST(SpatialIndexQuery, VisitingFromAPositionKeepsExactlyTheLaterItems) {
+  for (std::size_t n : {5u, 16u, 300u, 5000u, 70000u}) {
+    SCOPED_TRACE(n);
+    const SpatialIndex index = indexOf(randomBoxes(n, static_cast<unsigned>(n) + 7, 100.0, 8.0));
+    std::vector<std::uint32_t> position(n);
+    for (std::uint32_t p = 0; p < n; ++p) position[index.indices[p]] = p;
+    std::vector<std::uint32_t> stack;
+    const std::vector<Box> queries = randomBoxes(20, 5, 100.0, 40.0);
+    for (std::uint32_t first : {0u, 1u, 15u, 16u, 17u, 255u, 256u, 4097u, static_cast<std::uint32_t>(n) - 1u}) {
+      if (first >= n) continue;
+      for (const Box& q : queries) {
+        const BoundingBox box{q.minX, q.minY, q.maxX, q.maxY};
+        std::vector<std::uint32_t> expected;
+        visitBox(index, box, stack, [&](std::uint32_t item) {
+          if (position[item] >= first) expected.push_back(item);
+          return true;
+        });
+        std::vector<std::uint32_t> got;
+        visitBoxFrom(index, box, first, stack, [&](std::uint32_t item) {
+          got.push_back(item);
+          return true;
+        });
+        ASSERT_EQ(got, expected) << "from position " << first;
+      }
+    }
+  }
+}
+
 TEST(SpatialIndexHostile, NaNInfiniteAndHugeBoxesBuildAndQuerySafely) {
   // A NaN coordinate makes a box overlap nothing; infinite and 1e308 boxes
   // (whose extents overflow to infinity) stay queryable.
