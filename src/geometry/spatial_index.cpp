@@ -59,6 +59,45 @@ std::uint32_t partition(std::vector<std::uint32_t>& values, SpatialIndex& index,
   }
 }
 
+// Sorts items left..right fully, in time linear in their count: the way out
+// of a partition that keeps going wrong.
+void radixSortItems(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+  if (!(left < right) || right >= values.size()) return;
+  const std::uint32_t m = right - left + 1;
+  // A stable least-significant-digit radix sort, four passes of 8 bits over
+  // (value, position) pairs: time linear in the count whatever the order of
+  // the input (a partial quicksort with a middle pivot was quadratic on
+  // orders built against it), and equal values keep the order they came in,
+  // so the result is fully determined.
+  std::vector<std::uint64_t> keys(m), scratch(m);
+  for (std::uint32_t i = 0; i < m; ++i) keys[i] = (std::uint64_t{values[left + i]} << 32) | i;
+  std::uint32_t count[4][257] = {};
+  for (std::uint64_t k : keys)
+    for (int digit = 0; digit < 4; ++digit) ++count[digit][((k >> (32 + 8 * digit)) & 0xFFu) + 1];
+  for (int digit = 0; digit < 4; ++digit) {
+    std::uint32_t* c = count[digit];
+    if (c[((keys[0] >> (32 + 8 * digit)) & 0xFFu) + 1] == m) continue;  // one digit value throughout
+    for (int d = 1; d < 257; ++d) c[d] += c[d - 1];
+    for (std::uint64_t k : keys) scratch[c[(k >> (32 + 8 * digit)) & 0xFFu]++] = k;
+    keys.swap(scratch);
+  }
+  std::vector<std::uint32_t> order(m);
+  for (std::uint32_t k = 0; k < m; ++k) order[k] = left + static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu);
+  // Gather every item's value, box and index value into its sorted place.
+  std::vector<std::uint32_t> sortedValues(m), sortedIndices(m);
+  std::vector<double> sortedBoxes(4 * static_cast<std::size_t>(m));
+  for (std::uint32_t k = 0; k < m; ++k) {
+    const std::uint32_t i = order[k];
+    sortedValues[k] = values[i];
+    sortedIndices[k] = index.indices[i];
+    for (int c = 0; c < 4; ++c)
+      sortedBoxes[4 * static_cast<std::size_t>(k) + c] = index.boxes[4 * static_cast<std::size_t>(i) + c];
+  }
+  std::copy(sortedValues.begin(), sortedValues.end(), values.begin() + left);
+  std::copy(sortedIndices.begin(), sortedIndices.end(), index.indices.begin() + left);
+  std::copy(sortedBoxes.begin(), sortedBoxes.end(), index.boxes.begin() + 4 * static_cast<std::ptrdiff_t>(left));
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> spatialIndexLevelBounds(std::uint32_t numItems) {
@@ -160,20 +199,40 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y) {
   return (interleaveBits(i1) << 1) | interleaveBits(i0);
 }
 
-void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+namespace {
+
+// The partial quicksort of sortByHilbert, with a budget of partitions: a
+// range that has used up 2 log2 of its size (an input order built against
+// the middle pivot) is sorted by radix instead, so the time stays
+// O(n log n) whatever the order.
+void sortWithin(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right,
+                int budget) {
   // Recurse into the smaller part and loop on the larger, so the depth stays
   // logarithmic whatever the input order; the parts are disjoint, so the
   // resulting order does not depend on which is handled first.
   while (left / kNodeSize < right / kNodeSize) {
+    if (budget-- <= 0) {
+      radixSortItems(values, index, left, right);
+      return;
+    }
     std::uint32_t j = partition(values, index, left, right);
     if (j - left < right - j) {
-      sortByHilbert(values, index, left, j);
+      sortWithin(values, index, left, j, budget);
       left = j + 1;
     } else {
-      sortByHilbert(values, index, j + 1, right);
+      sortWithin(values, index, j + 1, right, budget);
       right = j;
     }
   }
+}
+
+}  // namespace
+
+void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+  if (!(left < right)) return;
+  int budget = 0;
+  for (std::uint32_t m = right - left + 1; m > 1; m >>= 1) budget += 2;
+  sortWithin(values, index, left, right, budget);
 }
 
 void finishIndex(SpatialIndex& index) {

@@ -137,6 +137,9 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y);
 // Partial quicksort of items left..right (inclusive) by their Hilbert values,
 // moving each item's box and index value along; it stops once both ends fall
 // into one group of 16, so the order within a group is what partitioning left.
+// A range that takes more than 2 log2 of its size in partitions (an order
+// built against the middle pivot) is sorted by a stable radix sort instead,
+// so the time is O(n log n) for every input order.
 void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right);
 
 // Item i is segment i of the polyline (for a closed one the last item is the
