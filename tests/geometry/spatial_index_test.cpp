@@ -381,6 +381,22 @@ TEST(SpatialIndexHostile, NaNInfiniteAndHugeBoxesBuildAndQuerySafely) {
   EXPECT_TRUE(query(indexOf(allNaN), Box{-kInf, -kInf, kInf, kInf}).empty());
 }
 
+// One box 1e12 away stretches the extent: a grid over the extent would put
+// every other box into one cell and the groups of 16 would be any 16 boxes,
+// as wide as the path. The groups still hold neighbours.
+TEST(SpatialIndexHostile, AFarOutlierLeavesTheGroupsLocal) {
+  std::vector<Box> boxes;
+  for (int i = 0; i < 10000; ++i) boxes.push_back(Box{i * 0.01, 0, i * 0.01 + 0.005, 0.005});
+  std::shuffle(boxes.begin(), boxes.end(), std::mt19937(3));
+  boxes.push_back(Box{1e12, 0, 1e12, 0});
+  const SpatialIndex index = indexOf(boxes);
+  std::vector<double> widths;
+  for (std::uint32_t p = index.levelBounds[0]; p < index.levelBounds[1]; p += 4)
+    widths.push_back(index.boxes[p + 2] - index.boxes[p]);
+  std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+  EXPECT_LT(widths[widths.size() / 2], 1.0);  // 16 neighbours span about 0.16
+}
+
 TEST(SpatialIndexHostile, ZeroWidthExtentsStillSortAndAnswer) {
   // All centres on one vertical line (width 0) and all on one point.
   std::vector<Box> column;
