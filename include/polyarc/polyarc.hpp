@@ -67,7 +67,8 @@ Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {});
 
 // Union, difference (a less b), intersection or xor of two regions with any
 // number of boundaries and holes, in one pass over all their loops. Throws
-// std::invalid_argument as above when a loop of a or b is not a valid loop.
+// std::invalid_argument as above when a loop of a or b is not a valid loop,
+// and for a mode outside the four.
 Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances = {});
 
 // Welds every loop into one region: unlike makeRegion, every loop counts as

@@ -278,7 +278,7 @@ struct Prober {
       // The middle segment, then the first and the last.
       const std::size_t j = s == 0 ? segments / 2 : s == 1 ? 0 : segments - 1;
       for (double f : kFractions) {
-        const Point2 p = pointOnSegment(v[j], v[j + 1], f);
+        const Point2 p = pointOnCurve(v[j], v[j + 1], f);
         const double c = clearanceAt(p, ownLoop, exclude, group, needed);
         if (c > bestClear) {
           bestClear = c;
@@ -302,10 +302,22 @@ struct Prober {
     return best;
   }
 
-  // The unit normal to the left of the segment's direction at p.
+  // The point a fraction f of the way along the segment from s to e on its
+  // own curve: an arc whose sagitta is below the tolerance still bends, and
+  // the winding numbers read the loops' (longer) arcs it is part of exactly.
+  static Point2 pointOnCurve(const BulgeVertex& s, const BulgeVertex& e, double f) {
+    if (s.bulge == 0.0 || hasZeroChord(s, e)) return pointOnSegment(s, e, f);
+    const ArcCircle circle = circleOfArc(s, e);
+    if (!(circle.radius > 0.0) || !std::isfinite(circle.radius)) return pointOnSegment(s, e, f);
+    const double angle = vectorAngle(circle.center, position(s)) + f * 4.0 * std::atan(s.bulge);
+    return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
+  }
+
+  // The unit normal to the left of the segment's direction at p (on its
+  // curve, as pointOnCurve).
   static Point2 leftNormal(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
     Point2 tangent = position(e) - position(s);
-    if (!isStraightSegment(s, e)) {
+    if (s.bulge != 0.0 && !hasZeroChord(s, e)) {
       const ArcCircle circle = circleOfArc(s, e);
       if (circle.radius > 0.0) {
         const Point2 r = p - circle.center;
@@ -386,28 +398,27 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
 
   Prober prober{field, {}, {}, {}};
   std::vector<std::vector<Sides>> sides(count);
-  // Pieces with no point clear of the others, by their nodes: those that
-  // follow one path between the same two nodes are one group too.
-  std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> unclear;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> unclearOrder;
+  // Every piece by its nodes: a piece with no point clear of the others and
+  // a piece that follows it between the same two nodes (the two sides of a
+  // lens thinner than the tolerance, or near copies) are one group too.
+  std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> byNodes;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> unclear;
   for (std::uint32_t l = 0; l < count; ++l) {
     const std::vector<BoundaryPiece>& pieces = cut.ofLoop[l].pieces;
     sides[l].resize(pieces.size());
     for (std::uint32_t k = 0; k < pieces.size(); ++k) {
       if (role[l][k] != Role::Alone) continue;
+      byNodes[nodePairKey(pieces[k])].emplace_back(l, k);
       sides[l][k] = prober.sides(pieces[k].path, l, false);
-      if (!sides[l][k].clear) {
-        unclear[nodePairKey(pieces[k])].emplace_back(l, k);
-        unclearOrder.emplace_back(l, k);
-      }
+      if (!sides[l][k].clear) unclear.emplace_back(l, k);
     }
   }
   const double reach = 2.0 * tolerance;
-  for (const auto& [l, k] : unclearOrder) {
+  for (const auto& [l, k] : unclear) {
     if (role[l][k] != Role::Alone) continue;
     const BoundaryPiece& piece = cut.ofLoop[l].pieces[k];
     bool grouped = false;
-    for (const auto& [ol, ok] : unclear[nodePairKey(piece)]) {
+    for (const auto& [ol, ok] : byNodes[nodePairKey(piece)]) {
       if ((ol == l && ok == k) || role[ol][ok] != Role::Alone) continue;
       if (!sameStretch(piece, cut.ofLoop[ol].pieces[ok], reach)) continue;
       role[ol][ok] = Role::Dropped;
