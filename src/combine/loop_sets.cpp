@@ -37,9 +37,7 @@ namespace {
 constexpr double kConflictReach = 64.0;
 constexpr int kContractionRounds = 3;
 
-// A piece's own segments lie within this many tolerances of its probes
-// (rounding only); a group's pieces within kGroupReach of each other.
-constexpr double kOwnReach = 1e-2;
+// A group's pieces lie within this many tolerances of each other.
 constexpr double kGroupReach = 1.5;
 
 struct Loop {
@@ -241,21 +239,64 @@ struct Prober {
   }
 
   // The distance from p to the nearest segment (up to reach) other than
-  // those excluded: the piece's own loop's segments within exclude of p, or
-  // with anyLoop every segment within exclude of p (a group's pieces).
-  double clearanceAt(Point2 p, std::uint32_t ownLoop, double exclude, bool anyLoop, double reach) {
+  // the one it lies on (item own), and with group every segment within
+  // exclude of p (the group's pieces).
+  double clearanceAt(Point2 p, std::uint32_t own, bool group, double exclude, double reach) {
     double best = reach;
     visitBox(field.segments, boxAround(p, reach), stack, [&](std::uint32_t item) {
-      if (item >= field.loopOfItem.size()) return true;
-      const std::uint32_t l = field.loopOfItem[item];
-      const Polyline& poly = field.loops[l].polyline;
-      const std::uint32_t i = field.segmentOfItem[item];
-      const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(poly.vertices[i], segmentEnd(poly, i), p)));
-      if ((anyLoop || l == ownLoop) && d <= exclude) return true;
+      if (item >= field.loopOfItem.size() || item == own) return true;
+      const double d = std::sqrt(distanceSquared(p, closestOn(item, p)));
+      if (group && d <= exclude) return true;
       if (d < best) best = d;
       return true;
     });
     return best;
+  }
+
+  Point2 closestOn(std::uint32_t item, Point2 p) const {
+    const Polyline& poly = field.loops[field.loopOfItem[item]].polyline;
+    const std::uint32_t i = field.segmentOfItem[item];
+    return closestPointOnSegment(poly.vertices[i], segmentEnd(poly, i), p);
+  }
+
+  // A point of a piece moved onto the segment of its own loop it lies on:
+  // the piece's cut arcs may bend a little otherwise (an arc flatter than
+  // the tolerance is split as a line), and the winding numbers read the
+  // loop's own segments. False when no segment of the loop lies near.
+  bool onOwnSegment(Point2 p, std::uint32_t ownLoop, Point2& q, std::uint32_t& item) {
+    const double reach = 2.0 * field.tolerance;
+    double best = INFINITY;
+    visitBox(field.segments, boxAround(p, reach), stack, [&](std::uint32_t k) {
+      if (k >= field.loopOfItem.size() || field.loopOfItem[k] != ownLoop) return true;
+      const Point2 c = closestOn(k, p);
+      const double d = distanceSquared(p, c);
+      if (d < best) {
+        best = d;
+        q = c;
+        item = k;
+      }
+      return true;
+    });
+    return best <= reach * reach;
+  }
+
+  // The unit normal to the left of the loop's segment item at q (on it).
+  Point2 leftNormal(std::uint32_t item, Point2 q) const {
+    const Polyline& poly = field.loops[field.loopOfItem[item]].polyline;
+    const std::uint32_t i = field.segmentOfItem[item];
+    const BulgeVertex& s = poly.vertices[i];
+    const BulgeVertex& e = segmentEnd(poly, i);
+    Point2 tangent = position(e) - position(s);
+    if (!isStraightSegment(s, e) && !hasZeroChord(s, e)) {
+      const ArcCircle circle = circleOfArc(s, e);
+      if (circle.radius > 0.0) {
+        const Point2 r = q - circle.center;
+        tangent = s.bulge > 0.0 ? Point2{-r.y, r.x} : Point2{r.y, -r.x};
+      }
+    }
+    const double len = vectorLength(tangent);
+    if (!(len > 0.0)) return Point2{0.0, 0.0};
+    return Point2{-tangent.y / len, tangent.x / len};
   }
 
   // The fills beside a path (its own loop ownLoop): probed at points in the
@@ -263,7 +304,7 @@ struct Prober {
   // of every other boundary, else at the clearest one.
   Sides sides(const Polyline& path, std::uint32_t ownLoop, bool group) {
     const double t = field.tolerance;
-    const double exclude = group ? kGroupReach * t : kOwnReach * t;
+    const double exclude = kGroupReach * t;
     const double offset = group ? 2.5 * t : t;  // beyond the group, short of the others
     const double needed = offset + t;
     const std::vector<BulgeVertex>& v = path.vertices;
@@ -278,12 +319,14 @@ struct Prober {
       // The middle segment, then the first and the last.
       const std::size_t j = s == 0 ? segments / 2 : s == 1 ? 0 : segments - 1;
       for (double f : kFractions) {
-        const Point2 p = pointOnCurve(v[j], v[j + 1], f);
-        const double c = clearanceAt(p, ownLoop, exclude, group, needed);
+        Point2 q;
+        std::uint32_t item = 0;
+        if (!onOwnSegment(pointOnSegment(v[j], v[j + 1], f), ownLoop, q, item)) continue;
+        const double c = clearanceAt(q, item, group, exclude, needed);
         if (c > bestClear) {
           bestClear = c;
-          bestPoint = p;
-          bestNormal = leftNormal(v[j], v[j + 1], p);
+          bestPoint = q;
+          bestNormal = leftNormal(item, q);
         }
         if (c >= needed) break;
       }
@@ -300,33 +343,6 @@ struct Prober {
     }
     best.clear = bestClear >= needed;
     return best;
-  }
-
-  // The point a fraction f of the way along the segment from s to e on its
-  // own curve: an arc whose sagitta is below the tolerance still bends, and
-  // the winding numbers read the loops' (longer) arcs it is part of exactly.
-  static Point2 pointOnCurve(const BulgeVertex& s, const BulgeVertex& e, double f) {
-    if (s.bulge == 0.0 || hasZeroChord(s, e)) return pointOnSegment(s, e, f);
-    const ArcCircle circle = circleOfArc(s, e);
-    if (!(circle.radius > 0.0) || !std::isfinite(circle.radius)) return pointOnSegment(s, e, f);
-    const double angle = vectorAngle(circle.center, position(s)) + f * 4.0 * std::atan(s.bulge);
-    return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
-  }
-
-  // The unit normal to the left of the segment's direction at p (on its
-  // curve, as pointOnCurve).
-  static Point2 leftNormal(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
-    Point2 tangent = position(e) - position(s);
-    if (s.bulge != 0.0 && !hasZeroChord(s, e)) {
-      const ArcCircle circle = circleOfArc(s, e);
-      if (circle.radius > 0.0) {
-        const Point2 r = p - circle.center;
-        tangent = s.bulge > 0.0 ? Point2{-r.y, r.x} : Point2{r.y, -r.x};
-      }
-    }
-    const double len = vectorLength(tangent);
-    if (!(len > 0.0)) return Point2{0.0, 0.0};
-    return Point2{-tangent.y / len, tangent.x / len};
   }
 };
 
