@@ -177,33 +177,6 @@ ContactSet collectAllContacts(const LoopField& field) {
   return all;
 }
 
-// Every loop cut at its nodes, with where each cut point lies along its two
-// loops.
-struct CutLoops {
-  std::vector<BoundaryCut> ofLoop;         // empty pieces for a loop no cut point lies on
-  std::vector<std::uint32_t> positionOnA;  // entry k: cut point k's position along its loopA
-  std::vector<std::uint32_t> positionOnB;  // and along its loopB
-};
-
-CutLoops cutAllLoops(const LoopField& field, const std::vector<std::vector<std::uint32_t>>& cutsOn,
-                     const std::vector<ContactPoint>& cuts, const ContactNodes& nodes) {
-  CutLoops out;
-  const std::size_t count = field.loops.size();
-  out.ofLoop.resize(count);
-  out.positionOnA.assign(cuts.size(), kNoPosition);
-  out.positionOnB.assign(cuts.size(), kNoPosition);
-  for (std::uint32_t l = 0; l < count; ++l) {
-    if (cutsOn[l].empty()) continue;
-    out.ofLoop[l] = cutLoopAtNodes(field.loops[l].polyline, l, cutsOn[l], cuts, nodes, field.tolerance);
-    const std::vector<std::uint32_t>& at = out.ofLoop[l].cutAtPosition;
-    for (std::uint32_t pos = 0; pos < at.size(); ++pos) {
-      const std::uint32_t k = at[pos];
-      (cuts[k].loopA == l ? out.positionOnA : out.positionOnB)[k] = pos;
-    }
-  }
-  return out;
-}
-
 // Both operands' fills on the two sides of a piece, and whether the point
 // they were read at was clear of every other boundary.
 struct Sides {
@@ -365,37 +338,11 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
   const std::vector<ContactPoint>& cuts = contacts.cuts;
   const std::size_t count = field.loops.size();
   const double tolerance = field.tolerance;
-  std::vector<std::vector<std::uint32_t>> cutsOn(count);
-  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
-    cutsOn[cuts[k].loopA].push_back(k);
-    cutsOn[cuts[k].loopB].push_back(k);
-  }
+  std::vector<const Polyline*> polylines;
+  polylines.reserve(count);
+  for (const Loop& loop : field.loops) polylines.push_back(&loop.polyline);
   ContactNodes nodes = mergeContacts(cuts, tolerance);
-  CutLoops cut;
-  std::vector<std::uint32_t> insideA;
-  std::vector<std::uint32_t> insideB;
-  for (int round = 0;; ++round) {
-    cut = cutAllLoops(field, cutsOn, cuts, nodes);
-    if (round == kContractionRounds) break;
-    // As in the two-loop driver: tiny pieces and nodes inside a shared span
-    // on one loop only make their nodes one.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
-    for (const BoundaryCut& c : cut.ofLoop) {
-      for (const BoundaryPiece& piece : c.pieces) {
-        if (piece.startNode != piece.endNode && piece.length <= 2.0 * tolerance)
-          joins.emplace_back(piece.startNode, piece.endNode);
-      }
-    }
-    for (const SharedSpan& span : contacts.spans) {
-      const ContactPoint& c = cuts[span.firstCut];
-      nodesBetween(cut.ofLoop[c.loopA].cutAtPosition, cut.positionOnA[span.firstCut], cut.positionOnA[span.secondCut],
-                   nodes, insideA);
-      nodesBetween(cut.ofLoop[c.loopB].cutAtPosition, cut.positionOnB[span.firstCut], cut.positionOnB[span.secondCut],
-                   nodes, insideB);
-      addSpanConflicts(span, insideA, insideB, nodes, conflictReach, joins);
-    }
-    if (!joinContactNodes(nodes, joins, cuts)) break;
-  }
+  const CutLoops cut = cutAndContract(polylines, contacts, nodes, tolerance, conflictReach);
 
   // Pieces along a shared span form a group that loopA's pieces stand for.
   std::vector<std::vector<Role>> role(count);
@@ -447,7 +394,7 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
   std::uint32_t nextNode = static_cast<std::uint32_t>(nodes.points.size());
   for (std::uint32_t l = 0; l < count; ++l) {
     const std::vector<BoundaryPiece>& pieces = cut.ofLoop[l].pieces;
-    if (cutsOn[l].empty()) {
+    if (pieces.empty()) {
       // A loop that meets no other: one piece from a node of its own round
       // to it.
       BoundaryPiece whole;
@@ -473,6 +420,63 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
 }
 
 }  // namespace
+
+namespace {
+
+CutLoops cutAllLoops(const std::vector<const Polyline*>& loops, const std::vector<std::vector<std::uint32_t>>& cutsOn,
+                     const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
+  CutLoops out;
+  const std::size_t count = loops.size();
+  out.ofLoop.resize(count);
+  out.positionOnA.assign(cuts.size(), kNoPosition);
+  out.positionOnB.assign(cuts.size(), kNoPosition);
+  for (std::uint32_t l = 0; l < count; ++l) {
+    if (cutsOn[l].empty()) continue;
+    out.ofLoop[l] = cutLoopAtNodes(*loops[l], l, cutsOn[l], cuts, nodes, tolerance);
+    const std::vector<std::uint32_t>& at = out.ofLoop[l].cutAtPosition;
+    for (std::uint32_t pos = 0; pos < at.size(); ++pos) {
+      const std::uint32_t k = at[pos];
+      (cuts[k].loopA == l ? out.positionOnA : out.positionOnB)[k] = pos;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CutLoops cutAndContract(const std::vector<const Polyline*>& loops, const ContactSet& contacts, ContactNodes& nodes,
+                        double tolerance, double conflictReach) {
+  const std::vector<ContactPoint>& cuts = contacts.cuts;
+  std::vector<std::vector<std::uint32_t>> cutsOn(loops.size());
+  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
+    if (cuts[k].loopA < loops.size()) cutsOn[cuts[k].loopA].push_back(k);
+    if (cuts[k].loopB < loops.size() && cuts[k].loopB != cuts[k].loopA) cutsOn[cuts[k].loopB].push_back(k);
+  }
+  CutLoops cut;
+  std::vector<std::uint32_t> insideA;
+  std::vector<std::uint32_t> insideB;
+  for (int round = 0;; ++round) {
+    cut = cutAllLoops(loops, cutsOn, cuts, nodes, tolerance);
+    if (round == kContractionRounds) break;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
+    for (const BoundaryCut& c : cut.ofLoop) {
+      for (const BoundaryPiece& piece : c.pieces) {
+        if (piece.startNode != piece.endNode && piece.length <= 2.0 * tolerance)
+          joins.emplace_back(piece.startNode, piece.endNode);
+      }
+    }
+    for (const SharedSpan& span : contacts.spans) {
+      const ContactPoint& c = cuts[span.firstCut];
+      nodesBetween(cut.ofLoop[c.loopA].cutAtPosition, cut.positionOnA[span.firstCut], cut.positionOnA[span.secondCut],
+                   nodes, insideA);
+      nodesBetween(cut.ofLoop[c.loopB].cutAtPosition, cut.positionOnB[span.firstCut], cut.positionOnB[span.secondCut],
+                   nodes, insideB);
+      addSpanConflicts(span, insideA, insideB, nodes, conflictReach, joins);
+    }
+    if (!joinContactNodes(nodes, joins, cuts)) break;
+  }
+  return cut;
+}
 
 void rotateToCanonicalStart(Polyline& loop) {
   std::vector<BulgeVertex>& v = loop.vertices;

@@ -56,12 +56,28 @@ inline std::string judgeRegion(const Region& result, const scale::Reference& ref
   if (mine.size() != theirs.size()) {
     return "boundaries " + std::to_string(mine.size()) + " against " + std::to_string(theirs.size());
   }
+  // Each boundary needs a reference shell of its area (within what
+  // flattening moves along its own length) with as many holes; shells of
+  // nearly equal area may come in either order, so the match looks at every
+  // unused shell within reach.
   std::sort(mine.begin(), mine.end());
   std::sort(theirs.begin(), theirs.end());
-  for (std::size_t k = 0; k < mine.size(); ++k) {
-    if (!(std::fabs(mine[k].first - theirs[k].first) <= allowance) || mine[k].second != theirs[k].second) {
-      return "boundary of area " + std::to_string(mine[k].first) + " with " + std::to_string(mine[k].second) +
-             " holes against " + std::to_string(theirs[k].first) + " with " + std::to_string(theirs[k].second);
+  std::vector<bool> used(theirs.size(), false);
+  std::size_t from = 0;
+  for (const auto& [boundaryArea, holes] : mine) {
+    const double reach =
+        4.0 * (kChordError + 1e-5) * std::sqrt(4.0 * 3.14159265358979 * std::fabs(boundaryArea)) + 1e-9;
+    while (from < theirs.size() && theirs[from].first < boundaryArea - reach) ++from;
+    bool found = false;
+    for (std::size_t k = from; k < theirs.size() && theirs[k].first <= boundaryArea + reach; ++k) {
+      if (used[k] || theirs[k].second != holes) continue;
+      used[k] = true;
+      found = true;
+      break;
+    }
+    if (!found) {
+      return "no reference boundary of area " + std::to_string(boundaryArea) + " with " + std::to_string(holes) +
+             " holes";
     }
   }
   return "";
