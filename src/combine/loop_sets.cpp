@@ -82,8 +82,9 @@ void addLoops(const LoopSet& set, std::uint32_t operand, std::vector<Loop>& out)
   std::vector<Loop> mine;
   for (const Polyline& p : set.loops) {
     if (!p.closed || p.vertices.size() < 2 || !allFinite(p)) continue;
+    // A loop of zero area winds round nothing (or round its lobes both ways,
+    // which the crossings with itself cut apart).
     const double area = signedArea(p);
-    if (!(std::fabs(area) > 0.0)) continue;  // zero area: no fill anywhere
     Loop loop;
     loop.polyline = p;
     loop.operand = operand;
@@ -136,7 +137,8 @@ void buildIndexes(LoopField& field) {
 }
 
 // Crossings and shared stretches of every pair of loops whose boxes meet,
-// each pair searched from the smaller loop into the larger one's index.
+// each pair searched from the smaller loop into the larger one's index, and
+// the crossings of every loop with itself.
 ContactSet collectAllContacts(const LoopField& field) {
   ContactSet all;
   const auto count = static_cast<std::uint32_t>(field.loops.size());
@@ -145,6 +147,15 @@ ContactSet collectAllContacts(const LoopField& field) {
   std::vector<std::uint32_t> stack;
   for (std::uint32_t i = 0; i < count; ++i) {
     const SpatialIndex& own = field.loops[i].index;
+    // Where the loop crosses itself (segments that are not neighbours).
+    IntersectionResults self;
+    findGlobalSelfIntersections(field.loops[i].polyline, own, self.intersects);
+    if (!self.intersects.empty()) {
+      for (ContactPoint c : collectContacts(self, field.loops[i].polyline, field.loops[i].polyline, grow).cuts) {
+        c.loopA = c.loopB = i;
+        all.cuts.push_back(c);
+      }
+    }
     near.clear();
     queryBox(field.loopBoxes, BoundingBox{own.minX - grow, own.minY - grow, own.maxX + grow, own.maxY + grow}, near,
              stack);

@@ -38,8 +38,9 @@ struct LoopSetRun {
 };
 
 // The combination of a and b by mode, in O((n + k) log n) for n vertices and
-// k crossings. Loops of one operand may cross or touch each other; a loop
-// that crosses itself is not resolved. For EvenOdd and NonZero operands the
+// k crossings. Loops of one operand may cross or touch each other or
+// themselves (crossings of neighbouring segments excepted). For EvenOdd and
+// NonZero operands the
 // result does not depend on the order or direction of the input loops.
 LoopSetRun combineLoopSets(const LoopSet& a, const LoopSet& b, CombineMode mode);
 

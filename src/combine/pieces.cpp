@@ -55,10 +55,14 @@ std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
   const std::vector<BulgeVertex>& v = p.vertices;
   std::vector<Occurrence> occ;
   occ.reserve(cutsOnLoop.size());
-  for (std::uint32_t k : cutsOnLoop) {
-    const std::uint32_t segment = cuts[k].loopA == loop ? cuts[k].segmentA : cuts[k].segmentB;
-    if (segment >= v.size()) continue;
+  auto add = [&](std::uint32_t segment, std::uint32_t k) {
+    if (segment >= v.size()) return;
     occ.push_back(Occurrence{segment, cutOrderKey(v[segment], segmentEnd(p, segment), cuts[k].point), k});
+  };
+  for (std::uint32_t k : cutsOnLoop) {
+    if (cuts[k].loopA == loop) add(cuts[k].segmentA, k);
+    // A crossing of the loop with itself lies on it twice.
+    if (cuts[k].loopB == loop) add(cuts[k].segmentB, k);
   }
   sortAlong(occ);
   return occ;

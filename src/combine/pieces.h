@@ -43,7 +43,8 @@ struct BoundaryCut {
 
 // The pieces of loop `loop`, in order along it from the first node after its
 // vertex 0; its cut points are cutsOnLoop, cut point k lying on it by
-// segmentA where cuts[k].loopA is loop, else by segmentB. A piece that
+// segmentA where cuts[k].loopA is loop and by segmentB where cuts[k].loopB
+// is (both for a crossing of the loop with itself). A piece that
 // leaves a node and comes back to it within the node's spread is the node
 // itself and is left out.
 BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,

@@ -164,6 +164,26 @@ std::vector<FixtureCase> fixtureCases() {
        Build::Region,
        100.0 - 4.0 + 4.0,
        {{4.0, 0}, {96.0, 0}}},
+      // The figure eight's lobes turn opposite ways: both are covered by
+      // nesting and when welded, only the counter-clockwise one as given.
+      {"FigureEightByEvenOdd",
+       {test::figureEight(1.0)},
+       {},
+       CombineMode::Union,
+       Build::Region,
+       2.0,
+       {{1.0, 0}, {1.0, 0}}},
+      {"FigureEightWelded", {test::figureEight(1.0)}, {}, CombineMode::Union, Build::Weld, 2.0, {{1.0, 0}, {1.0, 0}}},
+      {"FigureEightOriented", {test::figureEight(1.0)}, {}, CombineMode::Union, Build::Oriented, 1.0, {{1.0, 0}}},
+      {"LoopCrossingItselfAndAnother",
+       {test::figureEight(1.0), rectangle(-1, 0.5, 3, 1.5)},
+       {},
+       CombineMode::Union,
+       Build::Region,
+       // The bar less the lobes' parts in it (which cut it into four), plus
+       // the lobes' parts above and below it.
+       4.0 - 2.0 * 0.75 + 2.0 * 0.25,
+       {{0.125, 0}, {0.125, 0}, {0.125, 0}, {0.125, 0}, {0.25, 0}, {0.25, 0}, {1.0, 0}, {1.0, 0}}},
       {"WeldFillsNestedAndClockwiseLoops",
        {rectangle(0, 0, 10, 10), rectangle(2, 2, 8, 8, true), rectangle(5, 5, 15, 15, true), rectangle(10, 0, 20, 5)},
        {},
