@@ -13,14 +13,13 @@
 
 namespace polyarc {
 
-enum class Boundary : int { A = 0, B = 1 };
-
 // One stretch of a boundary between two consecutive nodes on it.
 struct BoundaryPiece {
   std::uint32_t startNode = 0;
   std::uint32_t endNode = 0;
   std::uint32_t segment = 0;   // the segment of its own input it starts on
   std::uint32_t position = 0;  // where its start lies among the cut points along its input
+  std::uint32_t loop = 0;      // its input: 0 for A and 1 for B, or its loop among many
   Polyline path;               // open, from its cut point at startNode to the one at endNode
   // The path length where the ends lie within a few tolerances of each other;
   // elsewhere the distance between the ends, which is all it is needed for:
@@ -38,26 +37,49 @@ struct IndexedInput {
 inline constexpr std::uint32_t kNoPosition = ~std::uint32_t{0};
 
 struct BoundaryCut {
-  std::vector<BoundaryPiece> pieces;  // in order along the input
-  // Entry k: where cut point k lies among the cut points along the input
-  // (kNoPosition when its record names no segment of the input).
-  std::vector<std::uint32_t> positionOfCut;
-  std::vector<std::uint32_t> cutAtPosition;  // the inverse: the cut points in order along the input
+  std::vector<BoundaryPiece> pieces;         // in order along the input
+  std::vector<std::uint32_t> cutAtPosition;  // the cut points in order along the input
 };
 
-// The pieces of p, in order along p from the first node after its vertex 0.
-// A piece that leaves a node and comes back to it within the node's spread is
-// the node itself and is left out.
-BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
-                               const ContactNodes& nodes, double tolerance);
+// The pieces of loop `loop`, in order along it from the first node after its
+// vertex 0; its cut points are cutsOnLoop, cut point k lying on it by
+// segmentA where cuts[k].loopA is loop and by segmentB where cuts[k].loopB
+// is (both for a crossing of the loop with itself). A piece that
+// leaves a node and comes back to it within the node's spread is the node
+// itself and is left out.
+BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,
+                           const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance);
 
-// Node pairs to join so that both inputs see the same nodes inside each
-// shared span: a node lying inside a span on one input only, within reach of
-// the span's nearer end (a crossing beside the end of a span, placed off it at
-// the tip of a thin corner), joins that end.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
-                                                                   const std::vector<SharedSpan>& spans,
-                                                                   const ContactNodes& nodes, double reach);
+// The index range [first, second) of the pieces (in position order) that run
+// between the cut points at positions p1 and p2 along their input (either
+// order); empty when either is kNoPosition.
+std::pair<std::size_t, std::size_t> piecesBetween(const std::vector<BoundaryPiece>& pieces, std::uint32_t p1,
+                                                  std::uint32_t p2);
+
+// The nodes of the cut points strictly between positions p1 and p2 (either
+// order) along an input, sorted.
+void nodesBetween(const std::vector<std::uint32_t>& cutAtPosition, std::uint32_t p1, std::uint32_t p2,
+                  const ContactNodes& nodes, std::vector<std::uint32_t>& out);
+
+// Node pairs to join so that both loops of a shared span see the same nodes
+// inside it, from the nodes strictly inside it along each (sorted): a node
+// lying inside the span on one loop only, within reach of the span's nearer
+// end (a crossing beside the end of a span, placed off it at the tip of a
+// thin corner), joins that end.
+void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& insideA,
+                      const std::vector<std::uint32_t>& insideB, const ContactNodes& nodes, double reach,
+                      std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+
+// Two pieces between the same nodes follow one path within reach: a few
+// points well inside each lie within reach of the other.
+bool sameStretch(const BoundaryPiece& x, const BoundaryPiece& y, double reach);
+
+// The unordered pair of a piece's nodes as one key.
+std::uint64_t nodePairKey(const BoundaryPiece& piece);
+
+// The signed area of a piece that leaves a node and comes back to it, closed
+// by the short step between its ends.
+double closedArea(const Polyline& path);
 
 // Runs the piece the other way: nodes swapped, every arc's sweep flipped.
 void reversePiece(BoundaryPiece& piece);
@@ -92,6 +114,9 @@ struct PieceSet {
 // clearest of a few points well inside the piece).
 PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
                             double tolerance);
+
+// The point a fraction f of the way along the segment from s to e, by length.
+Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f);
 
 // The point a fraction f through the path's segments (f times the segment
 // count, clamped to the ends): the middle of a one-segment piece at 0.5.

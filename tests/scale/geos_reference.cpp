@@ -208,6 +208,61 @@ Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mod
   return measurePolygonal(result.get(), sliver);
 }
 
+namespace {
+
+GEOSGeometry* ringOf(const Polyline& p, double chordError) {
+  const Flattened f = flatten(p, chordError);
+  if (f.points.size() < 3) return nullptr;
+  return GEOSGeom_createLinearRing_r(context(), sequenceOf(f.points, true));
+}
+
+// The parts as one valid geometry: polygons of shell and holes, dissolved
+// by a union so that parts which touch are one.
+Geom regionGeometry(const std::vector<RegionPart>& parts, double chordError) {
+  GEOSContextHandle_t h = context();
+  std::vector<GEOSGeometry*> polygons;
+  for (const RegionPart& part : parts) {
+    GEOSGeometry* shell = ringOf(part.boundary, chordError);
+    if (shell == nullptr) continue;
+    std::vector<GEOSGeometry*> holes;
+    for (const Polyline& hole : part.holes) {
+      if (GEOSGeometry* ring = ringOf(hole, chordError)) holes.push_back(ring);
+    }
+    polygons.push_back(GEOSGeom_createPolygon_r(h, shell, holes.data(), static_cast<unsigned>(holes.size())));
+  }
+  const Geom collection(
+      GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size())));
+  return Geom(GEOSUnaryUnion_r(h, collection.get()));
+}
+
+}  // namespace
+
+Reference referenceCombineRegions(const std::vector<RegionPart>& a, const std::vector<RegionPart>& b, CombineMode mode,
+                                  double chordError) {
+  const Geom ga = regionGeometry(a, chordError);
+  const Geom gb = regionGeometry(b, chordError);
+  GEOSContextHandle_t h = context();
+  GEOSGeometry* out = nullptr;
+  if (ga && gb) {
+    switch (mode) {
+      case CombineMode::Union:
+        out = GEOSUnion_r(h, ga.get(), gb.get());
+        break;
+      case CombineMode::Difference:
+        out = GEOSDifference_r(h, ga.get(), gb.get());
+        break;
+      case CombineMode::Intersection:
+        out = GEOSIntersection_r(h, ga.get(), gb.get());
+        break;
+      case CombineMode::Xor:
+        out = GEOSSymDifference_r(h, ga.get(), gb.get());
+        break;
+    }
+  }
+  const Geom result(out);
+  return measurePolygonal(result.get(), 0.0);
+}
+
 Reference referenceOffsetClosed(const Polyline& input, double distance, bool roundCorners, double chordError,
                                 double sliver) {
   const Geom g = geometryOf(input, chordError);
