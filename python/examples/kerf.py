@@ -21,29 +21,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_PART = os.path.join(HERE, "..", "..", "examples", "drawings", "plate.dxf")
 
 
-def is_inside(inner, outer):
-    """Whether loop inner lies inside loop outer: nothing of it is left once outer is cut away."""
-    return not polyarc.combine(inner, outer, "difference").boundaries
-
-
-def nesting(loops):
-    """How many other loops hold each loop: 0 for an outline, 1 for its holes, 2 for islands in them."""
-    depths = []
-    for i, loop in enumerate(loops):
-        bigger = [other for j, other in enumerate(loops) if j != i and abs(other.area) > abs(loop.area)]
-        depths.append(sum(is_inside(loop, other) for other in bigger))
-    return depths
-
-
 def cutting_paths(loops, kerf):
-    """Each loop moved kerf / 2 away from the material. Outlines (even depth)
-    run counter-clockwise and holes (odd depth) clockwise, so the material is
-    always on the left and the cut moves to the right: a negative distance."""
+    """Each loop moved kerf / 2 away from the material. Read as a region,
+    outlines run counter-clockwise and holes clockwise (an island in a hole
+    is an outline again), so the material is always on the left of travel
+    and every cut moves to the right: a negative distance."""
+    part = polyarc.Region(loops)
     paths = []
-    for loop, depth in zip(loops, nesting(loops)):
-        counter_clockwise = depth % 2 == 0
-        oriented = loop if (loop.area > 0) == counter_clockwise else loop.reversed()
-        paths.extend(polyarc.offset(oriented, -kerf / 2))
+    for loop in part.loops():
+        paths.extend(polyarc.offset(loop, -kerf / 2))
     return paths
 
 

@@ -27,7 +27,7 @@ from __future__ import annotations
 
 import importlib
 import math
-from typing import Iterator, List, NamedTuple, Optional, Sequence, Tuple
+from typing import Iterable, Iterator, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -36,8 +36,12 @@ from . import _core
 __all__ = [
     "Polyline",
     "CombineResult",
+    "Region",
+    "RegionPart",
     "offset",
     "combine",
+    "combine_regions",
+    "union_all",
     "library_version",
     "__version__",
 ]
@@ -269,6 +273,118 @@ class CombineResult(NamedTuple):
     holes: List[Polyline]
 
 
+class RegionPart(NamedTuple):
+    """One part of a region: a boundary (counter-clockwise) and the holes directly inside it (clockwise)."""
+
+    boundary: Polyline
+    holes: List[Polyline]
+
+
+def _loop_arrays(loops: Union[Iterable[Polyline], CombineResult, "Region"]) -> List[np.ndarray]:
+    if isinstance(loops, Region):
+        loops = loops.loops()
+    elif isinstance(loops, CombineResult):
+        loops = list(loops.boundaries) + list(loops.holes)
+    out = []
+    for loop in loops:
+        p = _require_polyline(loop, "every loop")
+        if not p.closed:
+            raise ValueError("a region is made of closed polylines; an open one was given")
+        out.append(p._vertices)
+    return out
+
+
+class Region:
+    """Closed loops with one meaning: boundaries with the holes cut out of them.
+
+    ``Region(loops)`` reads closed polylines (or a ``CombineResult``) by
+    nesting, in any order and direction: a loop inside an odd number of the
+    others is a hole. ``Region.from_oriented_loops`` reads them by their
+    direction instead, and ``union_all`` welds them. The result is
+    normalised: boundaries counter-clockwise, holes clockwise, every loop
+    starting at its lowest-leftmost vertex and the parts in a canonical
+    order, so equal regions compare equal however their loops were given.
+
+    >>> plate = Region([Polyline([(0, 0), (10, 0), (10, 6), (0, 6)], closed=True), Polyline.circle((5, 3), 1)])
+    >>> len(plate.parts), len(plate.holes), round(plate.area, 6)
+    (1, 1, 56.858407)
+    >>> plate == Region([Polyline.circle((5, 3), 1), Polyline([(0, 6), (10, 6), (10, 0), (0, 0)], closed=True)])
+    True
+    """
+
+    __slots__ = ("_parts",)
+
+    def __init__(self, loops: Union[Iterable[Polyline], CombineResult] = (), *, tolerance: Optional[float] = None):
+        parts = _core.region_of_loops(_loop_arrays(loops), 0, _tolerance(tolerance))
+        self._parts: Tuple[RegionPart, ...] = Region._from_core(parts)._parts
+
+    @classmethod
+    def _from_core(cls, parts: Sequence[Tuple[np.ndarray, Sequence[np.ndarray]]]) -> "Region":
+        r = cls.__new__(cls)
+        r._parts = tuple(
+            RegionPart(Polyline._wrap(boundary, True), [Polyline._wrap(h, True) for h in holes])
+            for boundary, holes in parts
+        )
+        return r
+
+    def _to_core(self) -> List[Tuple[np.ndarray, List[np.ndarray]]]:
+        return [(part.boundary._vertices, [h._vertices for h in part.holes]) for part in self._parts]
+
+    @classmethod
+    def from_oriented_loops(cls, loops: Iterable[Polyline], *, tolerance: Optional[float] = None) -> "Region":
+        """The region where the winding number of all loops is positive:
+        counter-clockwise loops add material, clockwise ones cut it away.
+
+        >>> outer, inner = Polyline.circle((0, 0), 2), Polyline.circle((0, 0), 1)
+        >>> len(Region.from_oriented_loops([outer, inner.reversed()]).holes)
+        1
+        >>> len(Region.from_oriented_loops([outer, inner]).holes)   # both add: the inner one adds nothing
+        0
+        """
+        return cls._from_core(_core.region_of_loops(_loop_arrays(loops), 1, _tolerance(tolerance)))
+
+    @property
+    def parts(self) -> List[RegionPart]:
+        """Each boundary with its holes, in canonical order."""
+        return list(self._parts)
+
+    @property
+    def boundaries(self) -> List[Polyline]:
+        return [part.boundary for part in self._parts]
+
+    @property
+    def holes(self) -> List[Polyline]:
+        """Every hole, part by part."""
+        return [h for part in self._parts for h in part.holes]
+
+    def loops(self) -> List[Polyline]:
+        """Every loop: each part's boundary followed by its holes, part by part."""
+        return [loop for part in self._parts for loop in [part.boundary] + part.holes]
+
+    @property
+    def area(self) -> float:
+        """The covered area, boundaries less holes (arcs exact)."""
+        return float(sum(loop.area for loop in self.loops()))
+
+    def __len__(self) -> int:
+        return len(self._parts)
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Region):
+            return NotImplemented
+        return self._parts == other._parts
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __repr__(self) -> str:
+        return "<Region of %d part%s and %d hole%s, area %r>" % (
+            len(self._parts), "" if len(self._parts) == 1 else "s", len(self.holes),
+            "" if len(self.holes) == 1 else "s", self.area)
+
+    def __reduce__(self):
+        return (Region._from_core, (self._to_core(),))
+
+
 _CORNERS = {"round": True, "sharp": False}
 _COMBINE_MODES = dict(_core.COMBINE_MODES)
 
@@ -351,12 +467,51 @@ def combine(a: Polyline, b: Polyline, op: str, *, tolerance: Optional[float] = N
     """
     pa = _require_polyline(a, "a")
     pb = _require_polyline(b, "b")
-    if op not in _COMBINE_MODES:
-        raise ValueError("op must be one of %s, got %r" % (", ".join(sorted(_COMBINE_MODES)), op))
+    mode = _combine_mode(op)
     if not (pa.closed and pb.closed):
         raise ValueError("combine needs two closed polylines")
-    boundaries, holes = _core.combine(pa._vertices, True, pb._vertices, True, _COMBINE_MODES[op], _tolerance(tolerance))
+    boundaries, holes = _core.combine(pa._vertices, True, pb._vertices, True, mode, _tolerance(tolerance))
     return CombineResult(_polylines(boundaries), _polylines(holes))
+
+
+def _require_region(value: object, name: str) -> Region:
+    if not isinstance(value, Region):
+        raise TypeError("%s must be a polyarc.Region, not %s" % (name, type(value).__name__))
+    return value
+
+
+def _combine_mode(op: str) -> int:
+    if op not in _COMBINE_MODES:
+        raise ValueError("op must be one of %s, got %r" % (", ".join(sorted(_COMBINE_MODES)), op))
+    return _COMBINE_MODES[op]
+
+
+def combine_regions(a: Region, b: Region, op: str, *, tolerance: Optional[float] = None) -> Region:
+    """One boolean combination of two regions with any number of boundaries
+    and holes, in one pass; ``op`` as for ``combine``. Unlike ``combine``,
+    the result is a point set: parts that share an edge are one part.
+    The GIL is released while the engine runs.
+
+    >>> a = Region([Polyline([(0, 0), (4, 0), (4, 4), (0, 4)], closed=True), Polyline.circle((2, 2), 1)])
+    >>> b = Region([Polyline([(2, 0), (6, 0), (6, 4), (2, 4)], closed=True)])
+    >>> round(combine_regions(a, b, "union").area, 6), round(combine_regions(a, b, "intersection").area, 6)
+    (22.429204, 6.429204)
+    """
+    mode = _combine_mode(op)
+    ra, rb = _require_region(a, "a"), _require_region(b, "b")
+    return Region._from_core(_core.combine_regions(ra._to_core(), rb._to_core(), mode, _tolerance(tolerance)))
+
+
+def union_all(loops: Union[Iterable[Polyline], CombineResult, Region], *, tolerance: Optional[float] = None) -> Region:
+    """Welds closed loops into one region: every loop counts as filled,
+    whatever its direction and nesting, so a loop inside another adds
+    nothing and is never a hole. The GIL is released while the engine runs.
+
+    >>> welded = union_all([Polyline.circle((0, 0), 2), Polyline.circle((3, 0), 2), Polyline.circle((0, 0), 1)])
+    >>> len(welded.parts), len(welded.holes)
+    (1, 0)
+    """
+    return Region._from_core(_core.region_of_loops(_loop_arrays(loops), 2, _tolerance(tolerance)))
 
 
 def library_version() -> Tuple[int, int, int]:

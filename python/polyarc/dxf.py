@@ -24,7 +24,7 @@ from typing import Dict, Iterable, List, NamedTuple, Optional, Tuple, Union
 
 import numpy as np
 
-from . import CombineResult, Polyline
+from . import CombineResult, Polyline, Region
 
 
 class DxfPolyline(NamedTuple):
@@ -230,6 +230,9 @@ def _items(items, layer: str) -> Iterable[Tuple[Polyline, str]]:
     elif isinstance(items, CombineResult):
         for p in list(items.boundaries) + list(items.holes):
             yield p, layer
+    elif isinstance(items, Region):
+        for p in items.loops():
+            yield p, layer
     elif isinstance(items, tuple) and len(items) == 2 and isinstance(items[0], Polyline) and isinstance(items[1], str):
         yield items[0], items[1]
     else:
@@ -240,7 +243,7 @@ def _items(items, layer: str) -> Iterable[Tuple[Polyline, str]]:
 def write(doc_or_path, items, *, layer: str = "0"):
     """Adds ``items`` to a drawing's model space as LWPOLYLINEs with bulges.
 
-    ``items``: a Polyline, a CombineResult, a ``(polyline, layer)`` pair (as
+    ``items``: a Polyline, a CombineResult, a Region, a ``(polyline, layer)`` pair (as
     ``read`` returns) or any list of these; ``layer`` is the layer of those
     that bring none. ``doc_or_path``: an ezdxf document, extended in place,
     or a file name, written as a new R2010 drawing. Returns the document.

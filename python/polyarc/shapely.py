@@ -18,9 +18,9 @@ from __future__ import annotations
 
 from typing import Iterable, List, Union
 
-from . import CombineResult, Polyline
+from . import CombineResult, Polyline, Region
 
-Flattenable = Union[Polyline, CombineResult, Iterable[Polyline]]
+Flattenable = Union[Polyline, CombineResult, Region, Iterable[Polyline]]
 
 
 def _geometry():
@@ -53,6 +53,7 @@ def to_shapely(x: Flattenable, tolerance: float):
     - a closed ``Polyline`` gives a Polygon, an open one a LineString;
     - a ``CombineResult`` gives a Polygon, or a MultiPolygon for several
       boundaries, each hole inside the boundary that holds it;
+    - a ``Region`` gives a Polygon per part (a MultiPolygon for several);
     - a list of polylines (as ``offset`` returns): closed counter-clockwise
       ones are shells, closed clockwise ones holes of the smallest shell that
       holds them (or shells of their own), open ones LineStrings. One part
@@ -73,6 +74,11 @@ def to_shapely(x: Flattenable, tolerance: float):
         if x.closed:
             return g.Polygon(x.flatten(tolerance))
         return g.LineString(x.flatten(tolerance))
+    if isinstance(x, Region):
+        polygons = [
+            g.Polygon(part.boundary.flatten(tolerance), [h.flatten(tolerance) for h in part.holes]) for part in x.parts
+        ]
+        return polygons[0] if len(polygons) == 1 else g.MultiPolygon(polygons)
     if isinstance(x, CombineResult):
         polygons = _polygons(list(x.boundaries), list(x.holes), tolerance)
         return polygons[0] if len(polygons) == 1 else g.MultiPolygon(polygons)

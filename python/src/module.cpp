@@ -1,5 +1,5 @@
 // polyarc._core: the compiled half of the Python package, a thin layer over
-// the C++ interface of polyarc.hpp. Vertices cross as (n, 3) float64 numpy
+// the C++ interface of polyarc.hpp (polylines and regions). Vertices cross as (n, 3) float64 numpy
 // arrays of x, y, bulge; the Python half (polyarc/__init__.py) wraps them in
 // Polyline objects and checks the keywords. Every engine call runs with the
 // GIL released, so Python threads offset many parts in parallel; the input is
@@ -108,6 +108,81 @@ py::tuple combine(const VertexArray& a, bool aClosed, const VertexArray& b, bool
   return py::make_tuple(boundaries, holes);
 }
 
+using polyarc::Region;
+using polyarc::RegionPart;
+
+// Regions cross as lists of parts, each a pair (boundary, [holes]) of vertex
+// arrays; loops cross as lists of vertex arrays, all closed.
+PolylineList toLoops(const py::list& arrays) {
+  PolylineList loops;
+  loops.reserve(arrays.size());
+  for (const py::handle& a : arrays) loops.push_back(toPolyline(a.cast<VertexArray>(), true));
+  return loops;
+}
+
+Region toRegion(const py::list& parts) {
+  Region region;
+  region.parts.reserve(parts.size());
+  for (const py::handle& item : parts) {
+    const auto part = item.cast<py::tuple>();
+    RegionPart p;
+    p.boundary = toPolyline(part[0].cast<VertexArray>(), true);
+    p.holes = toLoops(part[1].cast<py::list>());
+    region.parts.push_back(std::move(p));
+  }
+  return region;
+}
+
+py::list toPythonParts(Region&& region) {
+  py::list out;
+  for (RegionPart& part : region.parts) {
+    py::list holes;
+    for (Polyline& h : part.holes) holes.append(toArray(std::move(h.vertices)));
+    out.append(py::make_tuple(toArray(std::move(part.boundary.vertices)), holes));
+  }
+  return out;
+}
+
+// How regionOfLoops reads its loops: by nesting (makeRegion), by their
+// orientation (regionFromOrientedLoops) or all as filled (unionAll).
+enum class LoopReading : int { Nesting = 0, Oriented = 1, Welded = 2 };
+
+py::list regionOfLoops(const py::list& loops, int reading, std::optional<double> tolerance) {
+  PolylineList input = toLoops(loops);
+  const polyarc::Tolerances t = tolerancesFor(tolerance);
+  Region result;
+  {
+    py::gil_scoped_release release;
+    switch (static_cast<LoopReading>(reading)) {
+      case LoopReading::Nesting:
+        result = polyarc::makeRegion(input, t);
+        break;
+      case LoopReading::Oriented:
+        result = polyarc::regionFromOrientedLoops(input, t);
+        break;
+      case LoopReading::Welded:
+        result = polyarc::unionAll(input, t);
+        break;
+      default:
+        throw std::invalid_argument("polyarc: unknown loop reading");
+    }
+  }
+  return toPythonParts(std::move(result));
+}
+
+py::list combineRegions(const py::list& a, const py::list& b, int mode, std::optional<double> tolerance) {
+  if (mode < 0 || mode > 3) throw std::invalid_argument("polyarc: unknown combine mode");
+  Region first = toRegion(a);
+  Region second = toRegion(b);
+  const polyarc::Tolerances t = tolerancesFor(tolerance);
+  Region result;
+  {
+    py::gil_scoped_release release;
+    result = polyarc::combineRegions(first, second, static_cast<polyarc::CombineMode>(mode), t);
+  }
+  return toPythonParts(std::move(result));
+}
+
 // For the benchmark of the binding's overhead: one offset with the default
 // options, timed in its three phases (array in, engine, arrays out), in
 // seconds; the result is dropped.
@@ -158,6 +233,10 @@ PYBIND11_MODULE(_core, m) {
   m.def("combine", &combine, py::arg("a"), py::arg("a_closed"), py::arg("b"), py::arg("b_closed"), py::arg("mode"),
         py::arg("tolerance"),
         "Combines two closed polylines; returns (boundaries, holes), lists of (vertices, closed) pairs.");
+  m.def("region_of_loops", &regionOfLoops, py::arg("loops"), py::arg("reading"), py::arg("tolerance"),
+        "The region of closed loops read by nesting (0), orientation (1) or welded (2); a list of parts.");
+  m.def("combine_regions", &combineRegions, py::arg("a"), py::arg("b"), py::arg("mode"), py::arg("tolerance"),
+        "Combines two regions given as lists of (boundary, [holes]) parts; returns the same.");
   m.def("signed_area", &signedArea, py::arg("vertices"), py::arg("closed"),
         "Signed enclosed area, arcs exact; positive counter-clockwise, 0 when open.");
   // For the tests of the error mapping: throws the C++ exception named.

@@ -1,6 +1,6 @@
-"""Threads: the engine runs with the GIL released and its settings are per
-thread, so parts offset and combined on a thread pool give exactly the
-results of a serial run, whatever the interleaving."""
+"""Threads: the engines run with the GIL released and their settings are
+per thread, so parts offset, combined and made into regions on a thread
+pool give exactly the results of a serial run, whatever the interleaving."""
 
 from concurrent.futures import ThreadPoolExecutor
 
@@ -18,13 +18,16 @@ def job(i):
     t = [None, 1e-6, 1e-7, 1e-5][i % 4]
     grown = polyarc.offset(part, -0.5 - 0.1 * i, tolerance=t)
     shrunk = polyarc.offset(part, 0.3, corners="sharp", tolerance=t)
-    cut = polyarc.combine(part, rounded_rectangle(8, 30, 2, x=-4, y=-15), "difference", tolerance=t)
-    return grown, shrunk, cut
+    bar = rounded_rectangle(8, 30, 2, x=-4, y=-15)
+    cut = polyarc.combine(part, bar, "difference", tolerance=t)
+    ring = polyarc.Region([part, polyarc.Polyline.circle((0, 0), 3)], tolerance=t)
+    welded = polyarc.combine_regions(ring, polyarc.union_all([bar, bar.reversed()], tolerance=t), "xor", tolerance=t)
+    return grown, shrunk, cut, welded
 
 
 def test_thread_pool_results_are_identical_to_serial_ones():
     serial = [job(i) for i in range(len(PARTS))]
-    assert all(len(grown) == 1 and len(shrunk) == 1 and cut.boundaries for grown, shrunk, cut in serial)
+    assert all(len(grown) == 1 and len(shrunk) == 1 and cut.boundaries and welded for grown, shrunk, cut, welded in serial)
     with ThreadPoolExecutor(max_workers=4) as pool:
         for _ in range(2):
             # Each part several times over, so that runs of different parts interleave.
