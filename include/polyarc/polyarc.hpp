@@ -33,6 +33,13 @@ struct OffsetOptions {
   // input takes this path whatever the flag says.
   bool selfIntersecting = false;
   Tolerances tolerances;
+  // Sharp corners only: a corner point is kept while it lies within
+  // miterLimit * |distance| of its source vertex; beyond that the corner is
+  // cut square at that distance, by a straight cap perpendicular to the line
+  // from the vertex to the corner point (the corner's bisector where both
+  // sides are straight). A ratio of at least 1; 0 (the default) or +infinity
+  // sets no limit, so that sharp corners reach as far as the sides meet.
+  double miterLimit = 0.0;
 };
 
 // The parallel offset of input at the signed distance (positive: to the left
@@ -40,7 +47,8 @@ struct OffsetOptions {
 // polyline). Returns zero or more polylines, closed or open; an input of fewer
 // than 2 vertices gives none. Closure is input.closed: no vertex is dropped.
 // Throws std::invalid_argument when a coordinate, a bulge or the distance is
-// not finite, or when a tolerance is not finite and greater than 0.
+// not finite, when a tolerance is not finite and greater than 0, or when the
+// miter limit is NaN or below 1 (other than 0).
 PolylineList parallelOffset(const Polyline& input, double distance, const OffsetOptions& options = {});
 
 // One boolean combination of the closed polylines a and b: boundaries of the

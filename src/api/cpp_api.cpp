@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
 
@@ -30,6 +31,15 @@ void requireClosedLoop(const Polyline& p, const char* message) {
   if (!p.closed || p.vertices.size() < 2) throw std::invalid_argument(message);
 }
 
+// The engine's miter limit: 0 for none (the default 0 and +infinity); any
+// other value below 1, and NaN, is rejected.
+double miterLimitOf(const OffsetOptions& options) {
+  const double limit = options.miterLimit;
+  if (limit == 0.0 || limit == std::numeric_limits<double>::infinity()) return 0.0;
+  if (!(limit >= 1.0)) throw std::invalid_argument("polyarc: the miter limit must be at least 1 (or 0 for none)");
+  return limit;
+}
+
 void requireFiniteResult(const PolylineList& list) {
   if (!allFinite(list)) throw std::range_error("polyarc: the result holds a non-finite value");
 }
@@ -40,6 +50,7 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
   requireFiniteVertices(input, "polyarc: offset input holds a non-finite value");
   if (!std::isfinite(distance)) throw std::invalid_argument("polyarc: offset distance must be finite");
   requireValidTolerances(options.tolerances);
+  const double miterLimit = miterLimitOf(options);
   if (input.vertices.size() < 2) return {};
 
   PolylineList result;
@@ -49,7 +60,7 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
     settings.offsetOptions = (options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS) |
                              (options.selfIntersecting ? POLYARC_SELF_INTERSECTING : 0);
     SettingsScope scope(settings, largestCoordinate(input) + std::abs(distance));
-    result = runOffsetEngine(input, distance, options.selfIntersecting);
+    result = runOffsetEngine(input, distance, OffsetEngineOptions{options.selfIntersecting, miterLimit});
   }
   requireFiniteResult(result);
   return result;
