@@ -12,6 +12,7 @@ install(TARGETS polyarc polyarc_cpp EXPORT polyarcTargets
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/polyarc/polyarc.h
   ${PROJECT_SOURCE_DIR}/include/polyarc/polyarc.hpp
+  ${PROJECT_SOURCE_DIR}/include/polyarc/region.hpp
   ${PROJECT_SOURCE_DIR}/include/polyarc/types.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/polyarc)
 install(EXPORT polyarcTargets NAMESPACE polyarc:: DESTINATION ${polyarc_cmake_dir})

@@ -20,6 +20,7 @@
 // Arcs stay exact: no result is ever flattened into line segments.
 #pragma once
 
+#include <polyarc/region.hpp>
 #include <polyarc/types.hpp>
 
 namespace polyarc {
@@ -57,6 +58,38 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
 // vertices, or holds a non-finite coordinate or bulge, or when a tolerance is
 // not finite and greater than 0.
 CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances = {});
+
+// Regions. Every function below takes loops that are closed polylines of
+// at least 2 vertices with finite coordinates and bulges, in any order and
+// direction, and throws std::invalid_argument for any other loop, or when a
+// tolerance is not finite and greater than 0. Results are normalised regions
+// (see region.hpp) in canonical order, whatever the order and direction of
+// the input loops. Loops of zero area are dropped.
+
+// The region of the loops by nesting (even-odd): a loop inside an odd number
+// of the others is a hole, one inside an even number (zero included) a
+// boundary. Loops that cross each other, or a hole that crosses its
+// boundary, are resolved by the same rule over the whole set: a point is
+// covered when it lies inside an odd number of loops.
+Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {});
+
+// Union, difference (a less b), intersection or xor of two regions with any
+// number of boundaries and holes, in one pass over all their loops. Throws
+// std::invalid_argument as above when a loop of a or b is not a valid loop.
+Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances = {});
+
+// Welds every loop into one region: unlike makeRegion, every loop counts as
+// filled whatever its direction and nesting (the non-zero reading after
+// turning each loop counter-clockwise), so a loop inside another adds
+// nothing and is never a hole. The result covers what at least one loop
+// covers.
+Region unionAll(const PolylineList& loops, const Tolerances& tolerances = {});
+
+// The region of oriented loops (no turning): a point is covered where the
+// winding number of all loops around it is positive, so counter-clockwise
+// loops add material and clockwise loops cut it away where they lie inside
+// material.
+Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances = {});
 
 // Signed enclosed area of a closed polyline (arcs exact), positive when it
 // runs counter-clockwise; 0 for an open polyline.

@@ -11,6 +11,7 @@
 #include "api/call_settings.h"
 #include "api/conversion.h"
 #include "api/engine_run.h"
+#include "region/region.h"
 
 namespace polyarc {
 namespace {
@@ -84,6 +85,66 @@ CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, co
   requireFiniteResult(result.boundaries);
   requireFiniteResult(result.holes);
   return result;
+}
+
+namespace {
+
+void requireValidLoops(const PolylineList& loops) {
+  for (const Polyline& p : loops) {
+    requireClosedLoop(p, "polyarc: every region loop must be closed with at least 2 vertices");
+    requireFiniteVertices(p, "polyarc: a region loop holds a non-finite value");
+  }
+}
+
+double largestCoordinate(const PolylineList& loops) {
+  double largest = 0.0;
+  for (const Polyline& p : loops) largest = std::max(largest, largestCoordinate(p));
+  return largest;
+}
+
+void requireFiniteResult(const Region& region) {
+  for (const RegionPart& part : region.parts) {
+    if (!allFinite(part.boundary)) throw std::range_error("polyarc: the result holds a non-finite value");
+    requireFiniteResult(part.holes);
+  }
+}
+
+// One region call: loops checked, the tolerances in force around the run
+// (raised to what the coordinates resolve), the result checked.
+template <class Run>
+Region runRegionCall(const PolylineList& loops, const Tolerances& tolerances, Run&& run) {
+  requireValidLoops(loops);
+  requireValidTolerances(tolerances);
+  Region result;
+  {
+    Settings settings;
+    settings.tolerances = tolerances;
+    SettingsScope scope(settings, largestCoordinate(loops));
+    result = run();
+  }
+  requireFiniteResult(result);
+  return result;
+}
+
+}  // namespace
+
+Region makeRegion(const PolylineList& loops, const Tolerances& tolerances) {
+  return runRegionCall(loops, tolerances, [&] { return regions::makeRegion(loops); });
+}
+
+Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances) {
+  PolylineList all = a.loops();
+  const PolylineList ofB = b.loops();
+  all.insert(all.end(), ofB.begin(), ofB.end());
+  return runRegionCall(all, tolerances, [&] { return regions::combineRegions(a, b, mode); });
+}
+
+Region unionAll(const PolylineList& loops, const Tolerances& tolerances) {
+  return runRegionCall(loops, tolerances, [&] { return regions::unionAll(loops); });
+}
+
+Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances) {
+  return runRegionCall(loops, tolerances, [&] { return regions::regionFromOrientedLoops(loops); });
 }
 
 Version libraryVersion() { return Version{POLYARC_VERSION_MAJOR, POLYARC_VERSION_MINOR, POLYARC_VERSION_PATCH}; }

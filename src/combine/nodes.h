@@ -14,10 +14,14 @@
 namespace polyarc {
 
 // A point that lies on segment segmentA of A and on segment segmentB of B.
+// Where many loops meet, A and B are the loops loopA and loopB of the set;
+// for two inputs they are loops 0 and 1.
 struct ContactPoint {
   std::uint32_t segmentA = 0;
   std::uint32_t segmentB = 0;
   Point2 point;
+  std::uint32_t loopA = 0;
+  std::uint32_t loopB = 1;
 };
 
 // A stretch along which a segment of A and one of B coincide within the

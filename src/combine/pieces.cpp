@@ -42,13 +42,11 @@ double pieceLength(const Polyline& path) {
 // spreads) are never short, so their length is not measured.
 constexpr double kMeasuredWithin = 8.0;
 
-// The point a fraction f of the way along the segment from s to e, by length.
-Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f) {
-  if (isStraightSegment(s, e)) return Point2{s.x + f * (e.x - s.x), s.y + f * (e.y - s.y)};
-  const ArcCircle circle = circleOfArc(s, e);
-  if (!(circle.radius > 0.0)) return position(s);
-  const double angle = vectorAngle(circle.center, position(s)) + f * 4.0 * std::atan(s.bulge);
-  return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
+void sortAlong(std::vector<Occurrence>& occ) {
+  std::stable_sort(occ.begin(), occ.end(), [](const Occurrence& x, const Occurrence& y) {
+    if (x.segment != y.segment) return x.segment < y.segment;
+    return lessNanLast(x.along, y.along);
+  });
 }
 
 std::vector<Occurrence> occurrencesOn(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts) {
@@ -60,10 +58,22 @@ std::vector<Occurrence> occurrencesOn(const Polyline& p, Boundary side, const st
     if (segment >= v.size()) continue;  // names no segment of this input
     occ.push_back(Occurrence{segment, cutOrderKey(v[segment], segmentEnd(p, segment), cuts[k].point), k});
   }
-  std::stable_sort(occ.begin(), occ.end(), [](const Occurrence& x, const Occurrence& y) {
-    if (x.segment != y.segment) return x.segment < y.segment;
-    return lessNanLast(x.along, y.along);
-  });
+  sortAlong(occ);
+  return occ;
+}
+
+std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
+                                          const std::vector<std::uint32_t>& cutsOnLoop,
+                                          const std::vector<ContactPoint>& cuts) {
+  const std::vector<BulgeVertex>& v = p.vertices;
+  std::vector<Occurrence> occ;
+  occ.reserve(cutsOnLoop.size());
+  for (std::uint32_t k : cutsOnLoop) {
+    const std::uint32_t segment = cuts[k].loopA == loop ? cuts[k].segmentA : cuts[k].segmentB;
+    if (segment >= v.size()) continue;
+    occ.push_back(Occurrence{segment, cutOrderKey(v[segment], segmentEnd(p, segment), cuts[k].point), k});
+  }
+  sortAlong(occ);
   return occ;
 }
 
@@ -95,13 +105,16 @@ Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, 
   return path;
 }
 
-// The signed area of a piece that leaves a node and comes back to it.
+}  // namespace
+
 double closedArea(const Polyline& path) {
   Polyline loop = path;
   loop.closed = true;
   if (loop.vertices.size() >= 2) loop.vertices.pop_back();
   return signedArea(loop);
 }
+
+namespace {
 
 // Distance from p to the nearest segment of the path, stopping early once
 // one lies within reach.
@@ -116,8 +129,8 @@ double distanceToPath(const Polyline& path, Point2 p, double reach) {
   return best;
 }
 
-// Two pieces between the same nodes follow one path within reach: every
-// probe of each lies within reach of the other.
+}  // namespace
+
 bool sameStretch(const BoundaryPiece& x, const BoundaryPiece& y, double reach) {
   for (double f : kProbes) {
     if (!(distanceToPath(y.path, pointAtFraction(x.path, f), reach) <= reach)) return false;
@@ -131,6 +144,8 @@ std::uint64_t nodePairKey(const BoundaryPiece& piece) {
   const std::uint64_t hi = std::max(piece.startNode, piece.endNode);
   return (hi << 32) | lo;
 }
+
+namespace {
 
 // Where the probes of one piece found the other boundary: the first clear
 // probe, else the clearest, with the side of the other input it lies on.
@@ -207,17 +222,9 @@ struct Locator {
 // the input.
 void markSpan(const PieceSet& set, const SharedSpan& span, PieceLocation at, std::vector<PieceLocation>& where,
               std::vector<bool>& shared) {
-  const std::uint32_t p1 = set.positionOfCut[span.firstCut];
-  const std::uint32_t p2 = set.positionOfCut[span.secondCut];
-  if (p1 == kNoPosition || p2 == kNoPosition) return;
-  const std::uint32_t lo = std::min(p1, p2);
-  const std::uint32_t hi = std::max(p1, p2);
-  // Pieces are in position order; find the first one at or after lo.
-  const auto first =
-      std::lower_bound(set.pieces.begin(), set.pieces.end(), lo,
-                       [](const BoundaryPiece& piece, std::uint32_t pos) { return piece.position < pos; });
-  for (auto it = first; it != set.pieces.end() && it->position < hi; ++it) {
-    const auto k = static_cast<std::size_t>(it - set.pieces.begin());
+  const auto [first, last] =
+      piecesBetween(set.pieces, set.positionOfCut[span.firstCut], set.positionOfCut[span.secondCut]);
+  for (std::size_t k = first; k < last; ++k) {
     where[k] = at;
     shared[k] = true;
   }
@@ -227,17 +234,42 @@ void markSpan(const PieceSet& set, const SharedSpan& span, PieceLocation at, std
 // one input, sorted.
 void interiorNodes(const BoundaryCut& set, const SharedSpan& span, const ContactNodes& nodes,
                    std::vector<std::uint32_t>& out) {
+  nodesBetween(set.cutAtPosition, set.positionOfCut[span.firstCut], set.positionOfCut[span.secondCut], nodes, out);
+}
+
+}  // namespace
+
+std::pair<std::size_t, std::size_t> piecesBetween(const std::vector<BoundaryPiece>& pieces, std::uint32_t p1,
+                                                  std::uint32_t p2) {
+  if (p1 == kNoPosition || p2 == kNoPosition) return {0, 0};
+  const std::uint32_t lo = std::min(p1, p2);
+  const std::uint32_t hi = std::max(p1, p2);
+  // Pieces are in position order; find the first one at or after lo.
+  const auto first =
+      std::lower_bound(pieces.begin(), pieces.end(), lo,
+                       [](const BoundaryPiece& piece, std::uint32_t pos) { return piece.position < pos; });
+  auto last = first;
+  while (last != pieces.end() && last->position < hi) ++last;
+  return {static_cast<std::size_t>(first - pieces.begin()), static_cast<std::size_t>(last - pieces.begin())};
+}
+
+void nodesBetween(const std::vector<std::uint32_t>& cutAtPosition, std::uint32_t p1, std::uint32_t p2,
+                  const ContactNodes& nodes, std::vector<std::uint32_t>& out) {
   out.clear();
-  const std::uint32_t p1 = set.positionOfCut[span.firstCut];
-  const std::uint32_t p2 = set.positionOfCut[span.secondCut];
   if (p1 == kNoPosition || p2 == kNoPosition) return;
   for (std::uint32_t pos = std::min(p1, p2) + 1; pos < std::max(p1, p2); ++pos) {
-    out.push_back(nodes.nodeOfCut[set.cutAtPosition[pos]]);
+    out.push_back(nodes.nodeOfCut[cutAtPosition[pos]]);
   }
   std::sort(out.begin(), out.end());
 }
 
-}  // namespace
+Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f) {
+  if (isStraightSegment(s, e)) return Point2{s.x + f * (e.x - s.x), s.y + f * (e.y - s.y)};
+  const ArcCircle circle = circleOfArc(s, e);
+  if (!(circle.radius > 0.0)) return position(s);
+  const double angle = vectorAngle(circle.center, position(s)) + f * 4.0 * std::atan(s.bulge);
+  return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
+}
 
 Point2 pointAtFraction(const Polyline& path, double f) {
   const std::vector<BulgeVertex>& v = path.vertices;
@@ -267,16 +299,19 @@ double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::ui
   return best;
 }
 
-BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
-                               const ContactNodes& nodes, double tolerance) {
+namespace {
+
+// The pieces between consecutive occurrences; positionOfCut is filled only
+// when denseCount (the number of cut points) is not 0.
+BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& occ, std::size_t denseCount,
+                             const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
   BoundaryCut out;
   std::vector<BoundaryPiece>& pieces = out.pieces;
-  const std::vector<Occurrence> occ = occurrencesOn(p, side, cuts);
   const std::size_t m = occ.size();
-  out.positionOfCut.assign(cuts.size(), kNoPosition);
+  out.positionOfCut.assign(denseCount, kNoPosition);
   out.cutAtPosition.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
-    out.positionOfCut[occ[k].cut] = static_cast<std::uint32_t>(k);
+    if (denseCount != 0) out.positionOfCut[occ[k].cut] = static_cast<std::uint32_t>(k);
     out.cutAtPosition.push_back(occ[k].cut);
   }
   pieces.reserve(m);
@@ -308,33 +343,55 @@ BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vect
   return out;
 }
 
+}  // namespace
+
+BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
+                               const ContactNodes& nodes, double tolerance) {
+  BoundaryCut out = cutAtOccurrences(p, occurrencesOn(p, side, cuts), cuts.size(), cuts, nodes, tolerance);
+  for (BoundaryPiece& piece : out.pieces) piece.loop = static_cast<std::uint32_t>(side);
+  return out;
+}
+
+BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,
+                           const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
+  BoundaryCut out = cutAtOccurrences(p, occurrencesOnLoop(p, loop, cutsOnLoop, cuts), 0, cuts, nodes, tolerance);
+  for (BoundaryPiece& piece : out.pieces) piece.loop = loop;
+  return out;
+}
+
+void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& insideA,
+                      const std::vector<std::uint32_t>& insideB, const ContactNodes& nodes, double reach,
+                      std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+  const double reachSquared = reach * reach;
+  const std::uint32_t first = nodes.nodeOfCut[span.firstCut];
+  const std::uint32_t second = nodes.nodeOfCut[span.secondCut];
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<std::uint32_t>& here = side == 0 ? insideA : insideB;
+    const std::vector<std::uint32_t>& there = side == 0 ? insideB : insideA;
+    for (std::uint32_t node : here) {
+      if (node == first || node == second || std::binary_search(there.begin(), there.end(), node)) continue;
+      const Point2 p = nodes.points[node];
+      const double toFirst = distanceSquared(p, nodes.points[first]);
+      const double toSecond = distanceSquared(p, nodes.points[second]);
+      const bool nearerFirst = !(toSecond < toFirst);
+      // A crossing far inside the span is real (an input that touches
+      // itself there); only one beside an end is placed off.
+      if (!((nearerFirst ? toFirst : toSecond) <= reachSquared)) continue;
+      pairs.emplace_back(node, nearerFirst ? first : second);
+    }
+  }
+}
+
 std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
                                                                    const std::vector<SharedSpan>& spans,
                                                                    const ContactNodes& nodes, double reach) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  const double reachSquared = reach * reach;
   std::vector<std::uint32_t> insideA;
   std::vector<std::uint32_t> insideB;
   for (const SharedSpan& span : spans) {
-    const std::uint32_t first = nodes.nodeOfCut[span.firstCut];
-    const std::uint32_t second = nodes.nodeOfCut[span.secondCut];
     interiorNodes(a, span, nodes, insideA);
     interiorNodes(b, span, nodes, insideB);
-    for (int side = 0; side < 2; ++side) {
-      const std::vector<std::uint32_t>& here = side == 0 ? insideA : insideB;
-      const std::vector<std::uint32_t>& there = side == 0 ? insideB : insideA;
-      for (std::uint32_t node : here) {
-        if (node == first || node == second || std::binary_search(there.begin(), there.end(), node)) continue;
-        const Point2 p = nodes.points[node];
-        const double toFirst = distanceSquared(p, nodes.points[first]);
-        const double toSecond = distanceSquared(p, nodes.points[second]);
-        const bool nearerFirst = !(toSecond < toFirst);
-        // A crossing far inside the span is real (an input that touches
-        // itself there); only one beside an end is placed off.
-        if (!((nearerFirst ? toFirst : toSecond) <= reachSquared)) continue;
-        pairs.emplace_back(node, nearerFirst ? first : second);
-      }
-    }
+    addSpanConflicts(span, insideA, insideB, nodes, reach, pairs);
   }
   return pairs;
 }

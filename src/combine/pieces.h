@@ -21,6 +21,7 @@ struct BoundaryPiece {
   std::uint32_t endNode = 0;
   std::uint32_t segment = 0;   // the segment of its own input it starts on
   std::uint32_t position = 0;  // where its start lies among the cut points along its input
+  std::uint32_t loop = 0;      // its input: 0 for A and 1 for B, or its loop among many
   Polyline path;               // open, from its cut point at startNode to the one at endNode
   // The path length where the ends lie within a few tolerances of each other;
   // elsewhere the distance between the ends, which is all it is needed for:
@@ -50,6 +51,41 @@ struct BoundaryCut {
 // the node itself and is left out.
 BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
                                const ContactNodes& nodes, double tolerance);
+
+// The same for loop `loop` among many, whose cut points are cutsOnLoop: cut
+// point k lies on it by segmentA where cuts[k].loopA is loop, else by
+// segmentB. positionOfCut stays empty; cutAtPosition says where each cut
+// point lies along the loop.
+BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,
+                           const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance);
+
+// The index range [first, second) of the pieces (in position order) that run
+// between the cut points at positions p1 and p2 along their input (either
+// order); empty when either is kNoPosition.
+std::pair<std::size_t, std::size_t> piecesBetween(const std::vector<BoundaryPiece>& pieces, std::uint32_t p1,
+                                                  std::uint32_t p2);
+
+// The nodes of the cut points strictly between positions p1 and p2 (either
+// order) along an input, sorted.
+void nodesBetween(const std::vector<std::uint32_t>& cutAtPosition, std::uint32_t p1, std::uint32_t p2,
+                  const ContactNodes& nodes, std::vector<std::uint32_t>& out);
+
+// The node pairs spanConflicts adds for one span, from the nodes strictly
+// inside it along each of its two inputs (sorted).
+void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& insideA,
+                      const std::vector<std::uint32_t>& insideB, const ContactNodes& nodes, double reach,
+                      std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+
+// Two pieces between the same nodes follow one path within reach: a few
+// points well inside each lie within reach of the other.
+bool sameStretch(const BoundaryPiece& x, const BoundaryPiece& y, double reach);
+
+// The unordered pair of a piece's nodes as one key.
+std::uint64_t nodePairKey(const BoundaryPiece& piece);
+
+// The signed area of a piece that leaves a node and comes back to it, closed
+// by the short step between its ends.
+double closedArea(const Polyline& path);
 
 // Node pairs to join so that both inputs see the same nodes inside each
 // shared span: a node lying inside a span on one input only, within reach of
@@ -92,6 +128,9 @@ struct PieceSet {
 // clearest of a few points well inside the piece).
 PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
                             double tolerance);
+
+// The point a fraction f of the way along the segment from s to e, by length.
+Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f);
 
 // The point a fraction f through the path's segments (f times the segment
 // count, clamped to the ends): the middle of a one-segment piece at 0.5.

@@ -16,7 +16,7 @@ cmake --install "$build_dir" --prefix "$work/staged" > "$work/install.log"
 mv "$work/staged" "$work/prefix"
 prefix="$work/prefix"
 
-for f in include/polyarc/polyarc.h include/polyarc/polyarc.hpp include/polyarc/types.hpp; do
+for f in include/polyarc/polyarc.h include/polyarc/polyarc.hpp include/polyarc/region.hpp include/polyarc/types.hpp; do
   test -f "$prefix/$f" || { echo "install-check: $f not installed"; exit 1; }
 done
 pc=$(find "$prefix" -name polyarc.pc)
