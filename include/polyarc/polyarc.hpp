@@ -105,4 +105,34 @@ struct Version {
 // was built).
 Version libraryVersion();
 
+// Offsets of whole regions. Unlike parallelOffset, whose positive distance
+// moves left of the direction of travel, a positive distance here grows the
+// material (boundaries move outwards, holes inwards) and a negative one
+// shrinks it (boundaries inwards, holes outwards), whatever the loops'
+// directions. Every loop is offset with the corner style and miter limit of
+// the options (selfIntersecting is not read: a region's loops do not cross)
+// and the moved loops are united in one pass: overlapping results merge,
+// vanished loops are dropped, holes whose offsets meet merge into one hole,
+// and a hole that reaches its boundary opens into it. Throws
+// std::invalid_argument when a loop of the region is not closed with at
+// least 2 vertices or holds a non-finite coordinate or bulge, when the
+// distance is not finite, or for the tolerances and miter limit as
+// parallelOffset does.
+Region offsetRegion(const Region& region, double distance, const OffsetOptions& options = {});
+
+// The successive inward offsets of a region at firstDistance, firstDistance
+// + step, firstDistance + 2 step, ... until nothing is left, as rings: level
+// by level, within a level part by part (in the region's canonical order),
+// each part's boundary before its holes; each ring records its loop, its
+// distance, whether it is a hole, and the index of the boundary ring one
+// level out whose part holds it (none on the first level), from which a
+// toolpath can be ordered. The number of levels is bounded by the region's
+// size: past half the smaller side of its bounding box nothing is left, so
+// there are at most (that half side - firstDistance) / step + 1 levels.
+// Throws std::invalid_argument when step is not finite and greater than 0,
+// when firstDistance is not finite, when that bound exceeds 1,000,000
+// levels (a step too small for the region), and as offsetRegion does.
+std::vector<PocketRing> pocket(const Region& region, double firstDistance, double step,
+                               const OffsetOptions& options = {});
+
 }  // namespace polyarc

@@ -344,6 +344,50 @@ Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, do
 
 namespace {
 
+GEOSGeometry* ringOf(const Polyline& loop, double chordError) {
+  return GEOSGeom_createLinearRing_r(context(), sequenceOf(flatten(loop, chordError).points, true));
+}
+
+// One part as a polygon, its holes cut out; nullptr when its shell is too
+// small to flatten into a ring.
+GEOSGeometry* polygonOfPart(const RegionPart& part, double chordError) {
+  if (flatten(part.boundary, chordError).points.size() < 3) return nullptr;
+  std::vector<GEOSGeometry*> holes;
+  for (const Polyline& hole : part.holes) {
+    if (flatten(hole, chordError).points.size() >= 3) holes.push_back(ringOf(hole, chordError));
+  }
+  return GEOSGeom_createPolygon_r(context(), ringOf(part.boundary, chordError), holes.data(),
+                                  static_cast<unsigned>(holes.size()));
+}
+
+}  // namespace
+
+Reference referenceRoundOffsetRegion(const std::vector<RegionPart>& parts, double distance, double chordError,
+                                     double sliver) {
+  std::vector<GEOSGeometry*> polygons;
+  std::vector<GEOSGeometry*> bands;
+  const auto addBand = [&](const Polyline& loop) {
+    if (GEOSGeometry* band = sweptBand(loop, std::fabs(distance), chordError).release()) bands.push_back(band);
+  };
+  for (const RegionPart& part : parts) {
+    if (GEOSGeometry* polygon = polygonOfPart(part, chordError)) polygons.push_back(polygon);
+    addBand(part.boundary);
+    for (const Polyline& hole : part.holes) addBand(hole);
+  }
+  GEOSContextHandle_t h = context();
+  const Geom region(
+      GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size())));
+  const Geom allBands(
+      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, bands.data(), static_cast<unsigned>(bands.size())));
+  const Geom band(GEOSUnaryUnion_r(h, allBands.get()));
+  if (region.get() == nullptr || band.get() == nullptr) return measurePolygonal(nullptr, sliver);
+  const Geom result(distance > 0.0 ? GEOSUnion_r(h, region.get(), band.get())
+                                   : GEOSDifference_r(h, region.get(), band.get()));
+  return measurePolygonal(result.get(), sliver);
+}
+
+namespace {
+
 enum class Side { Left, Right, Cap };
 
 // Which part of the band's boundary the point m belongs to.

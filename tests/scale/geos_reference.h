@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <polyarc/region.hpp>
 #include <polyarc/types.hpp>
 
 namespace polyarc::scale {
@@ -63,6 +64,13 @@ Reference referenceOffsetClosed(const Polyline& input, double distance, bool rou
 // on some concave runs it comes out wrong by far more than its own 1 % of
 // the distance, while this construction stays within the chord error.
 Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, double chordError, double sliver = 0.0);
+
+// The region of the given parts (each a shell with the holes directly inside
+// it) grown by distance (> 0) or shrunk by |distance| (< 0) with round
+// corners, built as referenceRoundOffsetBySweep is: the points within
+// |distance| of every loop joined to the region or cut from it.
+Reference referenceRoundOffsetRegion(const std::vector<RegionPart>& parts, double distance, double chordError,
+                                     double sliver = 0.0);
 
 // The offset of an open polyline with round joins, built without GEOS's
 // offset curve: the boundary of the region within |distance| of the input
