@@ -128,10 +128,10 @@ class ToolTestCase(unittest.TestCase):
 
 
 class OffsetCommand(ToolTestCase):
-    def test_square_outward_by_positive_distance_right_of_travel_is_outside(self):
-        # Positive distance is left of travel: inside this counter-clockwise square,
-        # so -1 goes outside, with round corners of radius 1.
-        out = self.ok("offset", "-d", "-1", data("square.json")).stdout
+    def test_per_loop_square_outward_by_positive_distance_right_of_travel_is_outside(self):
+        # With --per-loop a positive distance is left of travel: inside this
+        # counter-clockwise square, so -1 goes outside, with round corners of radius 1.
+        out = self.ok("offset", "--per-loop", "-d", "-1", data("square.json")).stdout
         result = json.loads(out)["polylines"]
         self.assertEqual(len(result), 1)
         self.assertTrue(result[0]["closed"])
@@ -152,8 +152,17 @@ class OffsetCommand(ToolTestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("open", result.stderr)
 
+    def test_region_grows_by_a_positive_distance_whatever_the_direction(self):
+        for name in ("square.json", "square_cw.json"):
+            with self.subTest(name=name):
+                result = json.loads(self.ok("offset", "-d", "1", data(name)).stdout)["polylines"]
+                self.assertEqual(len(result), 1)
+                self.assertEqual(result[0]["distance"], 1)
+                self.assertAlmostEqual(area(result[0]), 100 + 40 + math.pi, places=6)
+                self.assert_offset_at(result, load(data(name))["polylines"], 1.0)
+
     def test_sharp_corners_keep_the_square_corner(self):
-        result = json.loads(self.ok("offset", "-d", "-1", "--sharp", data("square.json")).stdout)["polylines"]
+        result = json.loads(self.ok("offset", "-d", "1", "--sharp", data("square.json")).stdout)["polylines"]
         self.assertAlmostEqual(abs(area(result[0])), 144.0, places=6)
         self.assertTrue(all(abs(v[2]) < 1e-12 for v in result[0]["vertices"]))
 
@@ -165,7 +174,7 @@ class OffsetCommand(ToolTestCase):
                 result = json.loads(self.ok("offset", "-d", str(d), data("rounded_slot.json")).stdout)["polylines"]
                 self.assertTrue(any(abs(v[2]) > 0.5 for v in result[0]["vertices"]), "arcs were flattened")
                 self.assert_offset_at(result, inputs, abs(d))
-                r = 2 - d
+                r = 2 + d  # the part grows by a positive distance
                 self.assertAlmostEqual(area(result[0]), 8 * 2 * r + math.pi * r * r, places=6)
 
     def test_open_path_offsets_on_both_sides(self):
@@ -206,7 +215,7 @@ class OffsetCommand(ToolTestCase):
 
     def test_standard_input_and_output(self):
         text = read(data("square.json"))
-        result = json.loads(self.ok("offset", "-d", "1", "-", "-o", "-", stdin=text).stdout)["polylines"]
+        result = json.loads(self.ok("offset", "-d", "-1", "-", "-o", "-", stdin=text).stdout)["polylines"]
         self.assertAlmostEqual(area(result[0]), 64.0, places=6)
 
     def test_same_input_gives_identical_output(self):
@@ -360,9 +369,9 @@ class Formats(ToolTestCase):
     def test_chained_lines_and_arcs_can_be_offset(self):
         path = self.path("drawing.dxf")
         self.write_ezdxf_drawing(path)
-        # The chain runs counter-clockwise (it starts with the top edge drawn
-        # right to left), so +1 is inwards; the open arc is offset too.
-        result = json.loads(self.ok("offset", "-d", "1", "--tolerance", "1e-4", path).stdout)["polylines"]
+        # The closed chain is a part, which -1 shrinks whichever way its lines
+        # were drawn; the open arc is offset on its own too.
+        result = json.loads(self.ok("offset", "-d", "-1", "--tolerance", "1e-4", path).stdout)["polylines"]
         # The cut rectangle shrinks to 8 x 4 with sharp corners where the radius-1 arcs vanish.
         self.assertTrue(any(abs(abs(area(p)) - 32.0) < 1e-3 for p in result), [area(p) for p in result])
 
