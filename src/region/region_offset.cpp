@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "combine/combine.h"
-#include "geometry/measures.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
 #include "offset/offset.h"
@@ -19,6 +18,8 @@
 namespace polyarc::regions {
 
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Appends the closed loops of loop moved by distance to its right, after
 // turning it to run counter-clockwise (a boundary) or clockwise (a hole).
@@ -33,8 +34,7 @@ void appendMovedLoop(Polyline loop, bool hole, double distance, double miterLimi
 }
 
 BoundingBox loopBounds(const Polyline& loop) {
-  BoundingBox box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                  -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  BoundingBox box{kInfinity, kInfinity, -kInfinity, -kInfinity};
   const std::size_t n = loop.vertices.size();
   for (std::size_t i = 0; i < n; ++i) {
     const BoundingBox s = segmentBounds(loop.vertices[i], loop.vertices[(i + 1) % n]);
@@ -47,46 +47,80 @@ BoundingBox loopBounds(const Polyline& loop) {
 }
 
 // The parts of one pocket level, for finding which part holds a point of the
-// next level: an index over the boundaries' boxes, their areas, and the index
-// of each boundary's ring.
+// next level: an index over the segments of every loop, the part of each,
+// and the index of each part's boundary ring.
 struct LevelParts {
   const Region* region = nullptr;
   SpatialIndex index;
-  std::vector<double> areas;
+  std::vector<const Polyline*> itemLoop;   // the loop of each indexed segment
+  std::vector<std::uint32_t> itemSegment;  // its segment in that loop
+  std::vector<std::uint32_t> itemPart;     // the part the loop belongs to
   std::vector<std::size_t> boundaryRing;
+  BoundingBox bounds{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  std::vector<std::uint32_t> hits;
+  std::vector<std::uint32_t> stack;
 };
 
-LevelParts makeLevelParts(const Region& region, std::size_t firstRing) {
-  LevelParts level;
+void fillLevelParts(LevelParts& level, const Region& region, std::size_t firstRing) {
   level.region = &region;
-  level.index = makeSpatialIndex(static_cast<std::uint32_t>(region.parts.size()));
+  level.itemLoop.clear();
+  level.itemSegment.clear();
+  level.itemPart.clear();
+  level.boundaryRing.clear();
+  level.bounds = BoundingBox{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  std::size_t segments = 0;
+  for (const Polyline& loop : region.loops()) segments += loop.vertices.size();
+  level.index = makeSpatialIndex(static_cast<std::uint32_t>(segments));
+  const auto add = [&](const Polyline& loop, std::uint32_t part) {
+    for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
+      const BoundingBox box = segmentBounds(loop.vertices[i], segmentEnd(loop, i));
+      addBox(level.index, box.minX, box.minY, box.maxX, box.maxY);
+      level.bounds = BoundingBox{std::min(level.bounds.minX, box.minX), std::min(level.bounds.minY, box.minY),
+                                 std::max(level.bounds.maxX, box.maxX), std::max(level.bounds.maxY, box.maxY)};
+      level.itemLoop.push_back(&loop);
+      level.itemSegment.push_back(static_cast<std::uint32_t>(i));
+      level.itemPart.push_back(part);
+    }
+  };
   std::size_t ring = firstRing;
-  for (const RegionPart& part : region.parts) {
-    const BoundingBox box = loopBounds(part.boundary);
-    addBox(level.index, box.minX, box.minY, box.maxX, box.maxY);
-    level.areas.push_back(std::abs(signedArea(part.boundary)));
+  for (std::size_t k = 0; k < region.parts.size(); ++k) {
+    const RegionPart& part = region.parts[k];
+    add(part.boundary, static_cast<std::uint32_t>(k));
+    for (const Polyline& hole : part.holes) add(hole, static_cast<std::uint32_t>(k));
     level.boundaryRing.push_back(ring);
     ring += 1 + part.holes.size();
   }
   finishIndex(level.index);
-  return level;
 }
 
-// The ring of the boundary of the part that holds p: parts do not overlap,
-// so it is the smallest boundary around p (a boundary around p whose hole
-// also holds p has a smaller part inside that hole which holds p).
-std::optional<std::size_t> holdingRing(const LevelParts& level, Point2 p, std::vector<std::uint32_t>& stack) {
-  std::optional<std::size_t> best;
-  double bestArea = 0.0;
-  visitBox(level.index, boxAround(p, 0.0), stack, [&](std::uint32_t i) {
-    if (windingNumber(level.region->parts[i].boundary, p) != 0 && (!best || level.areas[i] < bestArea)) {
-      best = i;
-      bestArea = level.areas[i];
+// The ring of the boundary of the part that holds p, a point inside the
+// level's material about reach from its loops: the loop nearest to p is one
+// of that part's (the way from p to any other part's loop crosses a loop of
+// its own part first). The search looks within reach and doubles it until a
+// loop lies within it, so it stays among the segments near p.
+std::optional<std::size_t> holdingRing(LevelParts& level, Point2 p, double reach) {
+  // Past this every loop lies within r of p.
+  const Point2 centre{0.5 * (level.bounds.minX + level.bounds.maxX), 0.5 * (level.bounds.minY + level.bounds.maxY)};
+  const double farthest =
+      pointDistance(p, centre) + pointDistance(centre, Point2{level.bounds.maxX, level.bounds.maxY});
+  for (double r = reach; r <= 2.0 * farthest; r *= 2.0) {
+    level.hits.clear();
+    queryBox(level.index, boxAround(p, r), level.hits, level.stack);
+    double nearest = kInfinity;
+    std::optional<std::uint32_t> part;
+    for (std::uint32_t item : level.hits) {
+      const Polyline& loop = *level.itemLoop[item];
+      const std::size_t i = level.itemSegment[item];
+      const double d2 = distanceSquared(closestPointOnSegment(loop.vertices[i], segmentEnd(loop, i), p), p);
+      if (d2 < nearest || (d2 == nearest && part && level.itemPart[item] < *part)) {
+        nearest = d2;
+        part = level.itemPart[item];
+      }
     }
-    return true;
-  });
-  if (!best) return std::nullopt;
-  return level.boundaryRing[*best];
+    if (part && nearest <= r * r) return level.boundaryRing[*part];
+    if (!(r > 0.0)) break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -103,8 +137,7 @@ Region offsetRegion(const Region& region, double distance, double miterLimit) {
 }
 
 double pocketLevelBound(const Region& region, double firstDistance, double step) {
-  BoundingBox all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                  -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  BoundingBox all{kInfinity, kInfinity, -kInfinity, -kInfinity};
   for (const RegionPart& part : region.parts) {
     const BoundingBox box = loopBounds(part.boundary);
     all.minX = std::min(all.minX, box.minX);
@@ -123,7 +156,6 @@ std::vector<PocketRing> pocketRings(const Region& region, double firstDistance, 
   std::vector<PocketRing> rings;
   Region previous;
   LevelParts previousParts;
-  std::vector<std::uint32_t> stack;
   for (std::size_t k = 0; k < maxLevels; ++k) {
     const double distance = firstDistance + static_cast<double>(k) * step;
     Region level = offsetRegion(region, -distance, miterLimit);
@@ -133,13 +165,13 @@ std::vector<PocketRing> pocketRings(const Region& region, double firstDistance, 
       std::optional<std::size_t> parent;
       if (k > 0) {
         const BulgeVertex& v = part.boundary.vertices[0];
-        parent = holdingRing(previousParts, Point2{v.x, v.y}, stack);
+        parent = holdingRing(previousParts, Point2{v.x, v.y}, 1.5 * step);
       }
       rings.push_back(PocketRing{part.boundary, distance, parent, false});
       for (const Polyline& hole : part.holes) rings.push_back(PocketRing{hole, distance, parent, true});
     }
     previous = std::move(level);
-    previousParts = makeLevelParts(previous, firstRing);
+    fillLevelParts(previousParts, previous, firstRing);
   }
   return rings;
 }
