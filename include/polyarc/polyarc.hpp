@@ -68,14 +68,19 @@ CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, co
 
 // The region of the loops by nesting (even-odd): a loop inside an odd number
 // of the others is a hole, one inside an even number (zero included) a
-// boundary. Loops that cross each other, or a hole that crosses its
-// boundary, are resolved by the same rule over the whole set: a point is
-// covered when it lies inside an odd number of loops.
+// boundary. Loops that cross each other or themselves (a figure eight), or
+// a hole that crosses its boundary, are resolved by the same rule over the
+// whole set: a point is covered when it lies inside an odd number of loops
+// (counted with multiplicity where a loop winds round it more than once).
 Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {});
 
 // Union, difference (a less b), intersection or xor of two regions with any
-// number of boundaries and holes, in one pass over all their loops. Throws
-// std::invalid_argument as above when a loop of a or b is not a valid loop.
+// number of boundaries and holes, in one pass over all their loops; a and b
+// are read by nesting as makeRegion reads loops. Results are point sets:
+// where parts of a xor (or of any result) share an edge they are one part,
+// unlike combine's xor, which keeps a's and b's differences apart. Throws
+// std::invalid_argument as above when a loop of a or b is not a valid loop,
+// and for a mode outside the four.
 Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances = {});
 
 // Welds every loop into one region: unlike makeRegion, every loop counts as

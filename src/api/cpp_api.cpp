@@ -134,6 +134,9 @@ Region makeRegion(const PolylineList& loops, const Tolerances& tolerances) {
 }
 
 Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances) {
+  const int modeValue = static_cast<int>(mode);
+  if (modeValue < 0 || modeValue > 3)
+    throw std::invalid_argument("polyarc: combineRegions needs one of the four modes");
   PolylineList all = a.loops();
   const PolylineList ofB = b.loops();
   all.insert(all.end(), ofB.begin(), ofB.end());

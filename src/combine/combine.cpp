@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "combine/loop_sets.h"
+
 #include "combine/node_stitching.h"
 #include "combine/nodes.h"
 #include "combine/pieces.h"
@@ -48,23 +50,6 @@ constexpr PassRule kBMinusA{PieceLocation::Inside, true, PieceLocation::Outside,
 // between near copies moved by up to the tolerance, a crossing lands about
 // 1 / sin(a) tolerances away.
 constexpr double kConflictReach = 64.0;
-
-// How often tiny pieces are contracted into nodes before cutting for good;
-// one round almost always settles them.
-constexpr int kContractionRounds = 3;
-
-// The node pairs joined by a piece no longer than shortest.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> shortPieces(const BoundaryCut& x, const BoundaryCut& y,
-                                                                 double shortest) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  for (const BoundaryCut* set : {&x, &y}) {
-    for (const BoundaryPiece& piece : set->pieces) {
-      if (piece.startNode != piece.endNode && piece.length <= shortest)
-        pairs.emplace_back(piece.startNode, piece.endNode);
-    }
-  }
-  return pairs;
-}
 
 // The cut, located pieces of both inputs.
 struct Located {
@@ -219,33 +204,17 @@ Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictR
   const std::vector<ContactPoint>& cuts = contacts.cuts;
   const double tolerance = in.tolerance;
   ContactNodes nodes = mergeContacts(cuts, tolerance);
-  BoundaryCut cutA;
-  BoundaryCut cutB;
-  for (int round = 0;; ++round) {
-    cutA = cutBoundaryAtNodes(in.a.polyline, Boundary::A, cuts, nodes, tolerance);
-    cutB = cutBoundaryAtNodes(in.b.polyline, Boundary::B, cuts, nodes, tolerance);
-    // A piece no longer than twice the tolerance between two nodes makes
-    // them one, and so does a node inside a shared span on one input only:
-    // cut points placed up to the tolerance off (the ends of two spans at one
-    // vertex, a crossing beside a span's end) then give the same nodes in the
-    // same order on both inputs.
-    if (round == kContractionRounds) break;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins = shortPieces(cutA, cutB, 2.0 * tolerance);
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> conflicts =
-        spanConflicts(cutA, cutB, contacts.spans, nodes, conflictReach);
-    joins.insert(joins.end(), conflicts.begin(), conflicts.end());
-    if (!joinContactNodes(nodes, joins, cuts)) break;
-  }
+  CutLoops cut = cutAndContract({&in.a.polyline, &in.b.polyline}, contacts, nodes, tolerance, conflictReach);
   Located located;
   located.nodeCount = nodes.points.size();
-  located.piecesA = std::move(cutA.pieces);
-  located.piecesB = std::move(cutB.pieces);
+  located.piecesA = std::move(cut.ofLoop[0].pieces);
+  located.piecesB = std::move(cut.ofLoop[1].pieces);
   const bool turnB = in.clockwiseA != in.clockwiseB;
   if (turnB) {
     for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);
   }
-  located.where = locatePieces(PieceSet{located.piecesA, cutA.positionOfCut, in.a, false},
-                               PieceSet{located.piecesB, cutB.positionOfCut, in.b, turnB}, contacts.spans, tolerance);
+  located.where = locatePieces(PieceSet{located.piecesA, cut.positionOnA, in.a, false},
+                               PieceSet{located.piecesB, cut.positionOnB, in.b, turnB}, contacts.spans, tolerance);
   return located;
 }
 

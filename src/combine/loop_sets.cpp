@@ -37,9 +37,7 @@ namespace {
 constexpr double kConflictReach = 64.0;
 constexpr int kContractionRounds = 3;
 
-// A piece's own segments lie within this many tolerances of its probes
-// (rounding only); a group's pieces within kGroupReach of each other.
-constexpr double kOwnReach = 1e-2;
+// A group's pieces lie within this many tolerances of each other.
 constexpr double kGroupReach = 1.5;
 
 struct Loop {
@@ -84,8 +82,9 @@ void addLoops(const LoopSet& set, std::uint32_t operand, std::vector<Loop>& out)
   std::vector<Loop> mine;
   for (const Polyline& p : set.loops) {
     if (!p.closed || p.vertices.size() < 2 || !allFinite(p)) continue;
+    // A loop of zero area winds round nothing (or round its lobes both ways,
+    // which the crossings with itself cut apart).
     const double area = signedArea(p);
-    if (!(std::fabs(area) > 0.0)) continue;  // zero area: no fill anywhere
     Loop loop;
     loop.polyline = p;
     loop.operand = operand;
@@ -138,7 +137,8 @@ void buildIndexes(LoopField& field) {
 }
 
 // Crossings and shared stretches of every pair of loops whose boxes meet,
-// each pair searched from the smaller loop into the larger one's index.
+// each pair searched from the smaller loop into the larger one's index, and
+// the crossings of every loop with itself.
 ContactSet collectAllContacts(const LoopField& field) {
   ContactSet all;
   const auto count = static_cast<std::uint32_t>(field.loops.size());
@@ -147,6 +147,15 @@ ContactSet collectAllContacts(const LoopField& field) {
   std::vector<std::uint32_t> stack;
   for (std::uint32_t i = 0; i < count; ++i) {
     const SpatialIndex& own = field.loops[i].index;
+    // Where the loop crosses itself (segments that are not neighbours).
+    IntersectionResults self;
+    findGlobalSelfIntersections(field.loops[i].polyline, own, self.intersects);
+    if (!self.intersects.empty()) {
+      for (ContactPoint c : collectContacts(self, field.loops[i].polyline, field.loops[i].polyline, grow).cuts) {
+        c.loopA = c.loopB = i;
+        all.cuts.push_back(c);
+      }
+    }
     near.clear();
     queryBox(field.loopBoxes, BoundingBox{own.minX - grow, own.minY - grow, own.maxX + grow, own.maxY + grow}, near,
              stack);
@@ -177,33 +186,6 @@ ContactSet collectAllContacts(const LoopField& field) {
     }
   }
   return all;
-}
-
-// Every loop cut at its nodes, with where each cut point lies along its two
-// loops.
-struct CutLoops {
-  std::vector<BoundaryCut> ofLoop;         // empty pieces for a loop no cut point lies on
-  std::vector<std::uint32_t> positionOnA;  // entry k: cut point k's position along its loopA
-  std::vector<std::uint32_t> positionOnB;  // and along its loopB
-};
-
-CutLoops cutAllLoops(const LoopField& field, const std::vector<std::vector<std::uint32_t>>& cutsOn,
-                     const std::vector<ContactPoint>& cuts, const ContactNodes& nodes) {
-  CutLoops out;
-  const std::size_t count = field.loops.size();
-  out.ofLoop.resize(count);
-  out.positionOnA.assign(cuts.size(), kNoPosition);
-  out.positionOnB.assign(cuts.size(), kNoPosition);
-  for (std::uint32_t l = 0; l < count; ++l) {
-    if (cutsOn[l].empty()) continue;
-    out.ofLoop[l] = cutLoopAtNodes(field.loops[l].polyline, l, cutsOn[l], cuts, nodes, field.tolerance);
-    const std::vector<std::uint32_t>& at = out.ofLoop[l].cutAtPosition;
-    for (std::uint32_t pos = 0; pos < at.size(); ++pos) {
-      const std::uint32_t k = at[pos];
-      (cuts[k].loopA == l ? out.positionOnA : out.positionOnB)[k] = pos;
-    }
-  }
-  return out;
 }
 
 // Both operands' fills on the two sides of a piece, and whether the point
@@ -241,21 +223,64 @@ struct Prober {
   }
 
   // The distance from p to the nearest segment (up to reach) other than
-  // those excluded: the piece's own loop's segments within exclude of p, or
-  // with anyLoop every segment within exclude of p (a group's pieces).
-  double clearanceAt(Point2 p, std::uint32_t ownLoop, double exclude, bool anyLoop, double reach) {
+  // the one it lies on (item own), and with group every segment within
+  // exclude of p (the group's pieces).
+  double clearanceAt(Point2 p, std::uint32_t own, bool group, double exclude, double reach) {
     double best = reach;
     visitBox(field.segments, boxAround(p, reach), stack, [&](std::uint32_t item) {
-      if (item >= field.loopOfItem.size()) return true;
-      const std::uint32_t l = field.loopOfItem[item];
-      const Polyline& poly = field.loops[l].polyline;
-      const std::uint32_t i = field.segmentOfItem[item];
-      const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(poly.vertices[i], segmentEnd(poly, i), p)));
-      if ((anyLoop || l == ownLoop) && d <= exclude) return true;
+      if (item >= field.loopOfItem.size() || item == own) return true;
+      const double d = std::sqrt(distanceSquared(p, closestOn(item, p)));
+      if (group && d <= exclude) return true;
       if (d < best) best = d;
       return true;
     });
     return best;
+  }
+
+  Point2 closestOn(std::uint32_t item, Point2 p) const {
+    const Polyline& poly = field.loops[field.loopOfItem[item]].polyline;
+    const std::uint32_t i = field.segmentOfItem[item];
+    return closestPointOnSegment(poly.vertices[i], segmentEnd(poly, i), p);
+  }
+
+  // A point of a piece moved onto the segment of its own loop it lies on:
+  // the piece's cut arcs may bend a little otherwise (an arc flatter than
+  // the tolerance is split as a line), and the winding numbers read the
+  // loop's own segments. False when no segment of the loop lies near.
+  bool onOwnSegment(Point2 p, std::uint32_t ownLoop, Point2& q, std::uint32_t& item) {
+    const double reach = 2.0 * field.tolerance;
+    double best = INFINITY;
+    visitBox(field.segments, boxAround(p, reach), stack, [&](std::uint32_t k) {
+      if (k >= field.loopOfItem.size() || field.loopOfItem[k] != ownLoop) return true;
+      const Point2 c = closestOn(k, p);
+      const double d = distanceSquared(p, c);
+      if (d < best) {
+        best = d;
+        q = c;
+        item = k;
+      }
+      return true;
+    });
+    return best <= reach * reach;
+  }
+
+  // The unit normal to the left of the loop's segment item at q (on it).
+  Point2 leftNormal(std::uint32_t item, Point2 q) const {
+    const Polyline& poly = field.loops[field.loopOfItem[item]].polyline;
+    const std::uint32_t i = field.segmentOfItem[item];
+    const BulgeVertex& s = poly.vertices[i];
+    const BulgeVertex& e = segmentEnd(poly, i);
+    Point2 tangent = position(e) - position(s);
+    if (!isStraightSegment(s, e) && !hasZeroChord(s, e)) {
+      const ArcCircle circle = circleOfArc(s, e);
+      if (circle.radius > 0.0) {
+        const Point2 r = q - circle.center;
+        tangent = s.bulge > 0.0 ? Point2{-r.y, r.x} : Point2{r.y, -r.x};
+      }
+    }
+    const double len = vectorLength(tangent);
+    if (!(len > 0.0)) return Point2{0.0, 0.0};
+    return Point2{-tangent.y / len, tangent.x / len};
   }
 
   // The fills beside a path (its own loop ownLoop): probed at points in the
@@ -263,7 +288,7 @@ struct Prober {
   // of every other boundary, else at the clearest one.
   Sides sides(const Polyline& path, std::uint32_t ownLoop, bool group) {
     const double t = field.tolerance;
-    const double exclude = group ? kGroupReach * t : kOwnReach * t;
+    const double exclude = kGroupReach * t;
     const double offset = group ? 2.5 * t : t;  // beyond the group, short of the others
     const double needed = offset + t;
     const std::vector<BulgeVertex>& v = path.vertices;
@@ -278,12 +303,14 @@ struct Prober {
       // The middle segment, then the first and the last.
       const std::size_t j = s == 0 ? segments / 2 : s == 1 ? 0 : segments - 1;
       for (double f : kFractions) {
-        const Point2 p = pointOnSegment(v[j], v[j + 1], f);
-        const double c = clearanceAt(p, ownLoop, exclude, group, needed);
+        Point2 q;
+        std::uint32_t item = 0;
+        if (!onOwnSegment(pointOnSegment(v[j], v[j + 1], f), ownLoop, q, item)) continue;
+        const double c = clearanceAt(q, item, group, exclude, needed);
         if (c > bestClear) {
           bestClear = c;
-          bestPoint = p;
-          bestNormal = leftNormal(v[j], v[j + 1], p);
+          bestPoint = q;
+          bestNormal = leftNormal(item, q);
         }
         if (c >= needed) break;
       }
@@ -300,21 +327,6 @@ struct Prober {
     }
     best.clear = bestClear >= needed;
     return best;
-  }
-
-  // The unit normal to the left of the segment's direction at p.
-  static Point2 leftNormal(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
-    Point2 tangent = position(e) - position(s);
-    if (!isStraightSegment(s, e)) {
-      const ArcCircle circle = circleOfArc(s, e);
-      if (circle.radius > 0.0) {
-        const Point2 r = p - circle.center;
-        tangent = s.bulge > 0.0 ? Point2{-r.y, r.x} : Point2{r.y, -r.x};
-      }
-    }
-    const double len = vectorLength(tangent);
-    if (!(len > 0.0)) return Point2{0.0, 0.0};
-    return Point2{-tangent.y / len, tangent.x / len};
   }
 };
 
@@ -337,37 +349,11 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
   const std::vector<ContactPoint>& cuts = contacts.cuts;
   const std::size_t count = field.loops.size();
   const double tolerance = field.tolerance;
-  std::vector<std::vector<std::uint32_t>> cutsOn(count);
-  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
-    cutsOn[cuts[k].loopA].push_back(k);
-    cutsOn[cuts[k].loopB].push_back(k);
-  }
+  std::vector<const Polyline*> polylines;
+  polylines.reserve(count);
+  for (const Loop& loop : field.loops) polylines.push_back(&loop.polyline);
   ContactNodes nodes = mergeContacts(cuts, tolerance);
-  CutLoops cut;
-  std::vector<std::uint32_t> insideA;
-  std::vector<std::uint32_t> insideB;
-  for (int round = 0;; ++round) {
-    cut = cutAllLoops(field, cutsOn, cuts, nodes);
-    if (round == kContractionRounds) break;
-    // As in the two-loop driver: tiny pieces and nodes inside a shared span
-    // on one loop only make their nodes one.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
-    for (const BoundaryCut& c : cut.ofLoop) {
-      for (const BoundaryPiece& piece : c.pieces) {
-        if (piece.startNode != piece.endNode && piece.length <= 2.0 * tolerance)
-          joins.emplace_back(piece.startNode, piece.endNode);
-      }
-    }
-    for (const SharedSpan& span : contacts.spans) {
-      const ContactPoint& c = cuts[span.firstCut];
-      nodesBetween(cut.ofLoop[c.loopA].cutAtPosition, cut.positionOnA[span.firstCut], cut.positionOnA[span.secondCut],
-                   nodes, insideA);
-      nodesBetween(cut.ofLoop[c.loopB].cutAtPosition, cut.positionOnB[span.firstCut], cut.positionOnB[span.secondCut],
-                   nodes, insideB);
-      addSpanConflicts(span, insideA, insideB, nodes, conflictReach, joins);
-    }
-    if (!joinContactNodes(nodes, joins, cuts)) break;
-  }
+  const CutLoops cut = cutAndContract(polylines, contacts, nodes, tolerance, conflictReach);
 
   // Pieces along a shared span form a group that loopA's pieces stand for.
   std::vector<std::vector<Role>> role(count);
@@ -386,28 +372,27 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
 
   Prober prober{field, {}, {}, {}};
   std::vector<std::vector<Sides>> sides(count);
-  // Pieces with no point clear of the others, by their nodes: those that
-  // follow one path between the same two nodes are one group too.
-  std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> unclear;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> unclearOrder;
+  // Every piece by its nodes: a piece with no point clear of the others and
+  // a piece that follows it between the same two nodes (the two sides of a
+  // lens thinner than the tolerance, or near copies) are one group too.
+  std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> byNodes;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> unclear;
   for (std::uint32_t l = 0; l < count; ++l) {
     const std::vector<BoundaryPiece>& pieces = cut.ofLoop[l].pieces;
     sides[l].resize(pieces.size());
     for (std::uint32_t k = 0; k < pieces.size(); ++k) {
       if (role[l][k] != Role::Alone) continue;
+      byNodes[nodePairKey(pieces[k])].emplace_back(l, k);
       sides[l][k] = prober.sides(pieces[k].path, l, false);
-      if (!sides[l][k].clear) {
-        unclear[nodePairKey(pieces[k])].emplace_back(l, k);
-        unclearOrder.emplace_back(l, k);
-      }
+      if (!sides[l][k].clear) unclear.emplace_back(l, k);
     }
   }
   const double reach = 2.0 * tolerance;
-  for (const auto& [l, k] : unclearOrder) {
+  for (const auto& [l, k] : unclear) {
     if (role[l][k] != Role::Alone) continue;
     const BoundaryPiece& piece = cut.ofLoop[l].pieces[k];
     bool grouped = false;
-    for (const auto& [ol, ok] : unclear[nodePairKey(piece)]) {
+    for (const auto& [ol, ok] : byNodes[nodePairKey(piece)]) {
       if ((ol == l && ok == k) || role[ol][ok] != Role::Alone) continue;
       if (!sameStretch(piece, cut.ofLoop[ol].pieces[ok], reach)) continue;
       role[ol][ok] = Role::Dropped;
@@ -420,7 +405,7 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
   std::uint32_t nextNode = static_cast<std::uint32_t>(nodes.points.size());
   for (std::uint32_t l = 0; l < count; ++l) {
     const std::vector<BoundaryPiece>& pieces = cut.ofLoop[l].pieces;
-    if (cutsOn[l].empty()) {
+    if (pieces.empty()) {
       // A loop that meets no other: one piece from a node of its own round
       // to it.
       BoundaryPiece whole;
@@ -446,6 +431,63 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
 }
 
 }  // namespace
+
+namespace {
+
+CutLoops cutAllLoops(const std::vector<const Polyline*>& loops, const std::vector<std::vector<std::uint32_t>>& cutsOn,
+                     const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
+  CutLoops out;
+  const std::size_t count = loops.size();
+  out.ofLoop.resize(count);
+  out.positionOnA.assign(cuts.size(), kNoPosition);
+  out.positionOnB.assign(cuts.size(), kNoPosition);
+  for (std::uint32_t l = 0; l < count; ++l) {
+    if (cutsOn[l].empty()) continue;
+    out.ofLoop[l] = cutLoopAtNodes(*loops[l], l, cutsOn[l], cuts, nodes, tolerance);
+    const std::vector<std::uint32_t>& at = out.ofLoop[l].cutAtPosition;
+    for (std::uint32_t pos = 0; pos < at.size(); ++pos) {
+      const std::uint32_t k = at[pos];
+      (cuts[k].loopA == l ? out.positionOnA : out.positionOnB)[k] = pos;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CutLoops cutAndContract(const std::vector<const Polyline*>& loops, const ContactSet& contacts, ContactNodes& nodes,
+                        double tolerance, double conflictReach) {
+  const std::vector<ContactPoint>& cuts = contacts.cuts;
+  std::vector<std::vector<std::uint32_t>> cutsOn(loops.size());
+  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
+    if (cuts[k].loopA < loops.size()) cutsOn[cuts[k].loopA].push_back(k);
+    if (cuts[k].loopB < loops.size() && cuts[k].loopB != cuts[k].loopA) cutsOn[cuts[k].loopB].push_back(k);
+  }
+  CutLoops cut;
+  std::vector<std::uint32_t> insideA;
+  std::vector<std::uint32_t> insideB;
+  for (int round = 0;; ++round) {
+    cut = cutAllLoops(loops, cutsOn, cuts, nodes, tolerance);
+    if (round == kContractionRounds) break;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
+    for (const BoundaryCut& c : cut.ofLoop) {
+      for (const BoundaryPiece& piece : c.pieces) {
+        if (piece.startNode != piece.endNode && piece.length <= 2.0 * tolerance)
+          joins.emplace_back(piece.startNode, piece.endNode);
+      }
+    }
+    for (const SharedSpan& span : contacts.spans) {
+      const ContactPoint& c = cuts[span.firstCut];
+      nodesBetween(cut.ofLoop[c.loopA].cutAtPosition, cut.positionOnA[span.firstCut], cut.positionOnA[span.secondCut],
+                   nodes, insideA);
+      nodesBetween(cut.ofLoop[c.loopB].cutAtPosition, cut.positionOnB[span.firstCut], cut.positionOnB[span.secondCut],
+                   nodes, insideB);
+      addSpanConflicts(span, insideA, insideB, nodes, conflictReach, joins);
+    }
+    if (!joinContactNodes(nodes, joins, cuts)) break;
+  }
+  return cut;
+}
 
 void rotateToCanonicalStart(Polyline& loop) {
   std::vector<BulgeVertex>& v = loop.vertices;

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
+#include "combine/nodes.h"
+#include "combine/pieces.h"
 #include "geometry/polyline.h"
 
 namespace polyarc {
@@ -34,10 +38,29 @@ struct LoopSetRun {
 };
 
 // The combination of a and b by mode, in O((n + k) log n) for n vertices and
-// k crossings. Loops of one operand may cross or touch each other; a loop
-// that crosses itself is not resolved. For EvenOdd and NonZero operands the
+// k crossings. Loops of one operand may cross or touch each other or
+// themselves (crossings of neighbouring segments excepted). For EvenOdd and
+// NonZero operands the
 // result does not depend on the order or direction of the input loops.
 LoopSetRun combineLoopSets(const LoopSet& a, const LoopSet& b, CombineMode mode);
+
+// Loops cut at their nodes, with where each cut point lies along its two
+// loops (for two inputs, A is loop 0 and B loop 1).
+struct CutLoops {
+  std::vector<BoundaryCut> ofLoop;         // no pieces for a loop no cut point lies on
+  std::vector<std::uint32_t> positionOnA;  // entry k: cut point k's position along its loopA
+  std::vector<std::uint32_t> positionOnB;  // and along its loopB
+};
+
+// Cuts every loop at the nodes of the contacts, joining nodes first (a few
+// rounds, the nodes updated in place) where a piece no longer than twice the
+// tolerance joins two of them, or where a node lies inside a shared span on
+// one loop only within conflictReach of the span's end: cut points placed up
+// to the tolerance off (the ends of two spans at one vertex, a crossing
+// beside a span's end) then give the same nodes in the same order on both
+// loops. Both drivers, of two loops and of loop sets, cut this way.
+CutLoops cutAndContract(const std::vector<const Polyline*>& loops, const ContactSet& contacts, ContactNodes& nodes,
+                        double tolerance, double conflictReach);
 
 // The canonical form of a loop: it starts at its lowest-leftmost vertex
 // (smallest x, then smallest y); every bulge stays with its vertex.

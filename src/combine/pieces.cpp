@@ -49,29 +49,20 @@ void sortAlong(std::vector<Occurrence>& occ) {
   });
 }
 
-std::vector<Occurrence> occurrencesOn(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts) {
-  const std::vector<BulgeVertex>& v = p.vertices;
-  std::vector<Occurrence> occ;
-  occ.reserve(cuts.size());
-  for (std::uint32_t k = 0; k < cuts.size(); ++k) {
-    const std::uint32_t segment = side == Boundary::A ? cuts[k].segmentA : cuts[k].segmentB;
-    if (segment >= v.size()) continue;  // names no segment of this input
-    occ.push_back(Occurrence{segment, cutOrderKey(v[segment], segmentEnd(p, segment), cuts[k].point), k});
-  }
-  sortAlong(occ);
-  return occ;
-}
-
 std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
                                           const std::vector<std::uint32_t>& cutsOnLoop,
                                           const std::vector<ContactPoint>& cuts) {
   const std::vector<BulgeVertex>& v = p.vertices;
   std::vector<Occurrence> occ;
   occ.reserve(cutsOnLoop.size());
-  for (std::uint32_t k : cutsOnLoop) {
-    const std::uint32_t segment = cuts[k].loopA == loop ? cuts[k].segmentA : cuts[k].segmentB;
-    if (segment >= v.size()) continue;
+  auto add = [&](std::uint32_t segment, std::uint32_t k) {
+    if (segment >= v.size()) return;
     occ.push_back(Occurrence{segment, cutOrderKey(v[segment], segmentEnd(p, segment), cuts[k].point), k});
+  };
+  for (std::uint32_t k : cutsOnLoop) {
+    if (cuts[k].loopA == loop) add(cuts[k].segmentA, k);
+    // A crossing of the loop with itself lies on it twice.
+    if (cuts[k].loopB == loop) add(cuts[k].segmentB, k);
   }
   sortAlong(occ);
   return occ;
@@ -230,13 +221,6 @@ void markSpan(const PieceSet& set, const SharedSpan& span, PieceLocation at, std
   }
 }
 
-// The nodes of the cut points strictly between a span's two cut points along
-// one input, sorted.
-void interiorNodes(const BoundaryCut& set, const SharedSpan& span, const ContactNodes& nodes,
-                   std::vector<std::uint32_t>& out) {
-  nodesBetween(set.cutAtPosition, set.positionOfCut[span.firstCut], set.positionOfCut[span.secondCut], nodes, out);
-}
-
 }  // namespace
 
 std::pair<std::size_t, std::size_t> piecesBetween(const std::vector<BoundaryPiece>& pieces, std::uint32_t p1,
@@ -301,19 +285,14 @@ double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::ui
 
 namespace {
 
-// The pieces between consecutive occurrences; positionOfCut is filled only
-// when denseCount (the number of cut points) is not 0.
-BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& occ, std::size_t denseCount,
+// The pieces between consecutive occurrences.
+BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& occ,
                              const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
   BoundaryCut out;
   std::vector<BoundaryPiece>& pieces = out.pieces;
   const std::size_t m = occ.size();
-  out.positionOfCut.assign(denseCount, kNoPosition);
   out.cutAtPosition.reserve(m);
-  for (std::size_t k = 0; k < m; ++k) {
-    if (denseCount != 0) out.positionOfCut[occ[k].cut] = static_cast<std::uint32_t>(k);
-    out.cutAtPosition.push_back(occ[k].cut);
-  }
+  for (std::size_t k = 0; k < m; ++k) out.cutAtPosition.push_back(occ[k].cut);
   pieces.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
@@ -345,16 +324,9 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
 
 }  // namespace
 
-BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
-                               const ContactNodes& nodes, double tolerance) {
-  BoundaryCut out = cutAtOccurrences(p, occurrencesOn(p, side, cuts), cuts.size(), cuts, nodes, tolerance);
-  for (BoundaryPiece& piece : out.pieces) piece.loop = static_cast<std::uint32_t>(side);
-  return out;
-}
-
 BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,
                            const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
-  BoundaryCut out = cutAtOccurrences(p, occurrencesOnLoop(p, loop, cutsOnLoop, cuts), 0, cuts, nodes, tolerance);
+  BoundaryCut out = cutAtOccurrences(p, occurrencesOnLoop(p, loop, cutsOnLoop, cuts), cuts, nodes, tolerance);
   for (BoundaryPiece& piece : out.pieces) piece.loop = loop;
   return out;
 }
@@ -380,20 +352,6 @@ void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& 
       pairs.emplace_back(node, nearerFirst ? first : second);
     }
   }
-}
-
-std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
-                                                                   const std::vector<SharedSpan>& spans,
-                                                                   const ContactNodes& nodes, double reach) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  std::vector<std::uint32_t> insideA;
-  std::vector<std::uint32_t> insideB;
-  for (const SharedSpan& span : spans) {
-    interiorNodes(a, span, nodes, insideA);
-    interiorNodes(b, span, nodes, insideB);
-    addSpanConflicts(span, insideA, insideB, nodes, reach, pairs);
-  }
-  return pairs;
 }
 
 void reversePiece(BoundaryPiece& piece) {

@@ -13,8 +13,6 @@
 
 namespace polyarc {
 
-enum class Boundary : int { A = 0, B = 1 };
-
 // One stretch of a boundary between two consecutive nodes on it.
 struct BoundaryPiece {
   std::uint32_t startNode = 0;
@@ -39,23 +37,16 @@ struct IndexedInput {
 inline constexpr std::uint32_t kNoPosition = ~std::uint32_t{0};
 
 struct BoundaryCut {
-  std::vector<BoundaryPiece> pieces;  // in order along the input
-  // Entry k: where cut point k lies among the cut points along the input
-  // (kNoPosition when its record names no segment of the input).
-  std::vector<std::uint32_t> positionOfCut;
-  std::vector<std::uint32_t> cutAtPosition;  // the inverse: the cut points in order along the input
+  std::vector<BoundaryPiece> pieces;         // in order along the input
+  std::vector<std::uint32_t> cutAtPosition;  // the cut points in order along the input
 };
 
-// The pieces of p, in order along p from the first node after its vertex 0.
-// A piece that leaves a node and comes back to it within the node's spread is
-// the node itself and is left out.
-BoundaryCut cutBoundaryAtNodes(const Polyline& p, Boundary side, const std::vector<ContactPoint>& cuts,
-                               const ContactNodes& nodes, double tolerance);
-
-// The same for loop `loop` among many, whose cut points are cutsOnLoop: cut
-// point k lies on it by segmentA where cuts[k].loopA is loop, else by
-// segmentB. positionOfCut stays empty; cutAtPosition says where each cut
-// point lies along the loop.
+// The pieces of loop `loop`, in order along it from the first node after its
+// vertex 0; its cut points are cutsOnLoop, cut point k lying on it by
+// segmentA where cuts[k].loopA is loop and by segmentB where cuts[k].loopB
+// is (both for a crossing of the loop with itself). A piece that
+// leaves a node and comes back to it within the node's spread is the node
+// itself and is left out.
 BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,
                            const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance);
 
@@ -70,8 +61,11 @@ std::pair<std::size_t, std::size_t> piecesBetween(const std::vector<BoundaryPiec
 void nodesBetween(const std::vector<std::uint32_t>& cutAtPosition, std::uint32_t p1, std::uint32_t p2,
                   const ContactNodes& nodes, std::vector<std::uint32_t>& out);
 
-// The node pairs spanConflicts adds for one span, from the nodes strictly
-// inside it along each of its two inputs (sorted).
+// Node pairs to join so that both loops of a shared span see the same nodes
+// inside it, from the nodes strictly inside it along each (sorted): a node
+// lying inside the span on one loop only, within reach of the span's nearer
+// end (a crossing beside the end of a span, placed off it at the tip of a
+// thin corner), joins that end.
 void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& insideA,
                       const std::vector<std::uint32_t>& insideB, const ContactNodes& nodes, double reach,
                       std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
@@ -86,14 +80,6 @@ std::uint64_t nodePairKey(const BoundaryPiece& piece);
 // The signed area of a piece that leaves a node and comes back to it, closed
 // by the short step between its ends.
 double closedArea(const Polyline& path);
-
-// Node pairs to join so that both inputs see the same nodes inside each
-// shared span: a node lying inside a span on one input only, within reach of
-// the span's nearer end (a crossing beside the end of a span, placed off it at
-// the tip of a thin corner), joins that end.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> spanConflicts(const BoundaryCut& a, const BoundaryCut& b,
-                                                                   const std::vector<SharedSpan>& spans,
-                                                                   const ContactNodes& nodes, double reach);
 
 // Runs the piece the other way: nodes swapped, every arc's sweep flipped.
 void reversePiece(BoundaryPiece& piece);

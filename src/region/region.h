@@ -12,7 +12,8 @@ namespace polyarc::regions {
 
 // The region of loops by nesting (even-odd): a point inside an odd number of
 // loops is covered. Loops may come in any order and direction; loops that
-// cross, and a hole that crosses its boundary, are resolved by the same rule
+// cross (each other or themselves), and a hole that crosses its boundary, are
+// resolved by the same rule
 // over the whole set; zero-area loops, open ones and those of fewer than 2
 // vertices are dropped.
 Region makeRegion(const PolylineList& loops);

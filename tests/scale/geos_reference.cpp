@@ -208,6 +208,61 @@ Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mod
   return measurePolygonal(result.get(), sliver);
 }
 
+namespace {
+
+GEOSGeometry* ringOf(const Polyline& p, double chordError) {
+  const Flattened f = flatten(p, chordError);
+  if (f.points.size() < 3) return nullptr;
+  return GEOSGeom_createLinearRing_r(context(), sequenceOf(f.points, true));
+}
+
+// The parts as one valid geometry: polygons of shell and holes, dissolved
+// by a union so that parts which touch are one.
+Geom regionGeometry(const std::vector<RegionPart>& parts, double chordError) {
+  GEOSContextHandle_t h = context();
+  std::vector<GEOSGeometry*> polygons;
+  for (const RegionPart& part : parts) {
+    GEOSGeometry* shell = ringOf(part.boundary, chordError);
+    if (shell == nullptr) continue;
+    std::vector<GEOSGeometry*> holes;
+    for (const Polyline& hole : part.holes) {
+      if (GEOSGeometry* ring = ringOf(hole, chordError)) holes.push_back(ring);
+    }
+    polygons.push_back(GEOSGeom_createPolygon_r(h, shell, holes.data(), static_cast<unsigned>(holes.size())));
+  }
+  const Geom collection(
+      GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size())));
+  return Geom(GEOSUnaryUnion_r(h, collection.get()));
+}
+
+}  // namespace
+
+Reference referenceCombineRegions(const std::vector<RegionPart>& a, const std::vector<RegionPart>& b, CombineMode mode,
+                                  double chordError) {
+  const Geom ga = regionGeometry(a, chordError);
+  const Geom gb = regionGeometry(b, chordError);
+  GEOSContextHandle_t h = context();
+  GEOSGeometry* out = nullptr;
+  if (ga && gb) {
+    switch (mode) {
+      case CombineMode::Union:
+        out = GEOSUnion_r(h, ga.get(), gb.get());
+        break;
+      case CombineMode::Difference:
+        out = GEOSDifference_r(h, ga.get(), gb.get());
+        break;
+      case CombineMode::Intersection:
+        out = GEOSIntersection_r(h, ga.get(), gb.get());
+        break;
+      case CombineMode::Xor:
+        out = GEOSSymDifference_r(h, ga.get(), gb.get());
+        break;
+    }
+  }
+  const Geom result(out);
+  return measurePolygonal(result.get(), 0.0);
+}
+
 Reference referenceOffsetClosed(const Polyline& input, double distance, bool roundCorners, double chordError,
                                 double sliver) {
   const Geom g = geometryOf(input, chordError);
@@ -342,41 +397,18 @@ Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, do
   return measurePolygonal(result.get(), sliver);
 }
 
-namespace {
-
-GEOSGeometry* ringOf(const Polyline& loop, double chordError) {
-  return GEOSGeom_createLinearRing_r(context(), sequenceOf(flatten(loop, chordError).points, true));
-}
-
-// One part as a polygon, its holes cut out; nullptr when its shell is too
-// small to flatten into a ring.
-GEOSGeometry* polygonOfPart(const RegionPart& part, double chordError) {
-  if (flatten(part.boundary, chordError).points.size() < 3) return nullptr;
-  std::vector<GEOSGeometry*> holes;
-  for (const Polyline& hole : part.holes) {
-    if (flatten(hole, chordError).points.size() >= 3) holes.push_back(ringOf(hole, chordError));
-  }
-  return GEOSGeom_createPolygon_r(context(), ringOf(part.boundary, chordError), holes.data(),
-                                  static_cast<unsigned>(holes.size()));
-}
-
-}  // namespace
-
 Reference referenceRoundOffsetRegion(const std::vector<RegionPart>& parts, double distance, double chordError,
                                      double sliver) {
-  std::vector<GEOSGeometry*> polygons;
   std::vector<GEOSGeometry*> bands;
   const auto addBand = [&](const Polyline& loop) {
     if (GEOSGeometry* band = sweptBand(loop, std::fabs(distance), chordError).release()) bands.push_back(band);
   };
   for (const RegionPart& part : parts) {
-    if (GEOSGeometry* polygon = polygonOfPart(part, chordError)) polygons.push_back(polygon);
     addBand(part.boundary);
     for (const Polyline& hole : part.holes) addBand(hole);
   }
   GEOSContextHandle_t h = context();
-  const Geom region(
-      GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size())));
+  const Geom region = regionGeometry(parts, chordError);
   const Geom allBands(
       GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, bands.data(), static_cast<unsigned>(bands.size())));
   const Geom band(GEOSUnaryUnion_r(h, allBands.get()));

@@ -49,6 +49,14 @@ Reference withoutSlivers(const Reference& ref, double sliver);
 Reference referenceCombine(const Polyline& a, const Polyline& b, CombineMode mode, double chordError,
                            double gridSize = 0.0, double sliver = 0.0);
 
+// A boolean of two regions given by their parts (each a shell with the holes
+// directly inside it; the tests' own construction, not the engine's), each
+// flattened with chordError. Xor is one symmetric difference: regions are
+// point sets, so parts of A less B and of B less A that share an edge merge.
+// The rings list every shell with its holes.
+Reference referenceCombineRegions(const std::vector<RegionPart>& a, const std::vector<RegionPart>& b, CombineMode mode,
+                                  double chordError);
+
 // The buffer of a closed polyline at the engine's signed distance (positive
 // inwards for a counter-clockwise outline): round joins with enough segments
 // a quadrant to stay within chordError of the true arcs, or mitre joins with

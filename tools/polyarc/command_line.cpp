@@ -613,26 +613,44 @@ struct CombineArgs {
   std::optional<double> tolerance;
 };
 
-// The first closed polyline of a file, with a note when the file holds more.
-const DrawingPolyline& firstClosed(const Drawing& drawing, const std::string& path) {
+struct WeldArgs {
+  std::vector<std::string> inputs;
+  InputOptions in;
+  OutputOptions out;
+  std::optional<double> tolerance;
+};
+
+// Every closed polyline of a file, the loops of its region; open ones are
+// skipped with a note, and a file with no closed polyline is an error.
+std::vector<DrawingPolyline> closedLoops(const Drawing& drawing, const std::string& path, const char* command) {
   const std::string source = sourceName(path);
-  std::size_t index = drawing.polylines.size();
+  std::vector<DrawingPolyline> closed;
+  std::vector<std::size_t> open;
   for (std::size_t i = 0; i < drawing.polylines.size(); ++i) {
-    if (drawing.polylines[i].polyline.closed) {
-      index = i;
-      break;
-    }
+    if (drawing.polylines[i].polyline.closed)
+      closed.push_back(drawing.polylines[i]);
+    else
+      open.push_back(i);
   }
-  if (index == drawing.polylines.size()) {
-    throw ToolError("combine needs closed polylines, but " + source + " holds only open ones (" +
+  if (closed.empty()) {
+    throw ToolError(std::string(command) + " needs closed polylines, but " + source + " holds only open ones (" +
                     std::to_string(drawing.polylines.size()) + ")");
   }
-  if (drawing.polylines.size() > 1) {
-    std::cerr << "polyarc: note: " << source << " holds " << drawing.polylines.size()
-              << " polylines; combine uses only the first closed one (polyline " << index << ", "
-              << drawing.polylines[index].origin << ")\n";
+  if (!open.empty()) {
+    std::cerr << "polyarc: note: " << source << ": skipped " << open.size() << " open "
+              << (open.size() == 1 ? "polyline" : "polylines") << " (" << command << " reads closed loops):\n";
+    for (std::size_t k = 0; k < open.size() && k < 20; ++k)
+      std::cerr << describeOpen(drawing.polylines, open[k]) << "\n";
+    if (open.size() > 20) std::cerr << "  ... and " << open.size() - 20 << " more\n";
   }
-  return drawing.polylines[index];
+  return closed;
+}
+
+PolylineList bareLoops(const std::vector<DrawingPolyline>& loops) {
+  PolylineList out;
+  out.reserve(loops.size());
+  for (const DrawingPolyline& p : loops) out.push_back(p.polyline);
+  return out;
 }
 
 CombineMode combineMode(const std::string& op) {
@@ -644,6 +662,65 @@ CombineMode combineMode(const std::string& op) {
   throw UsageError("unknown --op '" + op + "': use union, difference, intersection or xor");
 }
 
+// What a region result is written with: the input loops (for --keep-input and
+// the preview), the drawing whose units and layers the output keeps, and the
+// preview's title.
+struct RegionOutput {
+  const OutputOptions& out;
+  Format format;
+  const std::vector<DrawingPolyline>& inputs;
+  const Drawing& first;
+  std::string title;
+};
+
+// A region written as combine writes it: boundaries and holes kept apart
+// (two JSON lists, two DXF layers, filled regions with dashed holes in SVG),
+// each part's boundary before the next.
+void writeRegion(const RegionOutput& job, const Region& region) {
+  const OutputOptions& out = job.out;
+  CombineDrawing drawing;
+  const auto tagged = [&](const Polyline& p, const char* layer) {
+    DrawingPolyline entry;
+    entry.polyline = p;
+    entry.layer = out.layerOut.empty() ? std::string(layer) : out.layerOut;
+    return entry;
+  };
+  for (const RegionPart& part : region.parts) {
+    drawing.boundaries.push_back(tagged(part.boundary, "boundaries"));
+    for (const Polyline& hole : part.holes) drawing.holes.push_back(tagged(hole, "holes"));
+  }
+
+  std::string text;
+  if (job.format == Format::Json) {
+    // Layers say nothing the two lists do not already say.
+    CombineDrawing plain = drawing;
+    for (auto& p : plain.boundaries) p.layer.clear();
+    for (auto& p : plain.holes) p.layer.clear();
+    text = writeJsonCombine(plain);
+  } else if (job.format == Format::Dxf) {
+    std::vector<DrawingPolyline> all;
+    if (out.keepInput) all = job.inputs;
+    all.insert(all.end(), drawing.boundaries.begin(), drawing.boundaries.end());
+    all.insert(all.end(), drawing.holes.begin(), drawing.holes.end());
+    text = writeDxf(all, writeOptionsFor(job.first));
+  } else if (out.svgStyle == "cut") {
+    std::vector<Polyline> all;
+    if (out.keepInput) all = bareLoops(job.inputs);
+    for (const auto* list : {&drawing.boundaries, &drawing.holes}) {
+      for (const DrawingPolyline& p : *list) all.push_back(p.polyline);
+    }
+    text = renderCutSvg(all, job.first.units);
+  } else {
+    SvgPanel panel;
+    panel.title = job.title;
+    panel.inputs = bareLoops(job.inputs);
+    panel.boundaries = bare(drawing.boundaries);
+    panel.holes = bare(drawing.holes);
+    text = renderSvg({panel}, 1, 800.0, "");
+  }
+  writeOutputFile(out.path, text);
+}
+
 void runCombine(const CombineArgs& args) {
   const CombineMode mode = combineMode(args.op);
   checkInputOptions(args.in);
@@ -653,49 +730,41 @@ void runCombine(const CombineArgs& args) {
   checkOutputTarget(args.out.path, {args.a, args.b});
   const Drawing drawingA = readDrawing(args.a, args.in);
   const Drawing drawingB = readDrawing(args.b, args.in);
-  const DrawingPolyline& a = firstClosed(drawingA, args.a);
-  const DrawingPolyline& b = firstClosed(drawingB, args.b);
+  const std::vector<DrawingPolyline> loopsA = closedLoops(drawingA, args.a, "combine");
+  const std::vector<DrawingPolyline> loopsB = closedLoops(drawingB, args.b, "combine");
 
-  CombineOutput result = combine(a.polyline, b.polyline, mode, tolerances);
-  CombineDrawing drawing;
-  const auto tagged = [&](Polyline& p, const char* layer) {
-    DrawingPolyline entry;
-    entry.polyline = std::move(p);
-    entry.layer = args.out.layerOut.empty() ? std::string(layer) : args.out.layerOut;
-    return entry;
-  };
-  for (Polyline& p : result.boundaries) drawing.boundaries.push_back(tagged(p, "boundaries"));
-  for (Polyline& p : result.holes) drawing.holes.push_back(tagged(p, "holes"));
+  // Each file is one region by nesting: a loop inside an odd number of the
+  // others is a hole.
+  const Region a = makeRegion(bareLoops(loopsA), tolerances);
+  const Region b = makeRegion(bareLoops(loopsB), tolerances);
+  const Region result = combineRegions(a, b, mode, tolerances);
+  std::vector<DrawingPolyline> inputs = loopsA;
+  inputs.insert(inputs.end(), loopsB.begin(), loopsB.end());
+  writeRegion(RegionOutput{args.out, format, inputs, drawingA,
+                           lower(args.op) + " of " + baseName(args.a) + " and " + baseName(args.b)},
+              result);
+}
 
-  std::string text;
-  if (format == Format::Json) {
-    // Layers say nothing the two lists do not already say.
-    CombineDrawing plain = drawing;
-    for (auto& p : plain.boundaries) p.layer.clear();
-    for (auto& p : plain.holes) p.layer.clear();
-    text = writeJsonCombine(plain);
-  } else if (format == Format::Dxf) {
-    std::vector<DrawingPolyline> all;
-    if (args.out.keepInput) all = {a, b};
-    all.insert(all.end(), drawing.boundaries.begin(), drawing.boundaries.end());
-    all.insert(all.end(), drawing.holes.begin(), drawing.holes.end());
-    text = writeDxf(all, writeOptionsFor(drawingA));
-  } else if (args.out.svgStyle == "cut") {
-    std::vector<Polyline> all;
-    if (args.out.keepInput) all = {a.polyline, b.polyline};
-    for (const auto* list : {&drawing.boundaries, &drawing.holes}) {
-      for (const DrawingPolyline& p : *list) all.push_back(p.polyline);
-    }
-    text = renderCutSvg(all, drawingA.units);
-  } else {
-    SvgPanel panel;
-    panel.title = lower(args.op) + " of " + baseName(args.a) + " and " + baseName(args.b);
-    panel.inputs = {a.polyline, b.polyline};
-    panel.boundaries = bare(drawing.boundaries);
-    panel.holes = bare(drawing.holes);
-    text = renderSvg({panel}, 1, 800.0, "");
+void runWeld(const WeldArgs& args) {
+  checkInputOptions(args.in);
+  const Tolerances tolerances = tolerancesFor(args.tolerance);
+  if (std::count(args.inputs.begin(), args.inputs.end(), "-") > 1) {
+    throw UsageError("only one input can be read from standard input");
   }
-  writeOutputFile(args.out.path, text);
+  const Format format = outputFormatOf(args.out);
+  checkOutputTarget(args.out.path, args.inputs);
+  std::vector<Drawing> drawings;
+  std::vector<DrawingPolyline> loops;
+  for (const std::string& path : args.inputs) {
+    drawings.push_back(readDrawing(path, args.in));
+    const std::vector<DrawingPolyline> closed = closedLoops(drawings.back(), path, "weld");
+    loops.insert(loops.end(), closed.begin(), closed.end());
+  }
+  // Every loop is filled, whatever its direction and nesting.
+  const Region result = unionAll(bareLoops(loops), tolerances);
+  std::string title = "weld of " + baseName(args.inputs.front());
+  if (args.inputs.size() > 1) title += " and " + std::to_string(args.inputs.size() - 1) + " more";
+  writeRegion(RegionOutput{args.out, format, loops, drawings.front(), title}, result);
 }
 
 // Writes the polylines of INPUT unchanged in the format of OUTPUT, e.g. to see
@@ -772,7 +841,7 @@ void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
   if (results) {
     command->add_flag("--keep-input", out.keepInput,
                       "Write the input polylines too (on their layers), before the results (offset: JSON and DXF; "
-                      "combine and pocket: DXF)");
+                      "combine, weld and pocket: DXF)");
   }
 }
 
@@ -861,8 +930,8 @@ int runCommandLine(int argc, char** argv) {
       "hole, and the index of the ring one level out that holds it (null on the first level).");
 
   CombineArgs combineArgs;
-  CLI::App* combineCommand =
-      app.add_subcommand("combine", "Combine the first closed polyline of A with the first closed polyline of B.");
+  CLI::App* combineCommand = app.add_subcommand(
+      "combine", "Combine the region of A with the region of B (every closed polyline of a file, holes by nesting).");
   combineCommand->add_option("--op", combineArgs.op, "union, difference (A minus B), intersection or xor (any case)")
       ->required();
   combineCommand->add_option("A", combineArgs.a, "First input drawing (.json, .dxf or .svg)")->required();
@@ -870,6 +939,21 @@ int runCommandLine(int argc, char** argv) {
   combineCommand->add_option("--tolerance", combineArgs.tolerance, "Sets all the library's tolerances to T");
   addInputOptions(combineCommand, combineArgs.in);
   addOutputOptions(combineCommand, combineArgs.out, true);
+  combineCommand->footer(
+      "Each file is one region: a loop inside an odd number of the others is a hole, one inside an even\n"
+      "number a boundary; loops may come in any order and direction. Open polylines are skipped with a note.");
+
+  WeldArgs weldArgs;
+  CLI::App* weldCommand = app.add_subcommand(
+      "weld", "Unite every closed polyline of the inputs into one region (each loop filled, whatever its direction).");
+  weldCommand->add_option("INPUT", weldArgs.inputs, "Input drawings (.json, .dxf, .svg, or - for standard input)")
+      ->required();
+  weldCommand->add_option("--tolerance", weldArgs.tolerance, "Sets all the library's tolerances to T");
+  addInputOptions(weldCommand, weldArgs.in);
+  addOutputOptions(weldCommand, weldArgs.out, true);
+  weldCommand->footer(
+      "Unlike combine, a loop inside another adds nothing and is never a hole: the result covers what at\n"
+      "least one loop covers. Holes appear where loops enclose uncovered ground. Open polylines are skipped.");
 
   std::string convertInput;
   InputOptions convertIn;
@@ -904,6 +988,8 @@ int runCommandLine(int argc, char** argv) {
       runPocket(pocketArgs);
     else if (combineCommand->parsed())
       runCombine(combineArgs);
+    else if (weldCommand->parsed())
+      runWeld(weldArgs);
     else if (convertCommand->parsed())
       runConvert(convertInput, convertIn, convertOut);
     else if (demoCommand->parsed())

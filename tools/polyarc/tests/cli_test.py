@@ -389,10 +389,41 @@ class CombineCommand(ToolTestCase):
         self.assertAlmostEqual(abs(area(result["holes"][0])), 2 * 2 + math.pi / 2, places=6)
         self.assertTrue(all(p["closed"] for p in result["boundaries"] + result["holes"]))
 
-    def test_file_with_more_polylines_uses_first_closed_one_and_says_so(self):
+    def test_open_polylines_are_skipped_with_a_note(self):
         _, stderr = self.combine("intersection")
-        self.assertIn("arch.json holds 2 polylines", stderr)
-        self.assertIn("polyline 1", stderr)
+        self.assertIn("arch.json: skipped 1 open polyline", stderr)
+
+    def write_loops(self, name, loops):
+        """A JSON drawing of closed loops given as vertex lists."""
+        path = self.path(name)
+        with open(path, "w") as f:
+            json.dump({"polylines": [{"closed": True, "vertices": v} for v in loops]}, f)
+        return path
+
+    @staticmethod
+    def rect(x0, y0, x1, y1, clockwise=False):
+        corners = [[x0, y0], [x1, y0], [x1, y1], [x0, y1]]
+        return corners[::-1] if clockwise else corners
+
+    def test_every_closed_loop_of_a_file_is_read_as_a_region(self):
+        # A plate with two holes, the second given counter-clockwise: holes
+        # come from nesting, not direction. The strip covers part of each.
+        plate = self.write_loops(
+            "plate.json", [self.rect(0, 0, 10, 10), self.rect(2, 4, 4, 6, True), self.rect(6, 4, 8, 6)])
+        strip = self.write_loops("strip.json", [self.rect(3, -1, 7, 11)])
+        for op, area_expected, boundaries, holes in [
+            ("union", 104.0, 1, 2),
+            ("difference", 56.0, 2, 0),
+            ("intersection", 36.0, 1, 0),
+            # the strip's ends beyond the plate and its bits in the holes stand alone
+            ("xor", 68.0, 6, 0),
+        ]:
+            with self.subTest(op=op):
+                result = json.loads(self.ok("combine", "--op", op, plate, strip).stdout)
+                self.assertAlmostEqual(self.region_area(result), area_expected, places=9)
+                self.assertEqual((len(result["boundaries"]), len(result["holes"])), (boundaries, holes))
+                self.assertTrue(all(area(p) > 0 for p in result["boundaries"]))
+                self.assertTrue(all(area(p) < 0 for p in result["holes"]))
 
     def test_open_input_is_an_error(self):
         result = run("combine", "--op", "union", data("bar.json"), data("open_only.json"))
@@ -586,11 +617,49 @@ class DemoCommand(ToolTestCase):
 
     def test_help_and_version(self):
         self.assertIn("offset", self.ok("--help").stdout)
-        for command in ("offset", "combine", "convert", "demo"):
+        for command in ("offset", "combine", "weld", "convert", "demo"):
             with self.subTest(command=command):
                 self.assertIn("Usage", self.ok(command, "--help").stdout)
         self.assertIn("islands", self.ok("offset", "--help").stdout)
         self.assertRegex(self.ok("--version").stdout, r"polyarc \d+\.\d+")
+
+
+class WeldCommand(ToolTestCase):
+    def write_loops(self, name, loops):
+        path = self.path(name)
+        with open(path, "w") as f:
+            json.dump({"polylines": [{"closed": True, "vertices": v} for v in loops]}, f)
+        return path
+
+    def region_area(self, result):
+        return sum(area(p) for p in result["boundaries"]) + sum(area(p) for p in result["holes"])
+
+    def test_every_loop_is_filled_whatever_its_direction_and_nesting(self):
+        loops = self.write_loops("shapes.json", [
+            [[0, 0], [10, 0], [10, 10], [0, 10]],
+            [[2, 2], [2, 8], [8, 8], [8, 2]],  # inside the first, clockwise: no hole
+            [[5, 5], [5, 15], [15, 15], [15, 5]],  # overlapping, clockwise
+        ])
+        result = json.loads(self.ok("weld", loops).stdout)
+        self.assertEqual((len(result["boundaries"]), len(result["holes"])), (1, 0))
+        self.assertAlmostEqual(self.region_area(result), 175.0, places=9)
+
+    def test_loops_of_several_files_weld_and_enclose_a_hole(self):
+        # A ring of four bars from two files: the middle is a hole.
+        first = self.write_loops("a.json", [[[0, 0], [3, 0], [3, 1], [0, 1]], [[2, 0], [3, 0], [3, 3], [2, 3]]])
+        second = self.write_loops("b.json", [[[0, 2], [3, 2], [3, 3], [0, 3]], [[0, 0], [1, 0], [1, 3], [0, 3]]])
+        out = self.path("weld.dxf")
+        self.ok("weld", first, second, "-o", out)
+        doc = ezdxf.readfile(out)
+        layers = sorted(e.dxf.layer for e in doc.modelspace())
+        self.assertEqual(layers, ["boundaries", "holes"])
+        result = json.loads(self.ok("weld", first, second).stdout)
+        self.assertAlmostEqual(self.region_area(result), 8.0, places=9)
+
+    def test_open_only_input_is_an_error(self):
+        result = run("weld", data("open_only.json"))
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("closed", result.stderr)
 
 
 class Errors(ToolTestCase):
