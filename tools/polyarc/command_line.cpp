@@ -11,6 +11,7 @@
 #include "dxf_writer.h"
 #include "file_io.h"
 #include "json_format.h"
+#include "loop_layers.h"
 #include "progress.h"
 #include "svg_reader.h"
 #include "svg_writer.h"
@@ -298,6 +299,7 @@ struct OffsetArgs {
   int repeat = 1;
   std::optional<double> step;
   bool perLoop = false;
+  bool mergeLayers = false;
   std::optional<double> miterLimit;
 };
 
@@ -366,7 +368,21 @@ struct RegionLayer {
   std::string layer;
   Region region;
   std::size_t vertices = 0;
+  // With --merge-layers, the loops of every layer: each result goes on the
+  // layer of the loop nearest to it.
+  const SourceLoops* sources = nullptr;
 };
+
+std::string layerOf(const RegionLayer& region, const Polyline& result) {
+  return region.sources != nullptr ? nearestSourceLayer(*region.sources, result) : region.layer;
+}
+
+// For the progress bar.
+std::string describe(const RegionLayer& region) {
+  const std::string what =
+      region.sources != nullptr ? std::string("every layer") : "layer " + (region.layer.empty() ? "0" : region.layer);
+  return what + " (" + std::to_string(region.vertices) + " vertices)";
+}
 
 struct OffsetJob {
   const std::vector<RegionLayer>& regions;
@@ -397,12 +413,11 @@ std::size_t offsetEvery(const OffsetJob& job, Drawing& output, std::vector<int>&
       const double distance = cleanDistance(args.distance + k * args.step.value_or(0.0));
       const std::size_t before = made;
       for (const RegionLayer& layer : job.regions) {
-        showProgress(progress, "d " + formatNumber(distance) + ", layer " + (layer.layer.empty() ? "0" : layer.layer) +
-                                   " (" + std::to_string(layer.vertices) + " vertices)");
+        showProgress(progress, "d " + formatNumber(distance) + ", " + describe(layer));
         const Region result = offsetRegion(layer.region, job.regionSign * distance, job.options);
         for (const RegionPart& part : result.parts) {
-          add(part.boundary, layer.layer, distance, k);
-          for (const Polyline& hole : part.holes) add(hole, layer.layer, distance, k);
+          add(part.boundary, layerOf(layer, part.boundary), distance, k);
+          for (const Polyline& hole : part.holes) add(hole, layerOf(layer, hole), distance, k);
         }
         advanceProgress(progress);
       }
@@ -427,11 +442,14 @@ std::size_t offsetEvery(const OffsetJob& job, Drawing& output, std::vector<int>&
 }
 
 // The closed loops of each layer as one region (by nesting: a loop inside an
-// odd number of others is a hole), in the order the layers first appear;
-// the open polylines are left in `open`.
+// odd number of others is a hole), in the order the layers first appear, or
+// with sources (--merge-layers) the closed loops of all layers as one region
+// whose results take the layer of the loop nearest to them; the open
+// polylines are left in `open`.
 std::vector<RegionLayer> regionsByLayer(const std::vector<DrawingPolyline>& polylines, const Tolerances& tolerances,
-                                        std::vector<DrawingPolyline>& open) {
+                                        std::vector<DrawingPolyline>& open, const SourceLoops* sources) {
   std::vector<std::string> names;
+  std::vector<std::string> layers;
   std::vector<PolylineList> loops;
   std::vector<std::size_t> vertices;
   for (const DrawingPolyline& p : polylines) {
@@ -439,10 +457,13 @@ std::vector<RegionLayer> regionsByLayer(const std::vector<DrawingPolyline>& poly
       open.push_back(p);
       continue;
     }
-    const auto at = std::find(names.begin(), names.end(), p.layer);
+    // With sources, every loop goes to the first region.
+    const std::string name = sources != nullptr ? std::string() : p.layer;
+    const auto at = std::find(names.begin(), names.end(), name);
     const std::size_t i = static_cast<std::size_t>(at - names.begin());
     if (at == names.end()) {
-      names.push_back(p.layer);
+      names.push_back(name);
+      layers.push_back(p.layer);
       loops.emplace_back();
       vertices.push_back(0);
     }
@@ -451,7 +472,7 @@ std::vector<RegionLayer> regionsByLayer(const std::vector<DrawingPolyline>& poly
   }
   std::vector<RegionLayer> regions;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    regions.push_back(RegionLayer{names[i], makeRegion(loops[i], tolerances), vertices[i]});
+    regions.push_back(RegionLayer{layers[i], makeRegion(loops[i], tolerances), vertices[i], sources});
   }
   return regions;
 }
@@ -475,10 +496,11 @@ void runOffset(const OffsetArgs& args) {
   if (args.inward || args.outward) input.polylines = closedOnly(input.polylines, args);
   std::vector<RegionLayer> regions;
   std::vector<DrawingPolyline> loose;
+  const SourceLoops sources = closedSourceLoops(input.polylines);
   if (args.perLoop) {
     loose = input.polylines;
   } else {
-    regions = regionsByLayer(input.polylines, options.tolerances, loose);
+    regions = regionsByLayer(input.polylines, options.tolerances, loose, args.mergeLayers ? &sources : nullptr);
     if (!regions.empty() && !loose.empty()) {
       std::cerr << "polyarc: note: " << sourceName(args.input) << ": " << loose.size() << " open "
                 << (loose.size() == 1 ? "polyline is" : "polylines are")
@@ -530,6 +552,7 @@ struct PocketArgs {
   double step = 0.0;
   std::optional<double> first;
   bool sharp = false;
+  bool mergeLayers = false;
   std::optional<double> miterLimit;
   std::optional<double> tolerance;
 };
@@ -550,7 +573,9 @@ void runPocket(const PocketArgs& args) {
 
   Drawing input = readDrawing(args.input, args.in);
   std::vector<DrawingPolyline> open;
-  const std::vector<RegionLayer> regions = regionsByLayer(input.polylines, options.tolerances, open);
+  const SourceLoops sources = closedSourceLoops(input.polylines);
+  const std::vector<RegionLayer> regions =
+      regionsByLayer(input.polylines, options.tolerances, open, args.mergeLayers ? &sources : nullptr);
   if (!open.empty()) {
     std::cerr << "polyarc: note: " << sourceName(args.input) << ": skipped " << open.size() << " open "
               << (open.size() == 1 ? "polyline" : "polylines") << " (a pocket needs closed loops)\n";
@@ -562,13 +587,12 @@ void runPocket(const PocketArgs& args) {
   Progress progress = startProgress(regions.size(), "layers", args.out.quiet);
   try {
     for (const RegionLayer& layer : regions) {
-      showProgress(progress, "layer " + (layer.layer.empty() ? std::string("0") : layer.layer) + " (" +
-                                 std::to_string(layer.vertices) + " vertices)");
+      showProgress(progress, describe(layer));
       const std::size_t base = rings.size();
       for (PocketRing& r : pocket(layer.region, first, args.step, options)) {
         DrawingRing ring;
         ring.ring.distance = cleanDistance(r.distance);
-        ring.ring.layer = resultLayer(args.out.layerOut, layer.layer, *ring.ring.distance);
+        ring.ring.layer = resultLayer(args.out.layerOut, layerOf(layer, r.loop), *ring.ring.distance);
         ring.ring.polyline = std::move(r.loop);
         if (r.parent) ring.parent = base + *r.parent;
         ring.hole = r.hole;
@@ -874,9 +898,15 @@ int runCommandLine(int argc, char** argv) {
                    "With --sharp: a corner reaches at most R times the distance from its vertex and is cut square "
                    "there (R at least 1; default: no limit)")
       ->needs(sharp);
-  offsetCommand->add_flag("--per-loop", offset.perLoop,
-                          "Offset every polyline on its own, positive -d left of its direction of travel, instead of "
-                          "the closed loops of a layer as one part with holes");
+  CLI::Option* perLoop =
+      offsetCommand->add_flag("--per-loop", offset.perLoop,
+                              "Offset every polyline on its own, positive -d left of its direction of travel, instead "
+                              "of the closed loops of a layer as one part with holes");
+  offsetCommand
+      ->add_flag("--merge-layers", offset.mergeLayers,
+                 "The closed loops of every layer read make one part (holes drawn on a layer of their own); each "
+                 "result goes on the layer of the loop nearest to it")
+      ->excludes(perLoop);
   offsetCommand->add_flag(
       "--self-intersecting", offset.selfIntersecting,
       "Treat the input as possibly self-intersecting (slower, handles loops that cross themselves)");
@@ -920,6 +950,9 @@ int runCommandLine(int argc, char** argv) {
       ->add_option("--miter-limit", pocketArgs.miterLimit,
                    "With --sharp: a corner reaches at most R times the distance from its vertex (R at least 1)")
       ->needs(pocketSharp);
+  pocketCommand->add_flag("--merge-layers", pocketArgs.mergeLayers,
+                          "The closed loops of every layer read make one part; each ring goes on the layer of the "
+                          "loop nearest to it");
   pocketCommand->add_option("--tolerance", pocketArgs.tolerance, "Sets all the library's tolerances to T");
   pocketCommand->add_flag("-q,--quiet", pocketArgs.out.quiet, "No progress bar");
   addInputOptions(pocketCommand, pocketArgs.in);

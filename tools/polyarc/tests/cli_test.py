@@ -312,6 +312,19 @@ class RegionOffset(ToolTestCase):
         self.assertEqual(sorted((p["layer"], round(area(p), 6)) for p in result),
                          [("a", -9.0), ("a", 121.0), ("b", 9.0)])
 
+    def test_merge_layers_makes_one_part_of_holes_drawn_on_their_own_layer(self):
+        # plate.dxf: the bolt holes (radius 4.5) are on layer holes, the outline
+        # and the slot (10 wide) on layer outline.
+        args = ("offset", example("plate.dxf"), "-d", "2", "--outward")
+        apart = json.loads(self.ok(*args).stdout)["polylines"]
+        self.assertIn(round(math.pi * 6.5 ** 2, 6), [round(abs(area(p)), 6) for p in apart if p["layer"] == "holes"])
+        merged = json.loads(self.ok(*args, "--merge-layers").stdout)["polylines"]
+        holes = sorted((p["layer"], round(area(p), 6)) for p in merged if area(p) < 0)
+        self.assertEqual(holes, [("holes", round(-math.pi * 2.5 ** 2, 6))] * 4 +
+                         [("outline", round(-(30 * 6 + math.pi * 9), 6))])
+        self.assertEqual([p["layer"] for p in merged if area(p) > 0], ["outline"])
+        self.assertEqual(run(*args, "--merge-layers", "--per-loop").returncode, 2)
+
     def test_miter_limit_stops_a_thin_corner(self):
         triangle = {"polylines": [{"closed": True, "vertices": [[0, -1], [100, 0], [0, 1]]}]}
         text = json.dumps(triangle)
