@@ -22,11 +22,16 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Appends the closed loops of loop moved by distance to its right, after
-// turning it to run counter-clockwise (a boundary) or clockwise (a hole).
+// turning it to run counter-clockwise (a boundary) or clockwise (a hole); at
+// distance 0 the turned loop itself.
 void appendMovedLoop(Polyline loop, bool hole, double distance, double miterLimit, PolylineList& out) {
   const double area = signedArea(loop);
   if (area == 0.0) return;
   if ((area < 0.0) != hole) reverseDirection(loop);
+  if (distance == 0.0) {
+    out.push_back(std::move(loop));
+    return;
+  }
   for (Polyline& moved : offsetPolyline(loop, -distance, OffsetEngineOptions{false, miterLimit})) {
     // A closed input gives closed loops; anything else carries no material.
     if (moved.closed && moved.vertices.size() >= 2) out.push_back(std::move(moved));
@@ -126,7 +131,6 @@ std::optional<std::size_t> holdingRing(LevelParts& level, Point2 p, double reach
 }  // namespace
 
 Region offsetRegion(const Region& region, double distance, double miterLimit) {
-  if (distance == 0.0) return region;
   PolylineList moved;
   for (const RegionPart& part : region.parts) {
     appendMovedLoop(part.boundary, false, distance, miterLimit, moved);

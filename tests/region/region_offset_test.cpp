@@ -284,6 +284,15 @@ TEST(RegionOffset, RandomRegionsWithHolesAndArcsAgreeWithGeosInAnyOrderAndDirect
   for (int trial = 0; trial < 24; ++trial) {
     const Region region = makeRegion(randomRegionLoops(rng));
     if (region.parts.empty()) continue;
+    // At distance 0 the scrambled value comes back as the region itself (a
+    // crossing of two loops may be found again a little apart, well within
+    // the point tolerance).
+    const Region same = offsetRegion(scrambled(region), 0.0);
+    ASSERT_EQ(same.parts.size(), region.parts.size());
+    for (std::size_t i = 0; i < region.parts.size(); ++i) {
+      EXPECT_TRUE(test::sameLoop(same.parts[i].boundary, region.parts[i].boundary, 1e-7));
+      EXPECT_TRUE(test::sameLoops(same.parts[i].holes, region.parts[i].holes, 1e-7));
+    }
     for (double d : {-1.5, -0.4, 0.4, 1.5}) {
       SCOPED_TRACE("trial " + std::to_string(trial) + ", d " + std::to_string(d));
       const Region result = offsetRegion(region, d);
