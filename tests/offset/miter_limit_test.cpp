@@ -155,6 +155,28 @@ TEST(MiterLimit, ArcSidesAreCutSquareOnTheirCircles) {
   }
 }
 
+// An open zigzag takes the dual path: its sharp corners on either side,
+// which reach about 10 from their vertices unlimited, stop at R * d along
+// their bisectors (the x axis at the turns at x = 0 and x = 10).
+TEST(MiterLimit, OpenZigzagCornersStopAtTheLimitOnBothSides) {
+  const Polyline zigzag = test::makePolyline(false, {{0, 0, 0}, {10, 1, 0}, {0, 2, 0}, {10, 3, 0}});
+  const double limit = 1.5;
+  for (double d : {1.0, -1.0}) {
+    SCOPED_TRACE(d);
+    const PolylineList unlimited = sharpOffset(zigzag, d, 0.0);
+    const PolylineList out = sharpOffset(zigzag, d, limit);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].closed);
+    // Left of travel the turn at (0, 2) juts out to the left, right of it
+    // the turn at (10, 1) to the right.
+    const Point2 vertex = d > 0 ? Point2{0, 2} : Point2{10, 1};
+    const Point2 away = d > 0 ? Point2{-1, 0} : Point2{1, 0};
+    EXPECT_GT(reachAlong(unlimited[0], vertex, away), 9.0);
+    EXPECT_NEAR(reachAlong(out[0], vertex, away), limit * std::abs(d), 1e-9);
+    EXPECT_GT(nearestToInput(out[0], zigzag), std::abs(d) - 1e-9);
+  }
+}
+
 // Round corners ignore the limit; a sharp inward offset has no gaps to cut.
 TEST(MiterLimit, ChangesNothingWithoutASharpGap) {
   const Polyline triangle = test::closedPolyline({{0, -1, 0}, {100, 0, 0}, {0, 1, 0}});
