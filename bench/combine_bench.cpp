@@ -7,7 +7,9 @@
 // grow about as n log n: 100x the vertices at most ~200x the time.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "combine/combine.h"
 
@@ -41,10 +43,40 @@ Polyline zigzagSided(std::size_t n, double x0, double x1, double amplitude, doub
   return p;
 }
 
+// Region area of a result: boundaries count, holes are cut out.
+double regionArea(const CombineOutput& out) {
+  double area = 0.0;
+  for (const Polyline& p : out.boundaries) area += std::abs(signedArea(p));
+  for (const Polyline& p : out.holes) area -= std::abs(signedArea(p));
+  return area;
+}
+
+// A wrong answer is no benchmark: the four results must satisfy union +
+// intersection = A + B, difference = A - intersection and xor = union -
+// intersection. Empty when they do, otherwise which identity fails.
+std::string checkCombinations(const Polyline& a, const Polyline& b) {
+  const double areaA = std::abs(signedArea(a)), areaB = std::abs(signedArea(b));
+  const double uni = regionArea(combineClosedPolylines(a, b, CombineMode::Union));
+  const double inter = regionArea(combineClosedPolylines(a, b, CombineMode::Intersection));
+  const double diff = regionArea(combineClosedPolylines(a, b, CombineMode::Difference));
+  const double sym = regionArea(combineClosedPolylines(a, b, CombineMode::Xor));
+  const double slack = 1e-9 * (areaA + areaB);
+  if (!(std::abs(uni + inter - areaA - areaB) <= slack)) return "union + intersection differs from A + B";
+  if (!(std::abs(diff - (areaA - inter)) <= slack)) return "difference differs from A - intersection";
+  if (!(std::abs(sym - (uni - inter)) <= slack)) return "xor differs from union - intersection";
+  if (!(inter > 0.0)) return "the inputs do not overlap";
+  return "";
+}
+
 void BM_Combine(benchmark::State& state, CombineMode mode) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Polyline a = zigzagSided(n, 0, 10, 0.4, 0, true);
   const Polyline b = zigzagSided(n, 10.1, 20, 0.3, 0.5, false);
+  const std::string wrong = checkCombinations(a, b);
+  if (!wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   std::size_t loops = 0;
   for (auto _ : state) {
     CombineOutput out = combineClosedPolylines(a, b, mode);

@@ -5,7 +5,9 @@
 // A brute-force all-pairs search at 1k shows what the index saves.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -119,6 +121,61 @@ void BM_BruteForceSelfIntersections(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// An order of Hilbert values built against a middle-pivot partition: each
+// range's middle slot gets the smallest value left, so every partition
+// splits off one item (quadratic without the radix fallback).
+std::vector<std::uint32_t> middlePivotKiller(std::uint32_t n) {
+  std::vector<std::uint32_t> slot(n);
+  for (std::uint32_t i = 0; i < n; ++i) slot[i] = i;
+  std::vector<std::int64_t> value(n, -1);
+  std::int64_t next = 0;
+  std::uint32_t left = 0, right = n - 1;
+  auto at = [&](std::int64_t k) {
+    const std::int64_t x = value[slot[static_cast<std::size_t>(k)]];
+    return x < 0 ? INT64_MAX : x;  // not given yet: larger than any given
+  };
+  while (left / kNodeSize < right / kNodeSize) {
+    const std::uint32_t middle = left + (right - left) / 2;
+    if (value[slot[middle]] < 0) value[slot[middle]] = next++;
+    const std::int64_t pivot = value[slot[middle]];
+    std::int64_t i = static_cast<std::int64_t>(left) - 1, j = static_cast<std::int64_t>(right) + 1;
+    for (;;) {
+      do ++i;
+      while (at(i) < pivot);
+      do --j;
+      while (at(j) > pivot);
+      if (i >= j) break;
+      std::swap(slot[static_cast<std::size_t>(i)], slot[static_cast<std::size_t>(j)]);
+    }
+    const auto split = static_cast<std::uint32_t>(j);
+    if (split - left < right - split)
+      left = split + 1;
+    else
+      right = split;
+  }
+  std::vector<std::uint32_t> values(n);
+  for (std::uint32_t s = 0; s < n; ++s) values[s] = static_cast<std::uint32_t>(value[s] < 0 ? next++ : value[s]);
+  return values;
+}
+
+// The index's sort on that order and on a shuffled one of the same values:
+// the two should cost about the same.
+void BM_SortByHilbert(benchmark::State& state, bool adversarial) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<std::uint32_t> order = middlePivotKiller(n);
+  if (!adversarial) std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::uint32_t> values = order;
+    SpatialIndex index = makeSpatialIndex(n);
+    for (std::uint32_t i = 0; i < n; ++i) addBox(index, i, i, i, i);
+    state.ResumeTiming();
+    sortByHilbert(values, index, 0, n - 1);
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_BuildSegmentIndex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_QuerySegmentBoxes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(BM_FindSelfIntersections)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
@@ -128,6 +185,8 @@ BENCHMARK(BM_BuildAndFindSelfIntersections)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity();
+BENCHMARK_CAPTURE(BM_SortByHilbert, Shuffled, false)->Arg(10000)->Arg(60000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortByHilbert, AgainstTheMiddlePivot, true)->Arg(10000)->Arg(60000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForceSelfIntersections)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "region/region.h"
 
@@ -45,11 +46,33 @@ PolylineList plate(int cells, double x0, double y0) {
   return loops;
 }
 
+// A wrong answer is no benchmark: the four results must satisfy union +
+// intersection = A + B, difference = A - intersection and xor = union -
+// intersection. Empty when they do, otherwise which identity fails.
+std::string checkCombinations(const Region& a, const Region& b) {
+  const double areaA = a.area(), areaB = b.area();
+  const double uni = regions::combineRegions(a, b, CombineMode::Union).area();
+  const double inter = regions::combineRegions(a, b, CombineMode::Intersection).area();
+  const double diff = regions::combineRegions(a, b, CombineMode::Difference).area();
+  const double sym = regions::combineRegions(a, b, CombineMode::Xor).area();
+  const double slack = 1e-9 * (areaA + areaB);
+  if (!(std::abs(uni + inter - areaA - areaB) <= slack)) return "union + intersection differs from A + B";
+  if (!(std::abs(diff - (areaA - inter)) <= slack)) return "difference differs from A - intersection";
+  if (!(std::abs(sym - (uni - inter)) <= slack)) return "xor differs from union - intersection";
+  if (!(inter > 0.0)) return "the plates do not overlap";
+  return "";
+}
+
 void BM_CombineRegions(benchmark::State& state, CombineMode mode) {
   const auto vertices = static_cast<double>(state.range(0));
   const int cells = static_cast<int>(std::lround(std::sqrt(vertices / 10.0)));
   const Region a = regions::makeRegion(plate(cells, 0.0, 0.0));
   const Region b = regions::makeRegion(plate(cells, 10.0 * (cells / 3) + 2.5, 1.5));
+  const std::string wrong = checkCombinations(a, b);
+  if (!wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   std::size_t loops = 0;
   for (auto _ : state) {
     const Region out = regions::combineRegions(a, b, mode);

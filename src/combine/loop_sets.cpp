@@ -151,7 +151,8 @@ ContactSet collectAllContacts(const LoopField& field) {
     IntersectionResults self;
     findGlobalSelfIntersections(field.loops[i].polyline, own, self.intersects);
     if (!self.intersects.empty()) {
-      for (ContactPoint c : collectContacts(self, field.loops[i].polyline, field.loops[i].polyline, grow).cuts) {
+      for (ContactPoint c :
+           collectContacts(self, field.loops[i].polyline, field.loops[i].polyline, field.tolerance).cuts) {
         c.loopA = c.loopB = i;
         all.cuts.push_back(c);
       }

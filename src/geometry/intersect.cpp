@@ -52,6 +52,64 @@ SegmentIntersection intersectLines(const BulgeVertex& s1, const BulgeVertex& e1,
   return SegmentIntersection{};
 }
 
+// The circle through s and e with the bulge of s, as a function that is zero
+// on it: (1 - b^2) cross(e - s, p - s) - 2b (p - s).(p - e), with its
+// gradient. It is written from the arc's own ends, not from its centre, so
+// it stays accurate where the centre lies far away (a small bulge).
+struct CircleResidual {
+  double value = 0.0;
+  Point2 gradient;
+};
+
+CircleResidual circleResidual(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
+  const double b = s.bulge;
+  const double k = (1.0 - b) * (1.0 + b);
+  const Point2 v{e.x - s.x, e.y - s.y};
+  const Point2 ps{p.x - s.x, p.y - s.y};
+  const Point2 pe{p.x - e.x, p.y - e.y};
+  CircleResidual r;
+  r.value = k * (v.x * ps.y - v.y * ps.x) - 2.0 * b * (ps.x * pe.x + ps.y * pe.y);
+  r.gradient = Point2{-k * v.y - 2.0 * b * (ps.x + pe.x), k * v.x - 2.0 * b * (ps.y + pe.y)};
+  return r;
+}
+
+// A crossing of two arcs found from their centres moves by the centres'
+// rounding divided by the crossing angle: where two arcs of large radius
+// cross at a small angle that is far more than the inputs' own precision.
+// Two Newton steps on the residuals of both circles bring it back; a step
+// that is not small (a touching, or a point that was not near a crossing)
+// leaves the point as it was.
+Point2 refinedArcCrossing(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVertex& s2, const BulgeVertex& e2,
+                          Point2 p) {
+  const double reach = 1e-6 * (pointDistance(position(s1), position(e1)) + pointDistance(position(s2), position(e2)));
+  Point2 q = p;
+  for (int step = 0; step < 2; ++step) {
+    const CircleResidual f = circleResidual(s1, e1, q);
+    const CircleResidual g = circleResidual(s2, e2, q);
+    const double det = f.gradient.x * g.gradient.y - f.gradient.y * g.gradient.x;
+    const double scale = vectorLength(f.gradient) * vectorLength(g.gradient);
+    if (!(std::abs(det) > 1e-6 * scale)) return p;
+    const Point2 delta{(-f.value * g.gradient.y + g.value * f.gradient.y) / det,
+                       (-g.value * f.gradient.x + f.value * g.gradient.x) / det};
+    q = Point2{q.x + delta.x, q.y + delta.y};
+  }
+  return pointDistance(p, q) <= reach ? q : p;
+}
+
+// The same for a line crossing an arc: Newton steps along the line.
+double refinedLineArcParameter(Point2 p0, Point2 p1, const BulgeVertex& a0, const BulgeVertex& a1, double t) {
+  const Point2 v{p1.x - p0.x, p1.y - p0.y};
+  double u = t;
+  for (int step = 0; step < 2; ++step) {
+    const CircleResidual f = circleResidual(a0, a1, pointAtParameter(p0, p1, u));
+    const double slope = f.gradient.x * v.x + f.gradient.y * v.y;
+    if (!(std::abs(slope) > 1e-6 * vectorLength(f.gradient) * vectorLength(v))) return t;
+    u -= f.value / slope;
+  }
+  const double reach = 1e-6 * (vectorLength(v) + pointDistance(position(a0), position(a1)));
+  return std::abs(u - t) * vectorLength(v) <= reach ? u : t;
+}
+
 SegmentIntersection intersectLineArc(const BulgeVertex& l0, const BulgeVertex& l1, const BulgeVertex& a0,
                                      const BulgeVertex& a1) {
   ArcCircle circle = circleOfArc(a0, a1);
@@ -62,6 +120,7 @@ SegmentIntersection intersectLineArc(const BulgeVertex& l0, const BulgeVertex& l
   const double slack = zeroTolerance() / pointDistance(p0, p1);
   auto accepted = [&](double t, Point2& point) {
     if (!(t >= -slack && t <= 1.0 + slack)) return false;
+    if (r.count == 2) t = refinedLineArcParameter(p0, p1, a0, a1, t);
     point = pointAtParameter(p0, p1, t);
     return pointIsWithinArcSweep(circle, a0, a1, point);
   };
@@ -123,6 +182,10 @@ SegmentIntersection intersectArcs(const BulgeVertex& s1, const BulgeVertex& e1, 
   ArcCircle c1 = circleOfArc(s1, e1);
   ArcCircle c2 = circleOfArc(s2, e2);
   CircleCircleIntersect r = intersectCircleCircle(c1.center, c1.radius, c2.center, c2.radius);
+  if (r.kind == CircleCircleKind::TwoPoints) {
+    r.point1 = refinedArcCrossing(s1, e1, s2, e2, r.point1);
+    r.point2 = refinedArcCrossing(s1, e1, s2, e2, r.point2);
+  }
   auto accepted = [&](Point2 p) {
     return pointIsWithinArcSweep(c1, s1, e1, p) && pointIsWithinArcSweep(c2, s2, e2, p);
   };

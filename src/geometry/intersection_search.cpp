@@ -233,23 +233,11 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   const std::uint32_t numItems = index.numItems;
   auto next = [n](std::uint32_t i) { return nextIndex(i, n); };
 
-  // Visited pairs. Items are processed in the index's item order, and item i's
-  // query inserts (i, j) for every non-adjacent hit j. So (j, i) is in the
-  // visited set exactly when j was processed before i and j's enlarged box
-  // overlaps i's stored box (the query reports an item exactly when its own
-  // box passes the test, as parent boxes contain their children); both are
-  // recomputed here instead of being kept in a hash set.
-  std::vector<std::uint32_t> rank(numItems, 0);
-  for (std::uint32_t p = 0; p < numItems; ++p) {
-    const std::uint32_t item = index.indices[p];
-    if (item < numItems) rank[item] = p;
-  }
+  // Each unordered pair once: item i, at position p in the index's item
+  // order, takes its partners from the positions after p. A later item's
+  // query would find i exactly when i's query finds it (both boxes enlarged
+  // by eps alike), so no pair is lost and none is tested twice.
   const double* boxes = index.boxes.data();
-  auto enlargedHits = [&](std::uint32_t from, std::uint32_t to) {
-    const double* a = boxes + 4 * static_cast<std::size_t>(rank[from]);
-    const double* b = boxes + 4 * static_cast<std::size_t>(rank[to]);
-    return boxOverlaps(b, a[0] - eps, a[1] - eps, a[2] + eps, a[3] + eps);
-  };
 
   std::vector<std::uint32_t> stack;
   stack.reserve(64);
@@ -262,11 +250,11 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
     const std::uint32_t ni = next(i);
     const BulgeVertex& si = v[i];
     const BulgeVertex& ei = v[ni];
-    visitBox(index, BoundingBox{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps}, stack, [&](std::uint32_t j) {
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
       if (j >= n) return true;
       const std::uint32_t nj = next(j);
       if (j == i || j == ni || nj == i || nj == ni) return true;  // the same or an adjacent segment
-      if (rank[j] < p && enlargedHits(j, i)) return true;         // (j, i) already tested
       const BulgeVertex& sj = v[j];
       forEachIntersection(si, ei, sj, v[nj], [&](const SegmentIntersection& r) {
         // crossings at a start vertex are left to the pair that ends there

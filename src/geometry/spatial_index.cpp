@@ -1,9 +1,11 @@
 // Construction, Hilbert sorting and queries of the packed Hilbert R-tree.
 #include "geometry/spatial_index.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "geometry/segment.h"
 
@@ -19,6 +21,56 @@ std::uint32_t gridCoordinate(double centre, double extentMin, double width) {
   if (!(g > 0.0)) return 0;  // also NaN
   if (g > 65535.0) return 65535;
   return static_cast<std::uint32_t>(g);
+}
+
+// How one axis maps box centres to grid cells: linearly over the extent, or,
+// when a few far outliers stretch the extent (one stray vertex 1e12 away
+// puts every other centre into one cell, and every query then sees them
+// all), through the quantiles of a sample of the centres, so that the cells
+// follow where the boxes are.
+struct AxisGrid {
+  double min = 0.0;
+  double width = 0.0;
+  std::vector<double> quantiles;  // sorted sample; empty for the linear map
+
+  std::uint32_t cell(double centre) const {
+    if (quantiles.empty()) return gridCoordinate(centre, min, width);
+    if (!(centre == centre)) return 0;  // NaN
+    const std::size_t last = quantiles.size() - 1;
+    const auto above = std::upper_bound(quantiles.begin(), quantiles.end(), centre);
+    std::size_t k = static_cast<std::size_t>(above - quantiles.begin());
+    k = k == 0 ? 0 : std::min(k - 1, last - 1);
+    const double span = quantiles[k + 1] - quantiles[k];
+    double fraction = span > 0.0 ? (centre - quantiles[k]) / span : 0.0;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    return gridCoordinate((static_cast<double>(k) + fraction) / static_cast<double>(last), 0.0, 1.0);
+  }
+};
+
+// The map of one axis (offset 0 for x, 1 for y in each box).
+AxisGrid axisGrid(const SpatialIndex& index, int axis) {
+  AxisGrid g;
+  g.min = axis == 0 ? index.minX : index.minY;
+  g.width = axis == 0 ? index.maxX - index.minX : index.maxY - index.minY;
+  const std::uint32_t n = index.numItems;
+  // Small indexes answer every query quickly whatever their order.
+  if (n < 1024) return g;
+  const std::uint32_t stride = n / 256;
+  std::vector<double> sample;
+  sample.reserve(n / stride + 1);
+  for (std::uint32_t i = 0; i < n; i += stride) {
+    const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);
+    const double c = (box[axis] + box[axis + 2]) * 0.5;
+    if (std::isfinite(c)) sample.push_back(c);
+  }
+  if (sample.size() < 64) return g;
+  std::sort(sample.begin(), sample.end());
+  const std::size_t s = sample.size();
+  const double inner = sample[s - 1 - s / 100] - sample[s / 100];
+  // The middle 98 % of the centres spans less than a 64th of the extent:
+  // the extent is set by outliers.
+  if (inner > 0.0 && g.width > 64.0 * inner) g.quantiles = std::move(sample);
+  return g;
 }
 
 // Spreads the low 16 bits of x to the even bit positions.
@@ -57,6 +109,45 @@ std::uint32_t partition(std::vector<std::uint32_t>& values, SpatialIndex& index,
     if (i >= j) return static_cast<std::uint32_t>(j);
     swapItems(values, index, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
   }
+}
+
+// Sorts items left..right fully, in time linear in their count: the way out
+// of a partition that keeps going wrong.
+void radixSortItems(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+  if (!(left < right) || right >= values.size()) return;
+  const std::uint32_t m = right - left + 1;
+  // A stable least-significant-digit radix sort, four passes of 8 bits over
+  // (value, position) pairs: time linear in the count whatever the order of
+  // the input (a partial quicksort with a middle pivot was quadratic on
+  // orders built against it), and equal values keep the order they came in,
+  // so the result is fully determined.
+  std::vector<std::uint64_t> keys(m), scratch(m);
+  for (std::uint32_t i = 0; i < m; ++i) keys[i] = (std::uint64_t{values[left + i]} << 32) | i;
+  std::uint32_t count[4][257] = {};
+  for (std::uint64_t k : keys)
+    for (int digit = 0; digit < 4; ++digit) ++count[digit][((k >> (32 + 8 * digit)) & 0xFFu) + 1];
+  for (int digit = 0; digit < 4; ++digit) {
+    std::uint32_t* c = count[digit];
+    if (c[((keys[0] >> (32 + 8 * digit)) & 0xFFu) + 1] == m) continue;  // one digit value throughout
+    for (int d = 1; d < 257; ++d) c[d] += c[d - 1];
+    for (std::uint64_t k : keys) scratch[c[(k >> (32 + 8 * digit)) & 0xFFu]++] = k;
+    keys.swap(scratch);
+  }
+  std::vector<std::uint32_t> order(m);
+  for (std::uint32_t k = 0; k < m; ++k) order[k] = left + static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu);
+  // Gather every item's value, box and index value into its sorted place.
+  std::vector<std::uint32_t> sortedValues(m), sortedIndices(m);
+  std::vector<double> sortedBoxes(4 * static_cast<std::size_t>(m));
+  for (std::uint32_t k = 0; k < m; ++k) {
+    const std::uint32_t i = order[k];
+    sortedValues[k] = values[i];
+    sortedIndices[k] = index.indices[i];
+    for (int c = 0; c < 4; ++c)
+      sortedBoxes[4 * static_cast<std::size_t>(k) + c] = index.boxes[4 * static_cast<std::size_t>(i) + c];
+  }
+  std::copy(sortedValues.begin(), sortedValues.end(), values.begin() + left);
+  std::copy(sortedIndices.begin(), sortedIndices.end(), index.indices.begin() + left);
+  std::copy(sortedBoxes.begin(), sortedBoxes.end(), index.boxes.begin() + 4 * static_cast<std::ptrdiff_t>(left));
 }
 
 }  // namespace
@@ -160,20 +251,40 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y) {
   return (interleaveBits(i1) << 1) | interleaveBits(i0);
 }
 
-void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+namespace {
+
+// The partial quicksort of sortByHilbert, with a budget of partitions: a
+// range that has used up 2 log2 of its size (an input order built against
+// the middle pivot) is sorted by radix instead, so the time stays
+// O(n log n) whatever the order.
+void sortWithin(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right,
+                int budget) {
   // Recurse into the smaller part and loop on the larger, so the depth stays
   // logarithmic whatever the input order; the parts are disjoint, so the
   // resulting order does not depend on which is handled first.
   while (left / kNodeSize < right / kNodeSize) {
+    if (budget-- <= 0) {
+      radixSortItems(values, index, left, right);
+      return;
+    }
     std::uint32_t j = partition(values, index, left, right);
     if (j - left < right - j) {
-      sortByHilbert(values, index, left, j);
+      sortWithin(values, index, left, j, budget);
       left = j + 1;
     } else {
-      sortByHilbert(values, index, j + 1, right);
+      sortWithin(values, index, j + 1, right, budget);
       right = j;
     }
   }
+}
+
+}  // namespace
+
+void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+  if (!(left < right)) return;
+  int budget = 0;
+  for (std::uint32_t m = right - left + 1; m > 1; m >>= 1) budget += 2;
+  sortWithin(values, index, left, right, budget);
 }
 
 void finishIndex(SpatialIndex& index) {
@@ -192,13 +303,13 @@ void finishIndex(SpatialIndex& index) {
     return;
   }
 
-  const double width = index.maxX - index.minX;
-  const double height = index.maxY - index.minY;
+  const AxisGrid gridX = axisGrid(index, 0);
+  const AxisGrid gridY = axisGrid(index, 1);
   std::vector<std::uint32_t> values(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);
-    std::uint32_t hx = gridCoordinate((box[0] + box[2]) * 0.5, index.minX, width);
-    std::uint32_t hy = gridCoordinate((box[1] + box[3]) * 0.5, index.minY, height);
+    std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
+    std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
     values[i] = hilbertIndex(hx, hy);
   }
   sortByHilbert(values, index, 0, n - 1);

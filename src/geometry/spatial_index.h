@@ -5,6 +5,7 @@
 // stack and results list, so repeated queries allocate nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -63,9 +64,15 @@ void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
 // visitor returns false to end the whole query at once. Children of a node are
 // scanned in array order and subtrees explored last-in first-out, so the items
 // of one group come in array order.
+//
+// visitBoxFrom visits only the items at positions firstPosition and later in
+// the index's item order (the order of `indices` at the lowest level), and
+// passes over whole subtrees that hold none of them: a self-join that takes
+// each item's partners from the items after it does half the work of one
+// that takes them all and drops those already paired.
 template <class Visitor>
-void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& stack,
-              Visitor&& visitor) {
+void visitBoxFrom(const SpatialIndex& index, const BoundingBox& query, std::uint32_t firstPosition,
+                  std::vector<std::uint32_t>& stack, Visitor&& visitor) {
   // Locals, so that the visitor's writes cannot make the loop reload them.
   const double minX = query.minX;
   const double minY = query.minY;
@@ -82,7 +89,22 @@ void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
     std::uint32_t end = index.levelBounds[level];
     if (end - node > 4 * kNodeSize) end = node + 4 * kNodeSize;
     const bool itemGroup = node < itemsEnd;
-    for (std::uint32_t p = node; p < end; p += 4) {
+    // A node of level l, k-th in its level, holds the items at positions
+    // k 16^l to (k + 1) 16^l - 1; so the nodes of this group whose items all
+    // come before firstPosition are a prefix of it.
+    std::uint32_t p = node;
+    if (firstPosition > 0) {
+      if (itemGroup) {
+        p = std::max(node, 4 * firstPosition);
+      } else {
+        const std::uint32_t levelStart = level == 0 ? 0 : index.levelBounds[level - 1];
+        const std::uint64_t k = (node - levelStart) / 4;
+        const std::uint64_t span = std::uint64_t{1} << (4 * level);
+        const std::uint64_t skip = firstPosition / span;
+        p = skip > k ? node + static_cast<std::uint32_t>(4 * std::min<std::uint64_t>(skip - k, kNodeSize)) : node;
+      }
+    }
+    for (; p < end; p += 4) {
       if (!boxOverlaps(boxes + p, minX, minY, maxX, maxY)) continue;
       std::uint32_t v = indices[p / 4];
       if (itemGroup) {
@@ -100,6 +122,12 @@ void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
   }
 }
 
+template <class Visitor>
+void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& stack,
+              Visitor&& visitor) {
+  visitBoxFrom(index, query, 0, stack, static_cast<Visitor&&>(visitor));
+}
+
 // Distance along the Hilbert curve of the cell (x, y) of the 65536 x 65536
 // grid (coordinates are taken modulo 65536). The curve starts at (0, 0), runs
 // through the lower-left, upper-left, upper-right and lower-right quadrants and
@@ -109,6 +137,9 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y);
 // Partial quicksort of items left..right (inclusive) by their Hilbert values,
 // moving each item's box and index value along; it stops once both ends fall
 // into one group of 16, so the order within a group is what partitioning left.
+// A range that takes more than 2 log2 of its size in partitions (an order
+// built against the middle pivot) is sorted by a stable radix sort instead,
+// so the time is O(n log n) for every input order.
 void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right);
 
 // Item i is segment i of the polyline (for a closed one the last item is the

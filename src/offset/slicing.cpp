@@ -76,6 +76,7 @@ struct CutRaw {
   bool open;
 
   Point2 nodePoint(std::size_t cut) const { return nodes.nodePoints[nodes.nodeOfPoint[cut]]; }
+  Point2 rawPoint(std::size_t cut) const { return cuts[cut].onRaw; }
   std::uint32_t node(std::size_t cut) const { return nodes.nodeOfPoint[cut]; }
 };
 
@@ -83,9 +84,9 @@ struct CutRaw {
 // that cut's node.
 std::uint32_t endAtCut(const CutRaw& cr, Polyline& c, std::uint32_t j, std::size_t cut) {
   const double pointTol = pointTolerance();
-  BulgeVertex a = splitSegment(c.vertices.back(), segmentEnd(cr.raw, j), cr.cuts[cut].point).firstPieceStart;
+  const Point2 q = cr.rawPoint(cut);
+  BulgeVertex a = splitSegment(c.vertices.back(), segmentEnd(cr.raw, j), q).firstPieceStart;
   c.vertices.back() = a;
-  Point2 q = cr.nodePoint(cut);
   addOrReplaceVertex(c, makeVertex(q, 0.0), pointTol);
   c.vertices.back().x = q.x;
   c.vertices.back().y = q.y;
@@ -110,13 +111,33 @@ std::uint32_t walkOn(const CutRaw& cr, Polyline& c, std::uint32_t j) {
   return kOpenEnd;  // never reached: a closed walk meets the cut it started from
 }
 
+struct PieceEnds {
+  std::uint32_t startNode = kOpenEnd;
+  std::uint32_t endNode = kOpenEnd;
+};
+
 // Keeps piece c from startNode to endNode when it is clear of the source and
 // no sliver loop (which a chain through its node would otherwise pick up).
-void keepPiece(const ClearanceTest& test, std::int32_t startIndex, std::uint32_t startNode, std::uint32_t endNode,
-               Polyline&& c, std::vector<OffsetSlice>& slices) {
+// The piece is judged as it lies on the raw offset, and only then are its
+// ends moved onto their nodes: a node can form up to the near-touch reach
+// away (on the stretch a vertex nearly touches), and an end segment moved
+// there can dip closer to the source by half that, though the raw offset
+// does not.
+void keepPiece(const ClearanceTest& test, const CutRaw& cr, std::int32_t startIndex, PieceEnds ends, Polyline&& c,
+               std::vector<OffsetSlice>& slices) {
+  const std::uint32_t startNode = ends.startNode;
+  const std::uint32_t endNode = ends.endNode;
   if (c.vertices.size() < 2) return;
   if (startNode == endNode && startNode != kOpenEnd && isSliverLoop(c, test.tolerance)) return;
   if (!pieceIsClear(test, c)) return;
+  if (startNode != kOpenEnd) {
+    c.vertices.front().x = cr.nodes.nodePoints[startNode].x;
+    c.vertices.front().y = cr.nodes.nodePoints[startNode].y;
+  }
+  if (endNode != kOpenEnd) {
+    c.vertices.back().x = cr.nodes.nodePoints[endNode].x;
+    c.vertices.back().y = cr.nodes.nodePoints[endNode].y;
+  }
   OffsetSlice slice;
   slice.startIndex = startIndex;
   slice.startNode = startNode;
@@ -126,10 +147,10 @@ void keepPiece(const ClearanceTest& test, std::int32_t startIndex, std::uint32_t
 }
 
 // A piece's first vertex: v (position and bulge of the rest of the segment)
-// moved onto the point of the node it starts at.
-Polyline startAt(BulgeVertex v, Point2 node) {
-  v.x = node.x;
-  v.y = node.y;
+// at its cut point.
+Polyline startAt(BulgeVertex v, Point2 cut) {
+  v.x = cut.x;
+  v.y = cut.y;
   Polyline c;
   c.vertices.push_back(v);
   return c;
@@ -139,15 +160,14 @@ Polyline startAt(BulgeVertex v, Point2 node) {
 void appendPiecesBetweenCuts(const ClearanceTest& test, const CutRaw& cr, std::uint32_t k, std::size_t begin,
                              std::size_t end, std::vector<OffsetSlice>& slices) {
   const BulgeVertex& ve = segmentEnd(cr.raw, k);
-  BulgeVertex w = splitSegment(cr.raw.vertices[k], ve, cr.cuts[begin].point).secondPieceStart;
+  BulgeVertex w = splitSegment(cr.raw.vertices[k], ve, cr.rawPoint(begin)).secondPieceStart;
   for (std::size_t i = begin + 1; i < end; ++i) {
-    SegmentSplit split = splitSegment(w, ve, cr.cuts[i].point);
+    SegmentSplit split = splitSegment(w, ve, cr.rawPoint(i));
     w = split.secondPieceStart;  // the walk along the segment advances whether or not the piece survives
     if (cr.node(i - 1) == cr.node(i)) continue;  // both cuts are one node: no piece between them
-    Polyline c = startAt(split.firstPieceStart, cr.nodePoint(i - 1));
-    Point2 q = cr.nodePoint(i);
-    c.vertices.push_back(makeVertex(q, 0.0));
-    keepPiece(test, static_cast<std::int32_t>(k), cr.node(i - 1), cr.node(i), std::move(c), slices);
+    Polyline c = startAt(split.firstPieceStart, cr.rawPoint(i - 1));
+    c.vertices.push_back(makeVertex(cr.rawPoint(i), 0.0));
+    keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(i - 1), cr.node(i)}, std::move(c), slices);
   }
 }
 
@@ -432,7 +452,14 @@ bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& sourc
 }
 
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
-  cuts.push_back(CutPoint{segment, cutOrderKey(raw.vertices[segment], segmentEnd(raw, segment), p), p});
+  // A crossing is accepted within the tolerance of both segments, so its
+  // point can lie off this one (a line ending just short of an arc): the cut
+  // splits the segment at the point of it nearest to the crossing.
+  const BulgeVertex& s = raw.vertices[segment];
+  const BulgeVertex& e = segmentEnd(raw, segment);
+  Point2 on = closestPointOnSegment(s, e, p);
+  if (!std::isfinite(on.x) || !std::isfinite(on.y)) on = p;
+  cuts.push_back(CutPoint{segment, cutOrderKey(s, e, on), p, on});
 }
 
 void sortCutPoints(std::vector<CutPoint>& cuts) {
@@ -469,7 +496,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
     c.vertices.push_back(raw.vertices[0]);
     std::size_t first = firstCutOf(cuts, 0);
     std::uint32_t endNode = first < cuts.size() ? endAtCut(cr, c, 0, first) : walkOn(cr, c, 0);
-    keepPiece(test, 0, kOpenEnd, endNode, std::move(c), slices);
+    keepPiece(test, cr, 0, PieceEnds{kOpenEnd, endNode}, std::move(c), slices);
   }
   std::size_t begin = 0;
   while (begin < cuts.size()) {
@@ -479,10 +506,10 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
     if (end - begin >= 2) appendPiecesBetweenCuts(test, cr, k, begin, end, slices);
     // The piece from the segment's last cut onwards.
     const std::size_t last = end - 1;
-    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cuts[last].point).secondPieceStart;
-    Polyline c = startAt(from, cr.nodePoint(last));
+    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cr.rawPoint(last)).secondPieceStart;
+    Polyline c = startAt(from, cr.rawPoint(last));
     std::uint32_t endNode = walkOn(cr, c, k);
-    keepPiece(test, static_cast<std::int32_t>(k), cr.node(last), endNode, std::move(c), slices);
+    keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(last), endNode}, std::move(c), slices);
     begin = end;
   }
   collapseShortPieces(slices, firstSlice, nodes.nodePoints, test.tolerance);
@@ -580,6 +607,8 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
     const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
     addCutPoint(cuts, raw, t.segment, t.at);
     addCutPoint(cuts, raw, own, t.at);
+    cuts.back().onRaw = position(raw.vertices[t.vertex]);
+    cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
   }
 }
 

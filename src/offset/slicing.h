@@ -92,13 +92,20 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
                                               const KiteSet* kites = nullptr);
 
 // A cut point on a raw offset segment, keyed by where it lies along it.
+// point is where its node forms; onRaw is where it lies on its own segment:
+// the point of the segment nearest to a crossing (accepted within the
+// tolerance of both segments, it may lie off either), or the vertex itself
+// for a vertex that nearly touches another stretch, whose node forms on that
+// stretch.
 struct CutPoint {
   std::uint32_t segment = 0;
   double along = 0.0;
   Point2 point;
+  Point2 onRaw;
 };
 
-// Appends the cut p on segment of raw. The key orders cuts along the segment:
+// Appends the cut p on segment of raw, split at the point of the segment
+// nearest to p. The key orders cuts along the segment:
 // the squared distance from its start vertex, or for an arc of more than a
 // half turn the angle swept from its start (see cutOrderKey).
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p);

@@ -569,4 +569,40 @@ TEST(IntersectSegments, DecisionsDoNotDependOnScaleOrPosition) {
 }
 
 }  // namespace
+// The crossing of two arcs, from circles worked out in long double.
+Point2 crossingInLongDouble(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVertex& s2, const BulgeVertex& e2,
+                            Point2 near) {
+  struct C {
+    long double x, y, r;
+  };
+  auto circle = [](const BulgeVertex& s, const BulgeVertex& e) {
+    const long double dx = static_cast<long double>(e.x) - s.x, dy = static_cast<long double>(e.y) - s.y;
+    const long double b = s.bulge, k = (1.0L - b * b) / (4.0L * b);
+    const long double chord = std::sqrt(dx * dx + dy * dy);
+    return C{(static_cast<long double>(s.x) + e.x) / 2.0L - k * dy,
+             (static_cast<long double>(s.y) + e.y) / 2.0L + k * dx, chord * (1.0L + b * b) / (4.0L * std::fabs(b))};
+  };
+  const C a = circle(s1, e1), b = circle(s2, e2);
+  const long double dx = b.x - a.x, dy = b.y - a.y, d = std::sqrt(dx * dx + dy * dy);
+  const long double f = ((a.r - b.r) * (a.r + b.r) / (2.0L * d) + d / 2.0L) / d;
+  const long double h = std::sqrt(a.r * a.r - f * f * d * d) / d;
+  const Point2 p{static_cast<double>(a.x + f * dx + h * dy), static_cast<double>(a.y + f * dy - h * dx)};
+  const Point2 q{static_cast<double>(a.x + f * dx - h * dy), static_cast<double>(a.y + f * dy + h * dx)};
+  return std::hypot(p.x - near.x, p.y - near.y) < std::hypot(q.x - near.x, q.y - near.y) ? p : q;
+}
+
+// A flat arc of radius about 100 (the root of a gear tooth) crossing a small
+// fillet of a turned copy: worked out from the circles' centres alone, the
+// crossing lands 1e-10 off, about ten thousand times the coordinates'
+// precision, because the large circle's centre lies 100 away.
+TEST(IntersectSegments, FlatArcCrossingAFilletGivesThePointToTheInputsPrecision) {
+  const BulgeVertex s1{45.388715273805, 88.936651476697, 0.00047752212};
+  const BulgeVertex e1{45.218755717788, 89.023185639636, 0};
+  const BulgeVertex s2{45.324613908917, 89.001243285915, -0.3};
+  const BulgeVertex e2{45.288575581232, 88.985726746881, 0};
+  const SegmentIntersection r = intersectSegments(s1, e1, s2, e2);
+  ASSERT_EQ(r.kind, SegmentIntersectKind::OnePoint);
+  expectNear(r.point1, crossingInLongDouble(s1, e1, s2, e2, r.point1), 2e-13);
+}
+
 }  // namespace polyarc

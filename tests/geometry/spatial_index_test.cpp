@@ -331,6 +331,37 @@ TEST(SpatialIndexQuery, VisitorEndsTheWholeQueryWhenItReturnsFalse) {
   EXPECT_EQ(std::vector<std::uint32_t>(all.begin(), all.begin() + 3), seen);
 }
 
+// Visiting from a position gives the plain query's items at that position
+// and later in the item order, in the same order, for indexes of one to
+// four levels and positions at and inside group and subtree borders.
+TEST(SpatialIndexQuery, VisitingFromAPositionKeepsExactlyTheLaterItems) {
+  for (std::size_t n : {5u, 16u, 300u, 5000u, 70000u}) {
+    SCOPED_TRACE(n);
+    const SpatialIndex index = indexOf(randomBoxes(n, static_cast<unsigned>(n) + 7, 100.0, 8.0));
+    std::vector<std::uint32_t> position(n);
+    for (std::uint32_t p = 0; p < n; ++p) position[index.indices[p]] = p;
+    std::vector<std::uint32_t> stack;
+    const std::vector<Box> queries = randomBoxes(20, 5, 100.0, 40.0);
+    for (std::uint32_t first : {0u, 1u, 15u, 16u, 17u, 255u, 256u, 4097u, static_cast<std::uint32_t>(n) - 1u}) {
+      if (first >= n) continue;
+      for (const Box& q : queries) {
+        const BoundingBox box{q.minX, q.minY, q.maxX, q.maxY};
+        std::vector<std::uint32_t> expected;
+        visitBox(index, box, stack, [&](std::uint32_t item) {
+          if (position[item] >= first) expected.push_back(item);
+          return true;
+        });
+        std::vector<std::uint32_t> got;
+        visitBoxFrom(index, box, first, stack, [&](std::uint32_t item) {
+          got.push_back(item);
+          return true;
+        });
+        ASSERT_EQ(got, expected) << "from position " << first;
+      }
+    }
+  }
+}
+
 TEST(SpatialIndexHostile, NaNInfiniteAndHugeBoxesBuildAndQuerySafely) {
   // A NaN coordinate makes a box overlap nothing; infinite and 1e308 boxes
   // (whose extents overflow to infinity) stay queryable.
@@ -348,6 +379,22 @@ TEST(SpatialIndexHostile, NaNInfiniteAndHugeBoxesBuildAndQuerySafely) {
 
   std::vector<Box> allNaN(40, Box{kNaN, kNaN, kNaN, kNaN});
   EXPECT_TRUE(query(indexOf(allNaN), Box{-kInf, -kInf, kInf, kInf}).empty());
+}
+
+// One box 1e12 away stretches the extent: a grid over the extent would put
+// every other box into one cell and the groups of 16 would be any 16 boxes,
+// as wide as the path. The groups still hold neighbours.
+TEST(SpatialIndexHostile, AFarOutlierLeavesTheGroupsLocal) {
+  std::vector<Box> boxes;
+  for (int i = 0; i < 10000; ++i) boxes.push_back(Box{i * 0.01, 0, i * 0.01 + 0.005, 0.005});
+  std::shuffle(boxes.begin(), boxes.end(), std::mt19937(3));
+  boxes.push_back(Box{1e12, 0, 1e12, 0});
+  const SpatialIndex index = indexOf(boxes);
+  std::vector<double> widths;
+  for (std::uint32_t p = index.levelBounds[0]; p < index.levelBounds[1]; p += 4)
+    widths.push_back(index.boxes[p + 2] - index.boxes[p]);
+  std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+  EXPECT_LT(widths[widths.size() / 2], 1.0);  // 16 neighbours span about 0.16
 }
 
 TEST(SpatialIndexHostile, ZeroWidthExtentsStillSortAndAnswer) {

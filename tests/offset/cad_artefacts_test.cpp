@@ -287,5 +287,27 @@ TEST(CadArtefacts, ALargeSquareKeepsItsRoundCorners) {
   EXPECT_NEAR(std::abs(test::testSignedArea(results[0])), side * side + 4 * side * 5 + kTestPi * 25, 1e-3);
 }
 
+// A wedge cut from a jittered star (vertex spacing 0.0047) offset outwards by
+// three spacings at tolerance 1e-4, where the moved sides and the round
+// joins cross and nearly touch within a tolerance of each other: a crossing
+// accepted just off its arc, or a node formed on a stretch a vertex nearly
+// touches, split the arc there, and the piece from it dipped closer than the
+// tolerance allows and was dropped, leaving the outline open.
+TEST(CadArtefacts, NearTouchesOfAJitteredOutlineKeepTheOutwardOffsetClosed) {
+  const Polyline wedge = makePolyline(true, {{72.569777997602586, 18.929523022717241, 0},
+                                             {72.566080554414953, 18.933428329469692, 0},
+                                             {72.569732693570984, 18.939251393885474, 0},
+                                             {72.567760022840119, 18.943606767647612, 0},
+                                             {72.569445891888762, 18.948917333305069, 0},
+                                             {72.569815454464248, 18.953884490334659, 0},
+                                             {72.564713428506778, 18.957422412547917, 0},
+                                             {0, 0, 0}});
+  const double d = -0.014137166941154;
+  test::ScopedSettings scope(1, 1e-4);
+  PolylineList results = offsetPolyline(wedge, d, false);
+  ASSERT_EQ(results.size(), 1u);
+  expectAtTheDistance(wedge, results, d, 2e-4);
+}
+
 }  // namespace
 }  // namespace polyarc

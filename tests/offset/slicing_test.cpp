@@ -137,8 +137,8 @@ TEST(SliceAtIntersections, PiecesCloseToTheSourceAreDropped) {
 
 TEST(CutPoints, SortBySegmentThenDistanceWithNanLast) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<CutPoint> cuts = {{2, 1.0, {1, 0}}, {1, nan, {2, 0}},  {1, 0.5, {3, 0}},
-                                {2, 1.0, {4, 0}}, {1, 0.25, {5, 0}}, {0, 9, {6, 0}}};
+  std::vector<CutPoint> cuts = {{2, 1.0, {1, 0}, {1, 0}}, {1, nan, {2, 0}, {2, 0}},  {1, 0.5, {3, 0}, {3, 0}},
+                                {2, 1.0, {4, 0}, {4, 0}}, {1, 0.25, {5, 0}, {5, 0}}, {0, 9, {6, 0}, {6, 0}}};
   sortCutPoints(cuts);
   double xs[] = {6, 5, 3, 2, 1, 4};  // equal keys keep their order
   for (std::size_t i = 0; i < cuts.size(); ++i) EXPECT_EQ(cuts[i].point.x, xs[i]) << i;

@@ -98,6 +98,36 @@ double exactLength(const Polyline& p) {
   return total;
 }
 
+bool adjacentSegmentsMeetAgain(const Seg& s, const Seg& t) {
+  if (isStraight(s) && isStraight(t)) return false;
+  // Both supporting curves pass through v; the second common point of two
+  // circles is v mirrored in the line of centres, that of a line and a circle
+  // is v moved twice its projection towards the centre along the line.
+  const XY v = s.b;
+  XY other;
+  if (!isStraight(s) && !isStraight(t)) {
+    const XY c1 = circleOf(s).centre, c2 = circleOf(t).centre;
+    const double ux = c2.x - c1.x, uy = c2.y - c1.y;
+    const double uu = ux * ux + uy * uy;
+    if (!(uu > 0.0)) return false;
+    const double k = ((v.x - c1.x) * ux + (v.y - c1.y) * uy) / uu;
+    const XY foot{c1.x + k * ux, c1.y + k * uy};
+    other = XY{2.0 * foot.x - v.x, 2.0 * foot.y - v.y};
+  } else {
+    const Seg& line = isStraight(s) ? s : t;
+    const XY c = circleOf(isStraight(s) ? t : s).centre;
+    const double ux = line.b.x - line.a.x, uy = line.b.y - line.a.y;
+    const double uu = ux * ux + uy * uy;
+    if (!(uu > 0.0)) return false;
+    const double k = 2.0 * ((c.x - v.x) * ux + (c.y - v.y) * uy) / uu;
+    other = XY{v.x + k * ux, v.y + k * uy};
+  }
+  const double size = segmentLength(s) + segmentLength(t);
+  if (!(std::hypot(other.x - v.x, other.y - v.y) > 1e-12 * size)) return false;
+  const double near = 1e-9 * size;
+  return distanceToSegment(other, s) <= near && distanceToSegment(other, t) <= near;
+}
+
 double arcLength(const Polyline& p) {
   double total = 0.0;
   for (const Seg& s : segmentsOf(p))

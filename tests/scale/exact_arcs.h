@@ -72,6 +72,11 @@ double nearestWithin(const SegmentGrid& grid, const XY& q, double r);
 // The indices of the segments whose cells lie within r of q, ascending.
 std::vector<std::size_t> segmentsNear(const SegmentGrid& grid, const XY& q, double r);
 
+// Whether the segment t, which starts where s ends, meets s again away from
+// that shared vertex (two arcs, or an arc and a line, nearly tangent there
+// cross a second time close to it: a lobe too thin for flattening to show).
+bool adjacentSegmentsMeetAgain(const Seg& s, const Seg& t);
+
 // Total length of the arc segments (straight ones flatten exactly), and the
 // total of their |included angles|.
 double arcLength(const Polyline& p);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "exact_arcs.h"
 
@@ -111,8 +112,10 @@ Polyline movedBy(const Polyline& p, const Move& m) {
   return out;
 }
 
-// The largest distance from a vertex of one loop set to the other set's path.
-double farthestVertex(const std::vector<Polyline>& from, const std::vector<Polyline>& to, double radius) {
+// The largest distance from a vertex of one loop set to the other set's path,
+// and the vertex.
+std::pair<double, Point2> farthestVertex(const std::vector<Polyline>& from, const std::vector<Polyline>& to,
+                                         double radius) {
   std::vector<Seg> segs;
   for (const Polyline& p : to) {
     const std::vector<Seg> s = segmentsOf(p);
@@ -120,12 +123,16 @@ double farthestVertex(const std::vector<Polyline>& from, const std::vector<Polyl
     if (p.vertices.size() == 1)
       segs.push_back(Seg{{p.vertices[0].x, p.vertices[0].y}, {p.vertices[0].x, p.vertices[0].y}, 0.0});
   }
-  if (segs.empty()) return from.empty() ? 0.0 : std::numeric_limits<double>::infinity();
+  if (segs.empty()) return {from.empty() ? 0.0 : std::numeric_limits<double>::infinity(), Point2{}};
   const SegmentGrid grid = buildGrid(std::move(segs), 0.0, radius);
   double worst = 0.0;
+  Point2 at;
   for (const Polyline& p : from)
-    for (const BulgeVertex& v : p.vertices) worst = std::max(worst, nearestWithin(grid, {v.x, v.y}, radius));
-  return worst;
+    for (const BulgeVertex& v : p.vertices) {
+      const double d = nearestWithin(grid, {v.x, v.y}, radius);
+      if (d > worst) worst = d, at = Point2{v.x, v.y};
+    }
+  return {worst, at};
 }
 
 }  // namespace
@@ -143,11 +150,12 @@ std::string judgeMoved(const std::vector<Polyline>& base, const std::vector<Poly
   for (const Polyline& p : moved) movedArea += exactArea(p);
   if (!(std::fabs(movedArea / (m.k * m.k) - baseArea) <= areaSlack))
     return "area " + formatDouble(movedArea / (m.k * m.k)) + " (unmoved " + formatDouble(baseArea) + ")";
-  const double there = farthestVertex(moved, target, radius);
-  const double back = farthestVertex(target, moved, radius);
-  const double worst = std::max(there, back);
-  if (!(worst <= radius))
-    return "a vertex lies " + (worst <= 2.0 * radius ? formatDouble(worst) : "over " + formatDouble(radius)) +
+  const std::pair<double, Point2> there = farthestVertex(moved, target, radius);
+  const std::pair<double, Point2> back = farthestVertex(target, moved, radius);
+  const std::pair<double, Point2>& worst = there.first >= back.first ? there : back;
+  if (!(worst.first <= radius))
+    return "a vertex at (" + formatDouble(worst.second.x) + ", " + formatDouble(worst.second.y) + ") lies " +
+           (worst.first <= 2.0 * radius ? formatDouble(worst.first) : "over " + formatDouble(radius)) +
            " from the moved result (allowed " + formatDouble(radius) + ")";
   return "";
 }

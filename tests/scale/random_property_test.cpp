@@ -269,6 +269,14 @@ void runFamily(const Family& f) {
   int skips = 0;
   const char* v = std::getenv("POLYARC_SCALE_VERBOSE");
   const bool verbose = v != nullptr && std::string(v) == "1";
+  // POLYARC_SCALE_SEED=k runs case k alone (and records nothing), to study it.
+  const char* only = std::getenv("POLYARC_SCALE_SEED");
+  if (only != nullptr) {
+    const int k = std::atoi(only);
+    SplitMix64 rng{seedOf(f.name, k)};
+    std::printf("  %s_seed%d: %s\n", f.name, k, f.run(rng).c_str());
+    return;
+  }
   for (int k = 0; k < f.cases; ++k) {
     SplitMix64 rng{seedOf(f.name, k)};
     std::string why = f.run(rng);

@@ -36,6 +36,9 @@ bool hasArcs(const Polyline& p) {
 
 bool isSimpleShape(const Polyline& p) {
   if (p.closed && !(exactArea(p) > 0.0)) return false;
+  const std::vector<Seg> segs = segmentsOf(p);
+  for (std::size_t i = 0; i + 1 < segs.size() || (p.closed && i < segs.size()); ++i)
+    if (adjacentSegmentsMeetAgain(segs[i], segs[(i + 1) % segs.size()])) return false;
   return loopsFreeOfCrossings({p}, 1e-5, false, nullptr);
 }
 

@@ -15,6 +15,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "../support/typical_request.h"
+
 typedef int(__cdecl* OffsetFunction)(int, double, double, const double*, int, int**, double**);
 typedef void(__cdecl* CombineFunction)(int, double, const double*, int, const double*, int, int*, int*, int**, double**,
                                        int**, double**);
@@ -134,18 +136,16 @@ static void offsetCalls(void) {
   CHECK(callOffset(1, 1e-6, 1.0, square, 5, &counts, NULL) == -1);
   CHECK(counts == NULL);
 
-  /* The typical request: one closed loop of 8 vertices, written as 9: the
-   * sides moved out by 1 and a quarter arc (bulge tan(pi / 8)) at every corner. */
-  const double q = tan(atan(1.0) / 2);
-  const double rounded[] = {0, -1, 0,  10, -1, q,  11, 0,  0, 11, 10, q,  10, 11,
-                            0, 0,  11, q,  -1, 10, 0,  -1, 0, q,  0,  -1, 0};
-  int n = callOffset(POLYARC_ROUND_CORNERS, 1e-6, -1.0, square, 5, &counts, &coordinates);
+  /* The typical request, with its exact result. */
+  double rounded[typicalResultValues];
+  typicalResult(rounded);
+  int n = callOffset(POLYARC_ROUND_CORNERS, 1e-6, -1.0, typicalSquare, typicalSquareVertices, &counts, &coordinates);
   CHECK(n == 1);
   CHECK(counts != NULL && coordinates != NULL);
   if (n == 1 && counts != NULL && coordinates != NULL) {
     CHECK(counts[0] == 9);
     checkList(n, counts, coordinates, 1);
-    for (int k = 0; k < 27 && counts[0] == 9; ++k) CHECK(fabs(coordinates[k] - rounded[k]) < 1e-12);
+    for (int k = 0; k < typicalResultValues && counts[0] == 9; ++k) CHECK(fabs(coordinates[k] - rounded[k]) < 1e-12);
     CHECK(closeTo(listArea(n, counts, coordinates), 140 + 3.14159265358979323846, 1e-9));
   }
   callFree(&counts);
