@@ -38,8 +38,11 @@ struct OffsetOptions {
   // miterLimit * |distance| of its source vertex; beyond that the corner is
   // cut square at that distance, by a straight cap perpendicular to the line
   // from the vertex to the corner point (the corner's bisector where both
-  // sides are straight). A ratio of at least 1; 0 (the default) or +infinity
-  // sets no limit, so that sharp corners reach as far as the sides meet.
+  // sides are straight), whose ends lie on the extended sides. Where they
+  // cannot (an extended arc would run back along its circle), the corner is
+  // bridged by an arc around the vertex as with round corners. A ratio of
+  // at least 1; 0 (the default) or +infinity sets no limit, so that sharp
+  // corners reach as far as the sides meet.
   double miterLimit = 0.0;
 };
 

@@ -230,18 +230,32 @@ std::optional<Point2> capOnSide(const CapLine& cap, const CornerSide& side) {
   return best;
 }
 
+// The circles of the two segments of a corner, nullptr where straight.
+struct CornerCircles {
+  const ArcCircle* first = nullptr;
+  const ArcCircle* second = nullptr;
+};
+
+enum class CornerCap {
+  Within,    // the meeting point lies within the reach: kept
+  Cut,       // cut square at the reach
+  Unplaced,  // beyond the reach, but the cap's ends do not fit on the sides
+};
+
 // Cuts the sharp corner that meets at tip across a gap square at the miter
 // reach, when tip lies beyond it: seg1 ends and seg2 starts at the cap's ends,
 // and the corner's kite is recorded as two kites over the capped corner that
 // overlap along its middle (a convex pentagon split by a diagonal would leave
-// the diagonal's neighbourhood inside neither). c1 and c2 are the circles of
-// the arcs among them. False when the corner is kept as it is.
-bool capCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const ArcCircle* c1, const ArcCircle* c2,
-               Point2 tip, JoinOutput& out) {
-  if (!(out.miterReach > 0.0)) return false;
+// the diagonal's neighbourhood inside neither). Nothing is emitted unless it
+// is cut.
+CornerCap capCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, CornerCircles circles, Point2 tip,
+                    JoinOutput& out) {
+  const ArcCircle* c1 = circles.first;
+  const ArcCircle* c2 = circles.second;
+  if (!(out.miterReach > 0.0)) return CornerCap::Within;
   const Point2 v = seg1.sourceVertex;
   const double tipDistance = pointDistance(v, tip);
-  if (!(tipDistance > out.miterReach)) return false;
+  if (!(tipDistance > out.miterReach)) return CornerCap::Within;
   Polyline& polyline = out.polyline;
   const CapLine cap{v, (1.0 / tipDistance) * (tip - v), out.miterReach};
   const Point2 e1 = position(seg1.end);
@@ -257,23 +271,23 @@ bool capCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const
   if (c2 != nullptr) side2.sweep = 4.0 * (std::atan(arcStartingAt(seg2, *c2, tip).bulge) - std::atan(seg2.start.bulge));
   const std::optional<Point2> first = capOnSide(cap, side1);
   const std::optional<Point2> second = capOnSide(cap, side2);
-  if (!first || !second) return false;
+  if (!first || !second) return CornerCap::Unplaced;
 
   double bulge1 = oldBulge1;
   double bulge2 = 0.0;
   if (c1 != nullptr) {
     const MovedArc moved = arcEndingAt(seg1, *c1, *first, polyline);
-    if (moved.foldsBack) return false;
+    if (moved.foldsBack) return CornerCap::Unplaced;
     bulge1 = moved.bulge;
   } else if (lineEndPassesStart(seg1, *first, polyline)) {
-    return false;
+    return CornerCap::Unplaced;
   }
   if (c2 != nullptr) {
     const MovedArc moved = arcStartingAt(seg2, *c2, *second);
-    if (moved.foldsBack) return false;
+    if (moved.foldsBack) return CornerCap::Unplaced;
     bulge2 = moved.bulge;
   } else if (lineStartPassesEnd(seg2, *second)) {
-    return false;
+    return CornerCap::Unplaced;
   }
   if (out.kites != nullptr) {
     const double stretch1 = c1 != nullptr ? movedStretchBulge(oldBulge1, bulge1) : 0.0;
@@ -284,7 +298,28 @@ bool capCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, const
   polyline.vertices.back().bulge = bulge1;
   emit(polyline, *first, 0.0);
   emit(polyline, *second, bulge2);
-  return true;
+  return CornerCap::Cut;
+}
+
+// A sharp corner across a gap held to the miter reach: cut square there (see
+// capCorner), or, where the cap's ends do not fit on the sides, bridged by an
+// arc around the source vertex as with round corners, which stays within
+// |distance| of it. False when the corner lies within the reach and is to be
+// met as it is.
+bool limitCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, CornerCircles circles, Point2 tip,
+                 bool negativeDistance, JoinOutput& out) {
+  switch (capCorner(seg1, seg2, circles, tip, out)) {
+    case CornerCap::Within:
+      return false;
+    case CornerCap::Cut:
+      return true;
+    case CornerCap::Unplaced:
+      // As the round-corner bridge of each join: only between two lines is
+      // seg2's start emitted straight.
+      connectWithArc(seg1, seg2, negativeDistance, out.polyline, circles.first == nullptr && circles.second == nullptr);
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -390,7 +425,7 @@ void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bo
   }
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet:
-      if (!turn.crossing && capCorner(seg1, seg2, nullptr, nullptr, r.point, out)) return;
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{}, r.point, negativeDistance, out)) return;
       if (!turn.crossing) recordMiter(seg1, seg2, r.point, KiteSides{}, out);
       emit(out.polyline, r.point, 0.0);
       return;
@@ -437,7 +472,7 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   turn.gap = (t > 1 && !onArc) || seg1.arcCollapsed || (turn.sharpPossible && !roundCorners());
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
-      if (!turn.crossing && capCorner(seg1, seg2, nullptr, &c2, p, out)) return;
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{nullptr, &c2}, p, negativeDistance, out)) return;
       const double bulge2 = arcStartingAt(seg2, c2, p).bulge;
       if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{0.0, movedStretchBulge(seg2.start.bulge, bulge2)}, out);
       emit(polyline, p, bulge2);
@@ -480,7 +515,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
-      if (!turn.crossing && capCorner(seg1, seg2, &c1, nullptr, p, out)) return;
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{&c1, nullptr}, p, negativeDistance, out)) return;
       const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
       const double oldBulge1 = polyline.vertices.back().bulge;
       if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{movedStretchBulge(oldBulge1, bulge1), 0.0}, out);
@@ -525,7 +560,7 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
-      if (!turn.crossing && capCorner(seg1, seg2, &c1, &c2, p, out)) return;
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{&c1, &c2}, p, negativeDistance, out)) return;
       const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
       const double oldBulge1 = polyline.vertices.back().bulge;
       const double bulge2 = arcStartingAt(seg2, c2, p).bulge;

@@ -3,7 +3,8 @@
 // second, bridging gaps with an arc around the source vertex (round corners)
 // or meeting at the crossing of lines and circles (sharp corners). A sharp
 // corner that bridges a gap also records its miter kite; one that would reach
-// farther from its source vertex than the miter reach is cut square there.
+// farther from its source vertex than the miter reach is cut square there
+// (or, where the cap does not fit on its sides, bridged by the round arc).
 #pragma once
 
 #include <vector>
