@@ -317,6 +317,65 @@ TEST(RegionOffset, RandomRegionsWithHolesAndArcsAgreeWithGeosInAnyOrderAndDirect
   EXPECT_GT(compared, 80);
 }
 
+// Whether a vertex of one part lies on a vertex of another: parts that touch
+// at a point.
+bool partsTouch(const Region& r) {
+  for (std::size_t i = 0; i < r.parts.size(); ++i) {
+    for (std::size_t j = i + 1; j < r.parts.size(); ++j) {
+      PolylineList others = r.parts[j].holes;
+      others.push_back(r.parts[j].boundary);
+      for (const BulgeVertex& a : r.parts[i].boundary.vertices) {
+        for (const Polyline& loop : others) {
+          for (const BulgeVertex& b : loop.vertices) {
+            if (std::hypot(a.x - b.x, a.y - b.y) < 1e-7) return true;
+          }
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// Straight-sided random regions grown and shrunk with sharp corners held to
+// a miter limit agree with GEOS's mitre buffer, which cuts its corners
+// square at the same distance along the bisector. Where two parts touch at
+// points, GEOS's union of the parts makes the notch between them a hole,
+// whose corners at those points grow mitre spikes into both parts when the
+// region shrinks; the region keeps them as two parts, whose own offsets cut
+// no such spikes (with round corners both come to the same). Those rows are
+// left out when shrinking.
+TEST(RegionOffset, SharpCornersWithAMiterLimitAgreeWithGeosMitreBuffers) {
+  scale::SplitMix64 rng{2613};
+  int compared = 0;
+  for (int trial = 0; trial < 16; ++trial) {
+    PolylineList loops;
+    for (Polyline& loop : randomRegionLoops(rng)) {
+      for (BulgeVertex& v : loop.vertices) v.bulge = 0.0;
+      if (loop.vertices.size() > 2) loops.push_back(loop);
+    }
+    const Region region = makeRegion(loops);
+    if (region.parts.empty()) continue;
+    const bool touching = partsTouch(region);
+    for (double limit : {1.0, 1.6, 4.0}) {
+      for (double d : {-1.2, 0.6, 2.0}) {
+        if (touching && d < 0) continue;
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", limit " + std::to_string(limit) + ", d " +
+                     std::to_string(d));
+        OffsetOptions options;
+        options.roundCorners = false;
+        options.miterLimit = limit;
+        const Region result = offsetRegion(region, d, options);
+        const scale::Reference ref = scale::referenceMitreOffsetRegion(region.parts, d, limit, 1e-6);
+        ASSERT_TRUE(ref.ok);
+        EXPECT_NEAR(result.area(), ref.area, 1e-6 * (1 + ref.area));
+        EXPECT_EQ(static_cast<int>(result.loops().size()), ref.loops);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 90);
+}
+
 // --- Pockets ---------------------------------------------------------------
 
 // A rounded pocket 40 x 30 with a round island and a slot-shaped one.

@@ -418,6 +418,15 @@ Reference referenceRoundOffsetRegion(const std::vector<RegionPart>& parts, doubl
   return measurePolygonal(result.get(), sliver);
 }
 
+Reference referenceMitreOffsetRegion(const std::vector<RegionPart>& parts, double distance, double mitreLimit,
+                                     double chordError) {
+  const Geom region = regionGeometry(parts, chordError);
+  if (region.get() == nullptr) return measurePolygonal(nullptr, 0.0);
+  const Geom buffer(
+      GEOSBufferWithStyle_r(context(), region.get(), distance, 8, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_MITRE, mitreLimit));
+  return measurePolygonal(buffer.get(), 0.0);
+}
+
 namespace {
 
 enum class Side { Left, Right, Cap };
