@@ -10,6 +10,12 @@ change: /usr/bin/python3 examples/drawings/make_drawings.py
 - bracket.dxf: a bracket in mm whose six mounting holes are one block
   inserted as a 3 x 2 array, and whose pocket is a HATCH boundary.
 - plate.json: the plate's outline and slot in the tool's JSON format.
+- plate_holes.dxf: a 100 x 60 mm part on one layer (part): a rounded outline
+  (LWPOLYLINE, corners of radius 6), four holes of radius 3 (CIRCLEs) and a
+  slot 6 wide, for offsetting the part as a whole.
+- pocket_island.dxf: a rounded 80 x 50 mm pocket (layer pocket) with a round
+  island of radius 8 and a square one of side 10 standing in it, for the
+  pocket command.
 """
 
 import json
@@ -81,6 +87,40 @@ def bracket():
     doc.saveas(os.path.join(HERE, "bracket.dxf"))
 
 
+def plate_holes():
+    doc = ezdxf.new("R2000")
+    doc.header["$INSUNITS"] = 4
+    doc.layers.add("part", color=7)
+    msp = doc.modelspace()
+    k = math.tan(math.pi / 8)
+    w, h, r = 100.0, 60.0, 6.0
+    part = {"layer": "part"}
+    msp.add_lwpolyline([(r, 0, 0), (w - r, 0, k), (w, r, 0), (w, h - r, k), (w - r, h, 0), (r, h, k), (0, h - r, 0),
+                        (0, r, k)], format="xyb", close=True, dxfattribs=part)
+    for x, y in [(12, 12), (88, 12), (88, 48), (12, 48)]:
+        msp.add_circle((x, y), 3, dxfattribs=part)
+    msp.add_lwpolyline([(40, 27, 0), (60, 27, 1), (60, 33, 0), (40, 33, 1)], format="xyb", close=True,
+                       dxfattribs=part)
+    doc.saveas(os.path.join(HERE, "plate_holes.dxf"))
+
+
+def pocket_island():
+    doc = ezdxf.new("R2000")
+    doc.header["$INSUNITS"] = 4
+    doc.layers.add("pocket", color=4)
+    msp = doc.modelspace()
+    k = math.tan(math.pi / 8)
+    w, h, r = 80.0, 50.0, 5.0
+    pocket = {"layer": "pocket"}
+    msp.add_lwpolyline([(r, 0, 0), (w - r, 0, k), (w, r, 0), (w, h - r, k), (w - r, h, 0), (r, h, k), (0, h - r, 0),
+                        (0, r, k)], format="xyb", close=True, dxfattribs=pocket)
+    msp.add_circle((25, 25), 8, dxfattribs=pocket)
+    msp.add_lwpolyline([(50, 20), (60, 20), (60, 30), (50, 30)], close=True, dxfattribs=pocket)
+    doc.saveas(os.path.join(HERE, "pocket_island.dxf"))
+
+
 if __name__ == "__main__":
     plate()
     bracket()
+    plate_holes()
+    pocket_island()

@@ -34,6 +34,16 @@ struct OffsetOptions {
   // input takes this path whatever the flag says.
   bool selfIntersecting = false;
   Tolerances tolerances;
+  // Sharp corners only: a corner point is kept while it lies within
+  // miterLimit * |distance| of its source vertex; beyond that the corner is
+  // cut square at that distance, by a straight cap perpendicular to the line
+  // from the vertex to the corner point (the corner's bisector where both
+  // sides are straight), whose ends lie on the extended sides. Where they
+  // cannot (an extended arc would run back along its circle), the corner is
+  // bridged by an arc around the vertex as with round corners. A ratio of
+  // at least 1; 0 (the default) or +infinity sets no limit, so that sharp
+  // corners reach as far as the sides meet.
+  double miterLimit = 0.0;
 };
 
 // The parallel offset of input at the signed distance (positive: to the left
@@ -41,7 +51,8 @@ struct OffsetOptions {
 // polyline). Returns zero or more polylines, closed or open; an input of fewer
 // than 2 vertices gives none. Closure is input.closed: no vertex is dropped.
 // Throws std::invalid_argument when a coordinate, a bulge or the distance is
-// not finite, or when a tolerance is not finite and greater than 0.
+// not finite, when a tolerance is not finite and greater than 0, or when the
+// miter limit is NaN or below 1 (other than 0).
 PolylineList parallelOffset(const Polyline& input, double distance, const OffsetOptions& options = {});
 
 // One boolean combination of the closed polylines a and b: boundaries of the
@@ -101,5 +112,35 @@ struct Version {
 // The version of the linked library (POLYARC_VERSION_* of polyarc.h when it
 // was built).
 Version libraryVersion();
+
+// Offsets of whole regions. Unlike parallelOffset, whose positive distance
+// moves left of the direction of travel, a positive distance here grows the
+// material (boundaries move outwards, holes inwards) and a negative one
+// shrinks it (boundaries inwards, holes outwards), whatever the loops'
+// directions. Every loop is offset with the corner style and miter limit of
+// the options (selfIntersecting is not read: a region's loops do not cross)
+// and the moved loops are united in one pass: overlapping results merge,
+// vanished loops are dropped, holes whose offsets meet merge into one hole,
+// and a hole that reaches its boundary opens into it. Throws
+// std::invalid_argument when a loop of the region is not closed with at
+// least 2 vertices or holds a non-finite coordinate or bulge, when the
+// distance is not finite, or for the tolerances and miter limit as
+// parallelOffset does.
+Region offsetRegion(const Region& region, double distance, const OffsetOptions& options = {});
+
+// The successive inward offsets of a region at firstDistance, firstDistance
+// + step, firstDistance + 2 step, ... until nothing is left, as rings: level
+// by level, within a level part by part (in the region's canonical order),
+// each part's boundary before its holes; each ring records its loop, its
+// distance, whether it is a hole, and the index of the boundary ring one
+// level out whose part holds it (none on the first level), from which a
+// toolpath can be ordered. The number of levels is bounded by the region's
+// size: past half the smaller side of its bounding box nothing is left, so
+// there are at most (that half side - firstDistance) / step + 1 levels.
+// Throws std::invalid_argument when step is not finite and greater than 0,
+// when firstDistance is not finite, when that bound exceeds 1,000,000
+// levels (a step too small for the region), and as offsetRegion does.
+std::vector<PocketRing> pocket(const Region& region, double firstDistance, double step,
+                               const OffsetOptions& options = {});
 
 }  // namespace polyarc

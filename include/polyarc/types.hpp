@@ -1,7 +1,10 @@
 // Value types shared by the C++ API and the engines: points, bulge vertices,
-// polylines, result lists, the combine modes and the numeric tolerances.
+// polylines, result lists, pocket rings, the combine modes and the numeric
+// tolerances.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace polyarc {
@@ -36,6 +39,17 @@ using PolylineList = std::vector<Polyline>;
 struct CombineOutput {
   PolylineList boundaries;  // the first list
   PolylineList holes;       // the second list
+};
+
+// One ring of a pocket: a loop of the region shrunk by distance. A toolpath
+// is ordered from the nesting: parent is the index of the boundary ring one
+// level out (the previous distance) whose part holds this ring's part, none
+// on the first level.
+struct PocketRing {
+  Polyline loop;
+  double distance = 0.0;
+  std::optional<std::size_t> parent;
+  bool hole = false;  // a hole of its level (clockwise), else a boundary (counter-clockwise)
 };
 
 // The C++ modes. Their values are not the operation codes of the C COMBINE

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include "api/conversion.h"
 #include "api/engine_run.h"
 #include "region/region.h"
+#include "region/region_offset.h"
 
 namespace polyarc {
 namespace {
@@ -31,6 +33,15 @@ void requireClosedLoop(const Polyline& p, const char* message) {
   if (!p.closed || p.vertices.size() < 2) throw std::invalid_argument(message);
 }
 
+// The engine's miter limit: 0 for none (the default 0 and +infinity); any
+// other value below 1, and NaN, is rejected.
+double miterLimitOf(const OffsetOptions& options) {
+  const double limit = options.miterLimit;
+  if (limit == 0.0 || limit == std::numeric_limits<double>::infinity()) return 0.0;
+  if (!(limit >= 1.0)) throw std::invalid_argument("polyarc: the miter limit must be at least 1 (or 0 for none)");
+  return limit;
+}
+
 void requireFiniteResult(const PolylineList& list) {
   if (!allFinite(list)) throw std::range_error("polyarc: the result holds a non-finite value");
 }
@@ -41,6 +52,7 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
   requireFiniteVertices(input, "polyarc: offset input holds a non-finite value");
   if (!std::isfinite(distance)) throw std::invalid_argument("polyarc: offset distance must be finite");
   requireValidTolerances(options.tolerances);
+  const double miterLimit = miterLimitOf(options);
   if (input.vertices.size() < 2) return {};
 
   PolylineList result;
@@ -50,7 +62,7 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
     settings.offsetOptions = (options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS) |
                              (options.selfIntersecting ? POLYARC_SELF_INTERSECTING : 0);
     SettingsScope scope(settings, largestCoordinate(input) + std::abs(distance));
-    result = runOffsetEngine(input, distance, options.selfIntersecting);
+    result = runOffsetEngine(input, distance, OffsetEngineOptions{options.selfIntersecting, miterLimit});
   }
   requireFiniteResult(result);
   return result;
@@ -140,5 +152,72 @@ Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tole
 }
 
 Version libraryVersion() { return Version{POLYARC_VERSION_MAJOR, POLYARC_VERSION_MINOR, POLYARC_VERSION_PATCH}; }
+
+namespace {
+
+// Pockets deeper than this are refused: the step is too small for the region.
+constexpr double kMostPocketLevels = 1e6;
+
+// The largest absolute coordinate of the region's loops, after checking them.
+double checkedRegionMagnitude(const Region& region) {
+  double largest = 0.0;
+  const auto check = [&](const Polyline& loop) {
+    requireClosedLoop(loop, "polyarc: every loop of a region must be closed with at least 2 vertices");
+    requireFiniteVertices(loop, "polyarc: a loop of the region holds a non-finite value");
+    largest = std::max(largest, largestCoordinate(loop));
+  };
+  for (const RegionPart& part : region.parts) {
+    check(part.boundary);
+    for (const Polyline& hole : part.holes) check(hole);
+  }
+  return largest;
+}
+
+Settings offsetSettings(const OffsetOptions& options) {
+  Settings settings;
+  settings.tolerances = options.tolerances;
+  settings.offsetOptions = options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS;
+  return settings;
+}
+
+}  // namespace
+
+Region offsetRegion(const Region& region, double distance, const OffsetOptions& options) {
+  const double magnitude = checkedRegionMagnitude(region);
+  if (!std::isfinite(distance)) throw std::invalid_argument("polyarc: offset distance must be finite");
+  requireValidTolerances(options.tolerances);
+  const double miterLimit = miterLimitOf(options);
+  Region result;
+  {
+    SettingsScope scope(offsetSettings(options), magnitude + std::abs(distance));
+    result = regions::offsetRegion(region, distance, miterLimit);
+  }
+  requireFiniteResult(result);
+  return result;
+}
+
+std::vector<PocketRing> pocket(const Region& region, double firstDistance, double step, const OffsetOptions& options) {
+  const double magnitude = checkedRegionMagnitude(region);
+  if (!std::isfinite(firstDistance)) throw std::invalid_argument("polyarc: the first pocket distance must be finite");
+  if (!(std::isfinite(step) && step > 0.0)) {
+    throw std::invalid_argument("polyarc: the pocket step must be finite and greater than 0");
+  }
+  requireValidTolerances(options.tolerances);
+  const double miterLimit = miterLimitOf(options);
+  const double levels = regions::pocketLevelBound(region, firstDistance, step);
+  if (!(levels <= kMostPocketLevels)) {
+    throw std::invalid_argument("polyarc: the pocket step is too small for the region (over 1,000,000 levels)");
+  }
+  const double deepest = std::max(std::abs(firstDistance), std::abs(firstDistance + levels * step));
+  std::vector<PocketRing> rings;
+  {
+    SettingsScope scope(offsetSettings(options), magnitude + deepest);
+    rings = regions::pocketRings(region, firstDistance, step, miterLimit, static_cast<std::size_t>(levels));
+  }
+  for (const PocketRing& ring : rings) {
+    if (!allFinite(ring.loop)) throw std::range_error("polyarc: the result holds a non-finite value");
+  }
+  return rings;
+}
 
 }  // namespace polyarc

@@ -8,9 +8,11 @@ namespace polyarc {
 
 constinit thread_local EngineSubstitute engineSubstitute{};
 
-PolylineList runOffsetEngine(const Polyline& input, double distance, bool selfIntersecting) {
-  if (engineSubstitute.offsetEngine != nullptr) return engineSubstitute.offsetEngine(input, distance, selfIntersecting);
-  return offsetPolyline(input, distance, selfIntersecting);
+PolylineList runOffsetEngine(const Polyline& input, double distance, const OffsetEngineOptions& options) {
+  if (engineSubstitute.offsetEngine != nullptr) {
+    return engineSubstitute.offsetEngine(input, distance, options.selfIntersecting);
+  }
+  return offsetPolyline(input, distance, options);
 }
 
 CombineOutput runCombineEngine(const Polyline& a, const Polyline& b, CombineMode mode) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "geometry/polyline.h"
+#include "offset/offset.h"
 
 namespace polyarc {
 
@@ -15,8 +16,9 @@ struct EngineSubstitute {
 
 extern constinit thread_local EngineSubstitute engineSubstitute;
 
-// offsetPolyline, or the substitute when one is set on this thread.
-PolylineList runOffsetEngine(const Polyline& input, double distance, bool selfIntersecting);
+// offsetPolyline, or the substitute when one is set on this thread (which
+// sees only the selfIntersecting flag of the options).
+PolylineList runOffsetEngine(const Polyline& input, double distance, const OffsetEngineOptions& options);
 // combineClosedPolylines, or the substitute when one is set on this thread.
 CombineOutput runCombineEngine(const Polyline& a, const Polyline& b, CombineMode mode);
 

@@ -53,7 +53,9 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
         PolylineList result;
         {
           SettingsScope settings(options, tolerance, largestCoordinate(input) + std::abs(distance));
-          result = runOffsetEngine(input, distance, (options & POLYARC_SELF_INTERSECTING) != 0);
+          // The C call has no miter limit.
+          result =
+              runOffsetEngine(input, distance, OffsetEngineOptions{(options & POLYARC_SELF_INTERSECTING) != 0, 0.0});
         }
         if (!allFinite(result)) return false;
         polylineCount = polylineListToArrays(result, vertexCounts, coordinates);

@@ -147,8 +147,11 @@ ContactSet collectAllContacts(const LoopField& field) {
   std::vector<std::uint32_t> stack;
   for (std::uint32_t i = 0; i < count; ++i) {
     const SpatialIndex& own = field.loops[i].index;
-    // Where the loop crosses itself (segments that are not neighbours).
+    // Where the loop crosses itself: neighbouring segments that meet again
+    // away from their shared vertex (two nearly tangent arcs), and segments
+    // that are not neighbours.
     IntersectionResults self;
+    findLocalSelfIntersections(field.loops[i].polyline, self.intersects);
     findGlobalSelfIntersections(field.loops[i].polyline, own, self.intersects);
     if (!self.intersects.empty()) {
       for (ContactPoint c :

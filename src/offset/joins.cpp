@@ -1,7 +1,9 @@
 // Joins between consecutive raw offset segments, in both corner styles.
 #include "offset/joins.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "geometry/intersect.h"
 #include "geometry/segment.h"
@@ -166,6 +168,160 @@ bool meetAtTouch(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, con
   return false;
 }
 
+// A sharp corner whose meeting point lies beyond the miter reach of its
+// source vertex v is cut square: a straight cap perpendicular to the line
+// from v to the meeting point (the corner's bisector where both sides are
+// straight), at the reach from v. The cap's ends lie on the stretches by
+// which the two sides were extended (or cut) towards the meeting point.
+struct CapLine {
+  Point2 vertex;
+  Point2 direction;  // unit, from the vertex towards the meeting point
+  double reach = 0.0;
+};
+
+// One side of a corner towards or from its meeting point: the stretch from a
+// to b, straight (circle nullptr) or along circle sweeping sweep from a to b.
+struct CornerSide {
+  Point2 a;
+  Point2 b;
+  const ArcCircle* circle = nullptr;
+  double sweep = 0.0;
+};
+
+// Where the cap line crosses the side's stretch. Along a stretch the distance
+// from the vertex along the cap direction runs from at most |distance| (a
+// moved end) to beyond the reach (the meeting point), so it crosses once.
+std::optional<Point2> capOnSide(const CapLine& cap, const CornerSide& side) {
+  const Point2 c = cap.vertex + cap.reach * cap.direction;
+  const double tol = pointTolerance();
+  if (side.circle == nullptr) {
+    const Point2 ab = side.b - side.a;
+    const double along = dot(ab, cap.direction);
+    const double length = vectorLength(ab);
+    if (!(along != 0.0) || !(length > 0.0)) return std::nullopt;
+    const double t = dot(c - side.a, cap.direction) / along;
+    const double slack = tol / length;
+    if (!(t >= -slack && t <= 1.0 + slack)) return std::nullopt;
+    return pointAtParameter(side.a, side.b, std::clamp(t, 0.0, 1.0));
+  }
+  const ArcCircle& circle = *side.circle;
+  if (!(std::abs(side.sweep) * circle.radius > tol)) return std::nullopt;
+  const Point2 w{-cap.direction.y, cap.direction.x};
+  const LineCircleIntersect r = intersectLineCircle(c, c + w, circle.radius, circle.center);
+  const double start = vectorAngle(circle.center, side.a);
+  const double slack = tol / (circle.radius * std::abs(side.sweep));
+  std::optional<Point2> best;
+  double bestFraction = 0.0;
+  for (int i = 0; i < r.count; ++i) {
+    const Point2 q = pointAtParameter(c, c + w, i == 0 ? r.t0 : r.t1);
+    // The turn from a to q in the stretch's direction, in [0, 2 pi); a turn
+    // just short of a full one lies just before a.
+    double turn = vectorAngle(circle.center, q) - start;
+    if (side.sweep < 0) turn = -turn;
+    turn -= std::floor(turn / kTwoPi) * kTwoPi;
+    double fraction = turn / std::abs(side.sweep);
+    if (kTwoPi - turn < slack * std::abs(side.sweep)) fraction = 0.0;
+    if (!(fraction <= 1.0 + slack)) continue;
+    if (!best || fraction < bestFraction) {
+      best = q;
+      bestFraction = fraction;
+    }
+  }
+  return best;
+}
+
+// The circles of the two segments of a corner, nullptr where straight.
+struct CornerCircles {
+  const ArcCircle* first = nullptr;
+  const ArcCircle* second = nullptr;
+};
+
+enum class CornerCap {
+  Within,    // the meeting point lies within the reach: kept
+  Cut,       // cut square at the reach
+  Unplaced,  // beyond the reach, but the cap's ends do not fit on the sides
+};
+
+// Cuts the sharp corner that meets at tip across a gap square at the miter
+// reach, when tip lies beyond it: seg1 ends and seg2 starts at the cap's ends,
+// and the corner's kite is recorded as two kites over the capped corner that
+// overlap along its middle (a convex pentagon split by a diagonal would leave
+// the diagonal's neighbourhood inside neither). Nothing is emitted unless it
+// is cut.
+CornerCap capCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, CornerCircles circles, Point2 tip,
+                    JoinOutput& out) {
+  const ArcCircle* c1 = circles.first;
+  const ArcCircle* c2 = circles.second;
+  if (!(out.miterReach > 0.0)) return CornerCap::Within;
+  const Point2 v = seg1.sourceVertex;
+  const double tipDistance = pointDistance(v, tip);
+  if (!(tipDistance > out.miterReach)) return CornerCap::Within;
+  Polyline& polyline = out.polyline;
+  const CapLine cap{v, (1.0 / tipDistance) * (tip - v), out.miterReach};
+  const Point2 e1 = position(seg1.end);
+  const Point2 s2 = position(seg2.start);
+  const double oldBulge1 = polyline.vertices.back().bulge;
+
+  CornerSide side1{e1, tip, c1, 0.0};
+  CornerSide side2{tip, s2, c2, 0.0};
+  if (c1 != nullptr) {
+    const MovedArc toTip = arcEndingAt(seg1, *c1, tip, polyline);
+    side1.sweep = 4.0 * (std::atan(toTip.bulge) - std::atan(oldBulge1));
+  }
+  if (c2 != nullptr) side2.sweep = 4.0 * (std::atan(arcStartingAt(seg2, *c2, tip).bulge) - std::atan(seg2.start.bulge));
+  const std::optional<Point2> first = capOnSide(cap, side1);
+  const std::optional<Point2> second = capOnSide(cap, side2);
+  if (!first || !second) return CornerCap::Unplaced;
+
+  double bulge1 = oldBulge1;
+  double bulge2 = 0.0;
+  if (c1 != nullptr) {
+    const MovedArc moved = arcEndingAt(seg1, *c1, *first, polyline);
+    if (moved.foldsBack) return CornerCap::Unplaced;
+    bulge1 = moved.bulge;
+  } else if (lineEndPassesStart(seg1, *first, polyline)) {
+    return CornerCap::Unplaced;
+  }
+  if (c2 != nullptr) {
+    const MovedArc moved = arcStartingAt(seg2, *c2, *second);
+    if (moved.foldsBack) return CornerCap::Unplaced;
+    bulge2 = moved.bulge;
+  } else if (lineStartPassesEnd(seg2, *second)) {
+    return CornerCap::Unplaced;
+  }
+  if (out.kites != nullptr) {
+    const double stretch1 = c1 != nullptr ? movedStretchBulge(oldBulge1, bulge1) : 0.0;
+    const double stretch2 = c2 != nullptr ? movedStretchBulge(seg2.start.bulge, bulge2) : 0.0;
+    out.kites->push_back(MiterKite{v, e1, *first, *second, stretch1, 0.0});
+    out.kites->push_back(MiterKite{v, *first, *second, s2, 0.0, stretch2});
+  }
+  polyline.vertices.back().bulge = bulge1;
+  emit(polyline, *first, 0.0);
+  emit(polyline, *second, bulge2);
+  return CornerCap::Cut;
+}
+
+// A sharp corner across a gap held to the miter reach: cut square there (see
+// capCorner), or, where the cap's ends do not fit on the sides, bridged by an
+// arc around the source vertex as with round corners, which stays within
+// |distance| of it. False when the corner lies within the reach and is to be
+// met as it is.
+bool limitCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, CornerCircles circles, Point2 tip,
+                 bool negativeDistance, JoinOutput& out) {
+  switch (capCorner(seg1, seg2, circles, tip, out)) {
+    case CornerCap::Within:
+      return false;
+    case CornerCap::Cut:
+      return true;
+    case CornerCap::Unplaced:
+      // As the round-corner bridge of each join: only between two lines is
+      // seg2's start emitted straight.
+      connectWithArc(seg1, seg2, negativeDistance, out.polyline, circles.first == nullptr && circles.second == nullptr);
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 JoinStyle pickJoinStyle(const CornerTurn& turn) {
@@ -269,6 +425,7 @@ void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bo
   }
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet:
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{}, r.point, negativeDistance, out)) return;
       if (!turn.crossing) recordMiter(seg1, seg2, r.point, KiteSides{}, out);
       emit(out.polyline, r.point, 0.0);
       return;
@@ -315,6 +472,7 @@ void joinLineArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   turn.gap = (t > 1 && !onArc) || seg1.arcCollapsed || (turn.sharpPossible && !roundCorners());
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{nullptr, &c2}, p, negativeDistance, out)) return;
       const double bulge2 = arcStartingAt(seg2, c2, p).bulge;
       if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{0.0, movedStretchBulge(seg2.start.bulge, bulge2)}, out);
       emit(polyline, p, bulge2);
@@ -357,6 +515,7 @@ void joinArcLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, boo
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{&c1, nullptr}, p, negativeDistance, out)) return;
       const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
       const double oldBulge1 = polyline.vertices.back().bulge;
       if (!turn.crossing) recordMiter(seg1, seg2, p, KiteSides{movedStretchBulge(oldBulge1, bulge1), 0.0}, out);
@@ -401,6 +560,7 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
   turn.gap = true;  // whatever does not cross is bridged
   switch (pickJoinStyle(turn)) {
     case JoinStyle::Meet: {
+      if (!turn.crossing && limitCorner(seg1, seg2, CornerCircles{&c1, &c2}, p, negativeDistance, out)) return;
       const double bulge1 = arcEndingAt(seg1, c1, p, polyline).bulge;
       const double oldBulge1 = polyline.vertices.back().bulge;
       const double bulge2 = arcStartingAt(seg2, c2, p).bulge;

@@ -2,7 +2,9 @@
 // under construction the vertices that finish the first segment and begin the
 // second, bridging gaps with an arc around the source vertex (round corners)
 // or meeting at the crossing of lines and circles (sharp corners). A sharp
-// corner that bridges a gap also records its miter kite.
+// corner that bridges a gap also records its miter kite; one that would reach
+// farther from its source vertex than the miter reach is cut square there
+// (or, where the cap does not fit on its sides, bridged by the round arc).
 #pragma once
 
 #include <vector>
@@ -15,9 +17,12 @@ namespace polyarc {
 
 // Where joins write: the raw offset under construction and, when asked for,
 // the kites of the sharp corners that bridge gaps.
+// miterReach bounds how far a sharp corner point may lie from its source
+// vertex (0: no bound).
 struct JoinOutput {
   Polyline& polyline;
   std::vector<MiterKite>* kites = nullptr;
+  double miterReach = 0.0;
 };
 
 // Dispatches on the kinds of the two segments (straight or arc).

@@ -29,18 +29,18 @@ CleanupTolerances engineCleanup() {
 
 }  // namespace
 
-PolylineList offsetPolyline(const Polyline& input, double distance, bool selfIntersecting) {
+PolylineList offsetPolyline(const Polyline& input, double distance, const OffsetEngineOptions& options) {
   if (input.vertices.size() < 2) return {};
   Polyline clean = cleanupPolyline(input, engineCleanup());
   if (clean.vertices.size() < 2) return {};
   std::vector<MiterKite> miters;
-  Polyline raw = buildRawOffsetPolyline(clean, distance, &miters);
+  Polyline raw = buildRawOffsetPolyline(clean, distance, &miters, options.miterLimit);
   const KiteSet kites = makeKiteSet(std::move(miters));
   std::vector<OffsetSlice> slices;
-  if (clean.closed && !selfIntersecting) {
+  if (clean.closed && !options.selfIntersecting) {
     slices = sliceAtIntersections(clean, raw, distance, &kites);
   } else {
-    Polyline rawNegative = buildRawOffsetPolyline(clean, -distance);
+    Polyline rawNegative = buildRawOffsetPolyline(clean, -distance, nullptr, options.miterLimit);
     slices = dualSliceAtIntersections(clean, raw, rawNegative, distance, &kites);
   }
   // Offsets keep the input's turning direction, so the inside of a result

@@ -92,7 +92,8 @@ std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, do
   return segs;
 }
 
-Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vector<MiterKite>* kites) {
+Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vector<MiterKite>* kites,
+                                double miterLimit) {
   Polyline result;
   if (input.vertices.size() < 2) return result;
   std::vector<RawOffsetSegment> segs = computeRawOffsetSegments(input, distance);
@@ -105,7 +106,8 @@ Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vec
   const double pointTol = pointTolerance();
 
   addVertex(result, segs[0].start);
-  JoinOutput out{result, kites};
+  const double miterReach = miterLimit > 0.0 ? miterLimit * std::abs(distance) : 0.0;
+  JoinOutput out{result, kites, miterReach};
   std::size_t k1 = 1;
   if (m >= 2) {
     joinSegments(segs[0], segs[1], negativeDistance, out);
@@ -119,7 +121,7 @@ Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vec
     // The closing join, from the last segment back to the first.
     Polyline tmp;
     tmp.vertices.push_back(result.vertices.back());
-    JoinOutput closing{tmp, kites};
+    JoinOutput closing{tmp, kites, miterReach};
     joinSegments(segs[m - 1], segs[0], negativeDistance, closing);
     result.vertices.back() = tmp.vertices[0];
     for (std::size_t i = 1; i < tmp.vertices.size(); ++i) addVertex(result, tmp.vertices[i]);

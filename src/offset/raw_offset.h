@@ -29,7 +29,10 @@ std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, do
 
 // The joined raw offset at distance, with the input's closed flag; empty when
 // fewer than two vertices would remain. When kites is given, the miter kites
-// of its sharp corners are appended to it.
-Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vector<MiterKite>* kites = nullptr);
+// of its sharp corners are appended to it. A miterLimit above 0 cuts every
+// sharp corner square at miterLimit * |distance| from its source vertex where
+// it would reach farther.
+Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vector<MiterKite>* kites = nullptr,
+                                double miterLimit = 0.0);
 
 }  // namespace polyarc

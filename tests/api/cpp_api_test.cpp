@@ -147,6 +147,12 @@ TEST_F(CppApi, InvalidInputThrowsInvalidArgumentBeforeTouchingSettings) {
     EXPECT_THROW(parallelOffset(squareLoop(), 1.0, OffsetOptions{true, false, bad}), std::invalid_argument);
     EXPECT_THROW(combine(squareLoop(), squareLoop(), CombineMode::Union, bad), std::invalid_argument);
   }
+  for (double badLimit : {nan, 0.5, -1.0, -inf, 0.999999}) {
+    OffsetOptions options;
+    options.roundCorners = false;
+    options.miterLimit = badLimit;
+    EXPECT_THROW(parallelOffset(squareLoop(), 1.0, options), std::invalid_argument) << badLimit;
+  }
   EXPECT_THROW(combine(open, squareLoop(), CombineMode::Union), std::invalid_argument);
   EXPECT_THROW(combine(squareLoop(), single, CombineMode::Union), std::invalid_argument);
   EXPECT_THROW(combine(squareLoop(), nanVertex, CombineMode::Union), std::invalid_argument);

@@ -250,6 +250,28 @@ TEST(RegionParts, HolesGoToTheSmallestBoundaryAroundThem) {
   EXPECT_NEAR(r.area(), 900.0 - 676.0 + 484.0 - 8.0, 1e-9);
 }
 
+// Two neighbouring arcs of A, nearly tangent at their shared vertex, cross
+// again 0.0056 from it: a lobe of about 1e-9 in area. B shares the second
+// arc, reversed, and lies outside A. The lobe must be cut off at that
+// crossing, not bridged by moving a node: A less B is A, the union A + B.
+TEST(RegionParts, NeighbouringArcsThatCrossAgainCloseTheirLobe) {
+  const Polyline a = closedPolyline({{2.1918442645787102, 2.4577691730493676, -0.27200391222851555},
+                                     {-1.3930692228859418, 4.3132211842829058, -0.4215845523833967},
+                                     {-3.2307613446804653, -3.3721706202604396, -0.074765361734136976},
+                                     {1.0485311884957151, -2.5365100271198688, 0}});
+  const Polyline b = closedPolyline({{-7.0563249918163802, 4.0106917357449241, 0},
+                                     {-5.5102318377108155, -0.48937280618564938, 0},
+                                     {-3.2307613446804653, -3.3721706202604396, 0.4215845523833967},
+                                     {-1.3930692228859418, 4.3132211842829058, 0}});
+  const Tolerances t{1e-6, 1e-6, 1e-6, 1e-6};
+  const double areaA = scale::exactArea(a), areaB = scale::exactArea(b);
+  const Region ra = makeRegion({a}, t), rb = makeRegion({b}, t);
+  EXPECT_NEAR(ra.area(), areaA, 1e-8);
+  EXPECT_NEAR(combineRegions(ra, rb, CombineMode::Difference, t).area(), areaA, 1e-8);
+  EXPECT_NEAR(combineRegions(ra, rb, CombineMode::Union, t).area(), areaA + areaB, 1e-8);
+  EXPECT_NEAR(combineRegions(ra, rb, CombineMode::Intersection, t).area(), 0.0, 1e-8);
+}
+
 TEST(RegionParts, ZeroAreaAndEmptyInputGiveNothing) {
   EXPECT_TRUE(makeRegion({}).parts.empty());
   EXPECT_TRUE(makeRegion({closedPolyline({{0, 0, 0}, {1, 1, 0}})}).parts.empty());

@@ -397,6 +397,36 @@ Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, do
   return measurePolygonal(result.get(), sliver);
 }
 
+Reference referenceRoundOffsetRegion(const std::vector<RegionPart>& parts, double distance, double chordError,
+                                     double sliver) {
+  std::vector<GEOSGeometry*> bands;
+  const auto addBand = [&](const Polyline& loop) {
+    if (GEOSGeometry* band = sweptBand(loop, std::fabs(distance), chordError).release()) bands.push_back(band);
+  };
+  for (const RegionPart& part : parts) {
+    addBand(part.boundary);
+    for (const Polyline& hole : part.holes) addBand(hole);
+  }
+  GEOSContextHandle_t h = context();
+  const Geom region = regionGeometry(parts, chordError);
+  const Geom allBands(
+      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, bands.data(), static_cast<unsigned>(bands.size())));
+  const Geom band(GEOSUnaryUnion_r(h, allBands.get()));
+  if (region.get() == nullptr || band.get() == nullptr) return measurePolygonal(nullptr, sliver);
+  const Geom result(distance > 0.0 ? GEOSUnion_r(h, region.get(), band.get())
+                                   : GEOSDifference_r(h, region.get(), band.get()));
+  return measurePolygonal(result.get(), sliver);
+}
+
+Reference referenceMitreOffsetRegion(const std::vector<RegionPart>& parts, double distance, double mitreLimit,
+                                     double chordError) {
+  const Geom region = regionGeometry(parts, chordError);
+  if (region.get() == nullptr) return measurePolygonal(nullptr, 0.0);
+  const Geom buffer(
+      GEOSBufferWithStyle_r(context(), region.get(), distance, 8, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_MITRE, mitreLimit));
+  return measurePolygonal(buffer.get(), 0.0);
+}
+
 namespace {
 
 enum class Side { Left, Right, Cap };

@@ -73,6 +73,19 @@ Reference referenceOffsetClosed(const Polyline& input, double distance, bool rou
 // the distance, while this construction stays within the chord error.
 Reference referenceRoundOffsetBySweep(const Polyline& input, double distance, double chordError, double sliver = 0.0);
 
+// The region of the given parts (each a shell with the holes directly inside
+// it) grown by distance (> 0) or shrunk by |distance| (< 0) with round
+// corners, built as referenceRoundOffsetBySweep is: the points within
+// |distance| of every loop joined to the region or cut from it.
+Reference referenceRoundOffsetRegion(const std::vector<RegionPart>& parts, double distance, double chordError,
+                                     double sliver = 0.0);
+
+// The same region grown by distance (> 0) or shrunk by |distance| (< 0)
+// with sharp corners: GEOS's buffer of it with mitre joins limited to
+// mitreLimit times |distance| from each vertex (cut square there).
+Reference referenceMitreOffsetRegion(const std::vector<RegionPart>& parts, double distance, double mitreLimit,
+                                     double chordError);
+
 // The offset of an open polyline with round joins, built without GEOS's
 // offset curve: the boundary of the region within |distance| of the input
 // (as for referenceRoundOffsetBySweep), less the end caps (boundary whose

@@ -22,6 +22,9 @@ foreach(source IN LISTS scale_tests)
   target_link_libraries(scale_${name} PRIVATE polyarc_scale_support)
 endforeach()
 
+# The region offset tests check random regions against the same GEOS reference.
+target_link_libraries(region_region_offset_test PRIVATE polyarc_scale_support)
+
 # The 100k rows: their own program under the ctest label "large", which the
 # sanitizer and clang runs leave out (ctest -LE large).
 add_executable(scale_corpus_large ${scale_dir}/corpus_large.cpp)

@@ -11,6 +11,7 @@
 #include "dxf_writer.h"
 #include "file_io.h"
 #include "json_format.h"
+#include "loop_layers.h"
 #include "progress.h"
 #include "svg_reader.h"
 #include "svg_writer.h"
@@ -297,11 +298,20 @@ struct OffsetArgs {
   bool outward = false;
   int repeat = 1;
   std::optional<double> step;
+  bool perLoop = false;
+  bool mergeLayers = false;
+  std::optional<double> miterLimit;
 };
+
+// --miter-limit: a ratio of at least 1 (inf for none).
+void checkMiterLimit(const std::optional<double>& limit) {
+  if (limit && !(*limit >= 1.0)) throw UsageError("--miter-limit must be at least 1");
+}
 
 void checkOffsetArgs(const OffsetArgs& args) {
   checkFinite(args.distance, "--distance");
   checkInputOptions(args.in);
+  checkMiterLimit(args.miterLimit);
   if ((args.inward || args.outward) && !(args.distance > 0.0)) {
     throw UsageError("--inward and --outward take a positive --distance");
   }
@@ -349,37 +359,74 @@ void writeDrawing(const OutputOptions& out, Format format, const Drawing& drawin
   writeOutputFile(out.path, text);
 }
 
-// The offsets of every polyline at every distance, appended to `output` with
-// the --repeat step of each in `colours`; returns how many there are.
+// The offsets at every distance, appended to `output` with the --repeat step
+// of each in `colours`; returns how many there are. Each layer's closed loops
+// (regionLayers) are offset as one region, grown by the distance times the
+// layer's sign; every polyline in `loose` is offset on its own at the distance
+// times its side (+1 keeps the distance's sign, -1 flips it).
+struct RegionLayer {
+  std::string layer;
+  Region region;
+  std::size_t vertices = 0;
+  // With --merge-layers, the loops of every layer: each result goes on the
+  // layer of the loop nearest to it.
+  const SourceLoops* sources = nullptr;
+};
+
+std::string layerOf(const RegionLayer& region, const Polyline& result) {
+  return region.sources != nullptr ? nearestSourceLayer(*region.sources, result) : region.layer;
+}
+
+// For the progress bar.
+std::string describe(const RegionLayer& region) {
+  const std::string what =
+      region.sources != nullptr ? std::string("every layer") : "layer " + (region.layer.empty() ? "0" : region.layer);
+  return what + " (" + std::to_string(region.vertices) + " vertices)";
+}
+
 struct OffsetJob {
-  const Drawing& input;
-  const std::vector<double>& side;  // +1 keeps the distance's sign, -1 flips it
+  const std::vector<RegionLayer>& regions;
+  double regionSign;  // +1 grows the regions by the distance, -1 shrinks them
+  const std::vector<DrawingPolyline>& loose;
+  const std::vector<double>& side;
   const OffsetArgs& args;
   const OffsetOptions& options;
 };
 
 std::size_t offsetEvery(const OffsetJob& job, Drawing& output, std::vector<int>& colours) {
   const OffsetArgs& args = job.args;
-  const std::vector<DrawingPolyline>& polylines = job.input.polylines;
-  Progress progress = startProgress(polylines.size() * static_cast<std::size_t>(args.repeat),
+  const std::vector<DrawingPolyline>& polylines = job.loose;
+  Progress progress = startProgress((job.regions.size() + polylines.size()) * static_cast<std::size_t>(args.repeat),
                                     args.repeat > 1 ? "rings" : "polylines", args.out.quiet);
   std::size_t made = 0;
+  const auto add = [&](Polyline p, const std::string& layer, double distance, int k) {
+    DrawingPolyline result;
+    result.polyline = std::move(p);
+    result.layer = resultLayer(args.out.layerOut, layer, distance);
+    result.distance = distance;
+    output.polylines.push_back(std::move(result));
+    colours.push_back(k);
+    ++made;
+  };
   try {
     for (int k = 0; k < args.repeat; ++k) {
       const double distance = cleanDistance(args.distance + k * args.step.value_or(0.0));
       const std::size_t before = made;
+      for (const RegionLayer& layer : job.regions) {
+        showProgress(progress, "d " + formatNumber(distance) + ", " + describe(layer));
+        const Region result = offsetRegion(layer.region, job.regionSign * distance, job.options);
+        for (const RegionPart& part : result.parts) {
+          add(part.boundary, layerOf(layer, part.boundary), distance, k);
+          for (const Polyline& hole : part.holes) add(hole, layerOf(layer, hole), distance, k);
+        }
+        advanceProgress(progress);
+      }
       for (std::size_t i = 0; i < polylines.size(); ++i) {
         const DrawingPolyline& source = polylines[i];
         showProgress(progress, "d " + formatNumber(distance) + ", " + source.origin + " (" +
                                    std::to_string(source.polyline.vertices.size()) + " vertices)");
         for (Polyline& p : parallelOffset(source.polyline, job.side[i] * distance, job.options)) {
-          DrawingPolyline result;
-          result.polyline = std::move(p);
-          result.layer = resultLayer(args.out.layerOut, source.layer, distance);
-          result.distance = distance;
-          output.polylines.push_back(std::move(result));
-          colours.push_back(k);
-          ++made;
+          add(std::move(p), source.layer, distance, k);
         }
         advanceProgress(progress);
       }
@@ -394,32 +441,89 @@ std::size_t offsetEvery(const OffsetJob& job, Drawing& output, std::vector<int>&
   return made;
 }
 
+// The closed loops of each layer as one region (by nesting: a loop inside an
+// odd number of others is a hole), in the order the layers first appear, or
+// with sources (--merge-layers) the closed loops of all layers as one region
+// whose results take the layer of the loop nearest to them; the open
+// polylines are left in `open`.
+std::vector<RegionLayer> regionsByLayer(const std::vector<DrawingPolyline>& polylines, const Tolerances& tolerances,
+                                        std::vector<DrawingPolyline>& open, const SourceLoops* sources) {
+  std::vector<std::string> names;
+  std::vector<std::string> layers;
+  std::vector<PolylineList> loops;
+  std::vector<std::size_t> vertices;
+  for (const DrawingPolyline& p : polylines) {
+    if (!p.polyline.closed) {
+      open.push_back(p);
+      continue;
+    }
+    // With sources, every loop goes to the first region.
+    const std::string name = sources != nullptr ? std::string() : p.layer;
+    const auto at = std::find(names.begin(), names.end(), name);
+    const std::size_t i = static_cast<std::size_t>(at - names.begin());
+    if (at == names.end()) {
+      names.push_back(name);
+      layers.push_back(p.layer);
+      loops.emplace_back();
+      vertices.push_back(0);
+    }
+    loops[i].push_back(p.polyline);
+    vertices[i] += p.polyline.vertices.size();
+  }
+  std::vector<RegionLayer> regions;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    regions.push_back(RegionLayer{layers[i], makeRegion(loops[i], tolerances), vertices[i], sources});
+  }
+  return regions;
+}
+
+OffsetOptions offsetOptionsOf(bool sharp, std::optional<double> miterLimit, std::optional<double> tolerance) {
+  OffsetOptions options;
+  options.roundCorners = !sharp;
+  if (miterLimit && std::isfinite(*miterLimit)) options.miterLimit = *miterLimit;
+  options.tolerances = tolerancesFor(tolerance);
+  return options;
+}
+
 void runOffset(const OffsetArgs& args) {
   checkOffsetArgs(args);
-  OffsetOptions options;
-  options.roundCorners = !args.sharp;
+  OffsetOptions options = offsetOptionsOf(args.sharp, args.miterLimit, args.tolerance);
   options.selfIntersecting = args.selfIntersecting;
-  options.tolerances = tolerancesFor(args.tolerance);
   const Format format = outputFormatOf(args.out);
   checkOutputTarget(args.out.path, {args.input});
 
   Drawing input = readDrawing(args.input, args.in);
   if (args.inward || args.outward) input.polylines = closedOnly(input.polylines, args);
-  // The side of each polyline: +1 keeps the distance's sign, -1 flips it.
-  std::vector<double> side(input.polylines.size(), 1.0);
+  std::vector<RegionLayer> regions;
+  std::vector<DrawingPolyline> loose;
+  const SourceLoops sources = closedSourceLoops(input.polylines);
+  if (args.perLoop) {
+    loose = input.polylines;
+  } else {
+    regions = regionsByLayer(input.polylines, options.tolerances, loose, args.mergeLayers ? &sources : nullptr);
+    if (!regions.empty() && !loose.empty()) {
+      std::cerr << "polyarc: note: " << sourceName(args.input) << ": " << loose.size() << " open "
+                << (loose.size() == 1 ? "polyline is" : "polylines are")
+                << " offset on their own (positive -d is left of their direction of travel)\n";
+    }
+  }
+  // The side of each polyline offset on its own: +1 keeps the distance's sign, -1 flips it.
+  std::vector<double> side(loose.size(), 1.0);
   if (args.inward || args.outward) {
-    for (std::size_t i = 0; i < input.polylines.size(); ++i) {
+    for (std::size_t i = 0; i < loose.size(); ++i) {
       // Positive distances move left of travel, which is inside a counter-clockwise loop.
-      const bool counterClockwise = signedArea(input.polylines[i].polyline) > 0.0;
+      const bool counterClockwise = signedArea(loose[i].polyline) > 0.0;
       side[i] = (counterClockwise == args.inward) ? 1.0 : -1.0;
     }
   }
+  // A region grows by a positive distance, and --inward shrinks it.
+  const double regionSign = args.inward ? -1.0 : 1.0;
 
   Drawing output;
   output.units = input.units;
   if (args.out.keepInput) output.polylines = input.polylines;
   std::vector<int> colours;
-  const std::size_t made = offsetEvery(OffsetJob{input, side, args, options}, output, colours);
+  const std::size_t made = offsetEvery(OffsetJob{regions, regionSign, loose, side, args, options}, output, colours);
   if (made == 0) std::cerr << "polyarc: note: the offset left nothing\n";
 
   if (format == Format::Svg && args.out.svgStyle == "cut") {
@@ -439,6 +543,89 @@ void runOffset(const OffsetArgs& args) {
     return;
   }
   writeDrawing(args.out, format, output, input);
+}
+
+struct PocketArgs {
+  std::string input;
+  InputOptions in;
+  OutputOptions out;
+  double step = 0.0;
+  std::optional<double> first;
+  bool sharp = false;
+  bool mergeLayers = false;
+  std::optional<double> miterLimit;
+  std::optional<double> tolerance;
+};
+
+// The pocket of each layer's closed loops (one region per layer), its rings
+// on the layer they came from with indexes counted over the whole output.
+void runPocket(const PocketArgs& args) {
+  checkInputOptions(args.in);
+  checkFinite(args.step, "--step");
+  if (!(args.step > 0.0)) throw UsageError("--step must be greater than 0");
+  const double first = args.first.value_or(args.step);
+  checkFinite(first, "--first");
+  if (first < 0.0) throw UsageError("--first must not be negative");
+  checkMiterLimit(args.miterLimit);
+  const OffsetOptions options = offsetOptionsOf(args.sharp, args.miterLimit, args.tolerance);
+  const Format format = outputFormatOf(args.out);
+  checkOutputTarget(args.out.path, {args.input});
+
+  Drawing input = readDrawing(args.input, args.in);
+  std::vector<DrawingPolyline> open;
+  const SourceLoops sources = closedSourceLoops(input.polylines);
+  const std::vector<RegionLayer> regions =
+      regionsByLayer(input.polylines, options.tolerances, open, args.mergeLayers ? &sources : nullptr);
+  if (!open.empty()) {
+    std::cerr << "polyarc: note: " << sourceName(args.input) << ": skipped " << open.size() << " open "
+              << (open.size() == 1 ? "polyline" : "polylines") << " (a pocket needs closed loops)\n";
+  }
+  if (regions.empty()) throw ToolError(sourceName(args.input) + " holds no closed polylines: a pocket needs loops");
+
+  std::vector<DrawingRing> rings;
+  std::vector<int> levels;
+  Progress progress = startProgress(regions.size(), "layers", args.out.quiet);
+  try {
+    for (const RegionLayer& layer : regions) {
+      showProgress(progress, describe(layer));
+      const std::size_t base = rings.size();
+      for (PocketRing& r : pocket(layer.region, first, args.step, options)) {
+        DrawingRing ring;
+        ring.ring.distance = cleanDistance(r.distance);
+        ring.ring.layer = resultLayer(args.out.layerOut, layerOf(layer, r.loop), *ring.ring.distance);
+        ring.ring.polyline = std::move(r.loop);
+        if (r.parent) ring.parent = base + *r.parent;
+        ring.hole = r.hole;
+        levels.push_back(static_cast<int>(std::lround((r.distance - first) / args.step)));
+        rings.push_back(std::move(ring));
+      }
+      advanceProgress(progress);
+    }
+  } catch (...) {
+    finishProgress(progress);
+    throw;
+  }
+  finishProgress(progress);
+  if (rings.empty()) std::cerr << "polyarc: note: the pocket left nothing (the first distance is too large)\n";
+
+  std::vector<DrawingPolyline> all;
+  if (args.out.keepInput) all = input.polylines;
+  for (const DrawingRing& r : rings) all.push_back(r.ring);
+  if (format == Format::Json) {
+    // The rings only: their indexes are what the parents refer to.
+    writeOutputFile(args.out.path, writeJsonPocket(rings, input.units));
+  } else if (format == Format::Dxf) {
+    writeOutputFile(args.out.path, writeDxf(all, writeOptionsFor(input)));
+  } else if (args.out.svgStyle == "cut") {
+    writeOutputFile(args.out.path, renderCutSvg(bare(all), input.units));
+  } else {
+    SvgPanel panel;
+    panel.title = baseName(args.input) + ": pocket from " + formatNumber(first) + " by " + formatNumber(args.step);
+    panel.inputs = bare(input.polylines);
+    for (const DrawingRing& r : rings) panel.results.push_back(r.ring.polyline);
+    panel.resultColours = levels;
+    writeOutputFile(args.out.path, renderSvg({panel}, 1, 800.0, ""));
+  }
 }
 
 struct CombineArgs {
@@ -678,7 +865,7 @@ void addOutputOptions(CLI::App* command, OutputOptions& out, bool results) {
   if (results) {
     command->add_flag("--keep-input", out.keepInput,
                       "Write the input polylines too (on their layers), before the results (offset: JSON and DXF; "
-                      "combine and weld: DXF)");
+                      "combine, weld and pocket: DXF)");
   }
 }
 
@@ -695,25 +882,44 @@ int runCommandLine(int argc, char** argv) {
   app.footer("Run 'polyarc COMMAND --help' for the options of a command.");
 
   OffsetArgs offset;
-  CLI::App* offsetCommand = app.add_subcommand("offset", "Offset every polyline of INPUT by a distance.");
+  CLI::App* offsetCommand = app.add_subcommand(
+      "offset",
+      "Offset the parts of INPUT (closed loops with their holes and islands) and its open polylines by a distance.");
   offsetCommand->add_option("INPUT", offset.input, "Input drawing (.json, .dxf, .svg, or - for standard input)")
       ->required();
   offsetCommand
-      ->add_option("-d,--distance", offset.distance, "Offset distance; positive is left of the direction of travel")
+      ->add_option("-d,--distance", offset.distance,
+                   "Offset distance; positive grows the part (its closed loops as one region per layer), or with "
+                   "--per-loop and for open polylines moves left of the direction of travel")
       ->required();
-  offsetCommand->add_flag("--sharp", offset.sharp, "Sharp corners instead of round ones");
+  CLI::Option* sharp = offsetCommand->add_flag("--sharp", offset.sharp, "Sharp corners instead of round ones");
+  offsetCommand
+      ->add_option("--miter-limit", offset.miterLimit,
+                   "With --sharp: a corner reaches at most R times the distance from its vertex and is cut square "
+                   "there (R at least 1; default: no limit)")
+      ->needs(sharp);
+  CLI::Option* perLoop =
+      offsetCommand->add_flag("--per-loop", offset.perLoop,
+                              "Offset every polyline on its own, positive -d left of its direction of travel, instead "
+                              "of the closed loops of a layer as one part with holes");
+  offsetCommand
+      ->add_flag("--merge-layers", offset.mergeLayers,
+                 "The closed loops of every layer read make one part (holes drawn on a layer of their own); each "
+                 "result goes on the layer of the loop nearest to it")
+      ->excludes(perLoop);
   offsetCommand->add_flag(
       "--self-intersecting", offset.selfIntersecting,
       "Treat the input as possibly self-intersecting (slower, handles loops that cross themselves)");
   offsetCommand->add_option("--tolerance", offset.tolerance,
                             "Sets all the library's tolerances to T (default: the library's defaults)");
-  CLI::Option* inward =
-      offsetCommand->add_flag("--inward", offset.inward,
-                              "Offset closed polylines inwards by the positive distance, whatever their direction; "
-                              "open ones are skipped with a note");
-  CLI::Option* outward = offsetCommand->add_flag("--outward", offset.outward,
-                                                 "Offset closed polylines outwards by the positive distance, whatever "
-                                                 "their direction; open ones are skipped with a note");
+  CLI::Option* inward = offsetCommand->add_flag(
+      "--inward", offset.inward,
+      "Shrink the part by the positive distance (outlines move in, holes out; with --per-loop every closed "
+      "polyline moves inwards), whatever the loops' directions; open ones are skipped with a note");
+  CLI::Option* outward = offsetCommand->add_flag(
+      "--outward", offset.outward,
+      "Grow the part by the positive distance (outlines move out, holes in; with --per-loop every closed "
+      "polyline moves outwards), whatever the loops' directions; open ones are skipped with a note");
   inward->excludes(outward);
   CLI::Option* repeat = offsetCommand->add_option(
       "--repeat", offset.repeat, "Make N offsets at distances d, d+S, d+2S, ... (stops early when nothing is left)");
@@ -724,8 +930,37 @@ int runCommandLine(int argc, char** argv) {
   addInputOptions(offsetCommand, offset.in);
   addOutputOptions(offsetCommand, offset.out, true);
   offsetCommand->footer(
-      "A part with islands (holes) needs each loop offset and the results combined; this command offsets\n"
-      "each polyline on its own and does not combine them yet.");
+      "The closed loops of each layer are one part: a loop inside an odd number of others is a hole (and a\n"
+      "loop inside a hole an island). Holes shrink as the part grows, and merge or open into the outline as\n"
+      "it shrinks; results land on the layer they came from. Open polylines are offset on their own\n"
+      "(--inward and --outward skip them).");
+
+  PocketArgs pocketArgs;
+  CLI::App* pocketCommand = app.add_subcommand(
+      "pocket", "Clear the closed loops of INPUT (one part with holes per layer) by successive inward offsets.");
+  pocketCommand->add_option("INPUT", pocketArgs.input, "Input drawing (.json, .dxf, .svg, or - for standard input)")
+      ->required();
+  pocketCommand->add_option("--step", pocketArgs.step, "Distance between successive rings (greater than 0)")
+      ->required();
+  pocketCommand->add_option("--first", pocketArgs.first,
+                            "Distance of the first ring from the walls and islands (default: the step)");
+  CLI::Option* pocketSharp =
+      pocketCommand->add_flag("--sharp", pocketArgs.sharp, "Sharp corners instead of round ones");
+  pocketCommand
+      ->add_option("--miter-limit", pocketArgs.miterLimit,
+                   "With --sharp: a corner reaches at most R times the distance from its vertex (R at least 1)")
+      ->needs(pocketSharp);
+  pocketCommand->add_flag("--merge-layers", pocketArgs.mergeLayers,
+                          "The closed loops of every layer read make one part; each ring goes on the layer of the "
+                          "loop nearest to it");
+  pocketCommand->add_option("--tolerance", pocketArgs.tolerance, "Sets all the library's tolerances to T");
+  pocketCommand->add_flag("-q,--quiet", pocketArgs.out.quiet, "No progress bar");
+  addInputOptions(pocketCommand, pocketArgs.in);
+  addOutputOptions(pocketCommand, pocketArgs.out, true);
+  pocketCommand->footer(
+      "Rings run from the outside in, one level per step, until nothing is left; islands (holes) are kept\n"
+      "clear by each ring's distance. JSON output lists the rings with their distance, whether each is a\n"
+      "hole, and the index of the ring one level out that holds it (null on the first level).");
 
   CombineArgs combineArgs;
   CLI::App* combineCommand = app.add_subcommand(
@@ -782,6 +1017,8 @@ int runCommandLine(int argc, char** argv) {
   try {
     if (offsetCommand->parsed())
       runOffset(offset);
+    else if (pocketCommand->parsed())
+      runPocket(pocketArgs);
     else if (combineCommand->parsed())
       runCombine(combineArgs);
     else if (weldCommand->parsed())

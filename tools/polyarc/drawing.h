@@ -50,6 +50,15 @@ struct CombineDrawing {
   std::vector<DrawingPolyline> holes;
 };
 
+// One ring of a pocket as written to a file: the ring (with its layer and
+// distance), the index of the ring one level out that holds it, and whether
+// it is a hole of its level.
+struct DrawingRing {
+  DrawingPolyline ring;
+  std::optional<std::size_t> parent;
+  bool hole = false;
+};
+
 // A user-facing failure: bad input, bad option, unwritable output. The message
 // is complete (it names the file and the place) and goes to standard error.
 struct ToolError : std::runtime_error {

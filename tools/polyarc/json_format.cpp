@@ -80,8 +80,8 @@ std::string plainMessage(const char* what) {
 
 void appendString(std::string& out, const std::string& text) { out += json(text).dump(); }
 
-void appendPolyline(std::string& out, const DrawingPolyline& entry) {
-  out += "    {\"closed\": ";
+void appendPolyline(std::string& out, const DrawingPolyline& entry, const std::string& prefix = "") {
+  out += "    {" + prefix + "\"closed\": ";
   out += entry.polyline.closed ? "true" : "false";
   if (entry.distance) out += ", \"distance\": " + formatNumber(*entry.distance);
   if (!entry.layer.empty()) {
@@ -140,6 +140,8 @@ Drawing parseJsonDrawing(const std::string& text, const std::string& source, dou
   }
   if (root.contains("polylines")) {
     readList(root, "polylines", drawing, source, closeTolerance, false);
+  } else if (root.contains("rings")) {
+    readList(root, "rings", drawing, source, closeTolerance, false);
   } else if (root.contains("boundaries") || root.contains("holes")) {
     if (root.contains("boundaries")) readList(root, "boundaries", drawing, source, closeTolerance, true);
     if (root.contains("holes")) readList(root, "holes", drawing, source, closeTolerance, true);
@@ -153,6 +155,23 @@ std::string writeJsonDrawing(const Drawing& drawing) {
   std::string out = "{\n";
   if (drawing.units) out += "  \"units\": " + std::to_string(*drawing.units) + ",\n";
   appendList(out, "polylines", drawing.polylines);
+  out += "\n}\n";
+  return out;
+}
+
+std::string writeJsonPocket(const std::vector<DrawingRing>& rings, std::optional<int> units) {
+  std::string out = "{\n";
+  if (units) out += "  \"units\": " + std::to_string(*units) + ",\n";
+  out += "  \"rings\": [";
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    const DrawingRing& r = rings[i];
+    const std::string parent = r.parent ? std::to_string(*r.parent) : std::string("null");
+    appendPolyline(out, r.ring,
+                   "\"index\": " + std::to_string(i) + ", \"parent\": " + parent +
+                       ", \"hole\": " + (r.hole ? "true" : "false") + ", ");
+  }
+  out += rings.empty() ? "]" : "\n  ]";
   out += "\n}\n";
   return out;
 }

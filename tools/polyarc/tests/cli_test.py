@@ -128,10 +128,10 @@ class ToolTestCase(unittest.TestCase):
 
 
 class OffsetCommand(ToolTestCase):
-    def test_square_outward_by_positive_distance_right_of_travel_is_outside(self):
-        # Positive distance is left of travel: inside this counter-clockwise square,
-        # so -1 goes outside, with round corners of radius 1.
-        out = self.ok("offset", "-d", "-1", data("square.json")).stdout
+    def test_per_loop_square_outward_by_positive_distance_right_of_travel_is_outside(self):
+        # With --per-loop a positive distance is left of travel: inside this
+        # counter-clockwise square, so -1 goes outside, with round corners of radius 1.
+        out = self.ok("offset", "--per-loop", "-d", "-1", data("square.json")).stdout
         result = json.loads(out)["polylines"]
         self.assertEqual(len(result), 1)
         self.assertTrue(result[0]["closed"])
@@ -152,8 +152,17 @@ class OffsetCommand(ToolTestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("open", result.stderr)
 
+    def test_region_grows_by_a_positive_distance_whatever_the_direction(self):
+        for name in ("square.json", "square_cw.json"):
+            with self.subTest(name=name):
+                result = json.loads(self.ok("offset", "-d", "1", data(name)).stdout)["polylines"]
+                self.assertEqual(len(result), 1)
+                self.assertEqual(result[0]["distance"], 1)
+                self.assertAlmostEqual(area(result[0]), 100 + 40 + math.pi, places=6)
+                self.assert_offset_at(result, load(data(name))["polylines"], 1.0)
+
     def test_sharp_corners_keep_the_square_corner(self):
-        result = json.loads(self.ok("offset", "-d", "-1", "--sharp", data("square.json")).stdout)["polylines"]
+        result = json.loads(self.ok("offset", "-d", "1", "--sharp", data("square.json")).stdout)["polylines"]
         self.assertAlmostEqual(abs(area(result[0])), 144.0, places=6)
         self.assertTrue(all(abs(v[2]) < 1e-12 for v in result[0]["vertices"]))
 
@@ -165,7 +174,7 @@ class OffsetCommand(ToolTestCase):
                 result = json.loads(self.ok("offset", "-d", str(d), data("rounded_slot.json")).stdout)["polylines"]
                 self.assertTrue(any(abs(v[2]) > 0.5 for v in result[0]["vertices"]), "arcs were flattened")
                 self.assert_offset_at(result, inputs, abs(d))
-                r = 2 - d
+                r = 2 + d  # the part grows by a positive distance
                 self.assertAlmostEqual(area(result[0]), 8 * 2 * r + math.pi * r * r, places=6)
 
     def test_open_path_offsets_on_both_sides(self):
@@ -206,13 +215,163 @@ class OffsetCommand(ToolTestCase):
 
     def test_standard_input_and_output(self):
         text = read(data("square.json"))
-        result = json.loads(self.ok("offset", "-d", "1", "-", "-o", "-", stdin=text).stdout)["polylines"]
+        result = json.loads(self.ok("offset", "-d", "-1", "-", "-o", "-", stdin=text).stdout)["polylines"]
         self.assertAlmostEqual(area(result[0]), 64.0, places=6)
 
     def test_same_input_gives_identical_output(self):
         a = self.ok("offset", "-d", "0.3", data("open_path.json")).stdout
         b = self.ok("offset", "-d", "0.3", data("open_path.json")).stdout
         self.assertEqual(a, b)
+
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "drawings")
+
+
+def example(name):
+    return os.path.join(EXAMPLES, name)
+
+
+def read_dxf_loops(path):
+    """The closed loops of a DXF written by make_drawings.py, as tool JSON."""
+    loops = []
+    for e in ezdxf.readfile(path).modelspace():
+        if e.dxftype() == "CIRCLE":
+            c, r = e.dxf.center, e.dxf.radius
+            loops.append({"closed": True, "vertices": [[c.x - r, c.y, 1.0], [c.x + r, c.y, 1.0]]})
+        elif e.dxftype() == "LWPOLYLINE":
+            loops.append({"closed": True, "vertices": [[x, y, b] for x, y, _, _, b in e.get_points()]})
+    return loops
+
+
+def nearest(point, polylines):
+    return min(distance_to_polyline(point, p) for p in polylines)
+
+
+class RegionOffset(ToolTestCase):
+    def test_part_with_holes_grows_with_its_holes_shrinking(self):
+        # plate_holes.dxf: 100 x 60, corners of radius 6, holes of radius 3 and a slot 6 wide.
+        result = json.loads(self.ok("offset", example("plate_holes.dxf"), "-d", "2", "--outward").stdout)["polylines"]
+        self.assertEqual(len(result), 6)
+        self.assertTrue(all(p["layer"] == "part" for p in result))
+        areas = sorted(area(p) for p in result)
+        outline = 100 * 60 - (4 - math.pi) * 36 + (320 - 48 + 12 * math.pi) * 2 + math.pi * 4
+        self.assertAlmostEqual(areas[-1], outline, places=6)
+        # Holes of radius 3 become radius 1, the slot narrows to 2: clockwise.
+        self.assertAlmostEqual(areas[0], -(20 * 2 + math.pi), places=6)
+        for a in areas[1:5]:
+            self.assertAlmostEqual(a, -math.pi, places=6)
+        # --per-loop offsets each loop outwards on its own: the holes grow.
+        per_loop = json.loads(self.ok("offset", example("plate_holes.dxf"), "-d", "2", "--outward", "--per-loop").stdout)
+        self.assertEqual(sorted(round(abs(area(p)), 6) for p in per_loop["polylines"])[:4], [round(25 * math.pi, 6)] * 4)
+
+    def test_plain_distance_grows_and_negative_shrinks(self):
+        grown = json.loads(self.ok("offset", example("plate_holes.dxf"), "-d", "2").stdout)["polylines"]
+        outward = json.loads(self.ok("offset", example("plate_holes.dxf"), "-d", "2", "--outward").stdout)["polylines"]
+        self.assertEqual(grown, outward)
+        shrunk = json.loads(self.ok("offset", example("plate_holes.dxf"), "-d", "-1").stdout)["polylines"]
+        inward = json.loads(self.ok("offset", example("plate_holes.dxf"), "-d", "1", "--inward").stdout)["polylines"]
+        self.assertEqual([p["vertices"] for p in shrunk], [p["vertices"] for p in inward])
+        self.assertEqual(sorted(round(area(p), 6) for p in shrunk if area(p) < 0 and len(p["vertices"]) == 2),
+                         [round(-16 * math.pi, 6)] * 4)
+
+    def test_outline_of_loose_lines_moves_the_same_way_whatever_order_they_were_drawn_in(self):
+        results = []
+        for order in (1, -1):
+            doc = ezdxf.new("R2000")
+            corners = [(0, 0), (12, 0), (12, 8), (0, 8)][::order]
+            for i in range(4):
+                doc.modelspace().add_line(corners[i], corners[(i + 1) % 4])
+            path = self.path(f"lines{order}.dxf")
+            doc.saveas(path)
+            result = json.loads(self.ok("offset", path, "-d", "1", "--sharp").stdout)["polylines"]
+            self.assertEqual(len(result), 1)
+            results.append(abs(area(result[0])))
+        self.assertAlmostEqual(results[0], 14 * 10, places=6)
+        self.assertAlmostEqual(results[1], 14 * 10, places=6)
+
+    def test_repeated_inward_rings_keep_clear_of_the_islands(self):
+        out = self.path("rings.json")
+        self.ok("offset", example("pocket_island.dxf"), "-d", "3", "--inward", "--repeat", "12", "--step", "3",
+                "-o", out)
+        rings = load(out)["polylines"]
+        loops = read_dxf_loops(example("pocket_island.dxf"))
+        self.assertEqual(len(loops), 3)
+        self.assertGreater(len(rings), 8)
+        for ring in rings:
+            for point in sample_points(ring, 3):
+                self.assertGreater(nearest(point, loops), ring["distance"] - 1e-6)
+
+    def test_results_land_on_the_layer_of_their_part(self):
+        parts = {"polylines": [
+            {"closed": True, "layer": "a", "vertices": [[0, 0], [10, 0], [10, 10], [0, 10]]},
+            {"closed": True, "layer": "a", "vertices": [[3, 3], [3, 7], [7, 7], [7, 3]]},
+            {"closed": True, "layer": "b", "vertices": [[4, 4], [6, 4], [6, 6], [4, 6]]}]}
+        result = json.loads(self.ok("offset", "-", "-d", "0.5", "--sharp", stdin=json.dumps(parts)).stdout)["polylines"]
+        # Layer a: the square grows to 11 x 11 and its hole shrinks to 3 x 3;
+        # layer b is a part of its own, which grows to 3 x 3 over the hole.
+        self.assertEqual(sorted((p["layer"], round(area(p), 6)) for p in result),
+                         [("a", -9.0), ("a", 121.0), ("b", 9.0)])
+
+    def test_merge_layers_makes_one_part_of_holes_drawn_on_their_own_layer(self):
+        # plate.dxf: the bolt holes (radius 4.5) are on layer holes, the outline
+        # and the slot (10 wide) on layer outline.
+        args = ("offset", example("plate.dxf"), "-d", "2", "--outward")
+        apart = json.loads(self.ok(*args).stdout)["polylines"]
+        self.assertIn(round(math.pi * 6.5 ** 2, 6), [round(abs(area(p)), 6) for p in apart if p["layer"] == "holes"])
+        merged = json.loads(self.ok(*args, "--merge-layers").stdout)["polylines"]
+        holes = sorted((p["layer"], round(area(p), 6)) for p in merged if area(p) < 0)
+        self.assertEqual(holes, [("holes", round(-math.pi * 2.5 ** 2, 6))] * 4 +
+                         [("outline", round(-(30 * 6 + math.pi * 9), 6))])
+        self.assertEqual([p["layer"] for p in merged if area(p) > 0], ["outline"])
+        self.assertEqual(run(*args, "--merge-layers", "--per-loop").returncode, 2)
+
+    def test_miter_limit_stops_a_thin_corner(self):
+        triangle = {"polylines": [{"closed": True, "vertices": [[0, -1], [100, 0], [0, 1]]}]}
+        text = json.dumps(triangle)
+        unlimited = json.loads(self.ok("offset", "-", "-d", "2", "--sharp", stdin=text).stdout)["polylines"]
+        self.assertGreater(max(v[0] for v in unlimited[0]["vertices"]), 290)
+        limited = json.loads(self.ok("offset", "-", "-d", "2", "--sharp", "--miter-limit", "4",
+                                     stdin=text).stdout)["polylines"]
+        self.assertAlmostEqual(max(v[0] for v in limited[0]["vertices"]), 108, places=9)
+        for args in (["--miter-limit", "0.5", "--sharp"], ["--miter-limit", "2"]):
+            with self.subTest(args=args):
+                self.assertEqual(run("offset", "-", "-d", "2", *args, stdin=text).returncode, 2)
+
+
+class PocketCommand(ToolTestCase):
+    def test_rings_record_their_distance_nesting_and_holes(self):
+        rings = json.loads(self.ok("pocket", example("pocket_island.dxf"), "--step", "3").stdout)["rings"]
+        loops = read_dxf_loops(example("pocket_island.dxf"))
+        self.assertEqual([r["index"] for r in rings], list(range(len(rings))))
+        self.assertEqual(rings[0]["distance"], 3)
+        for ring in rings:
+            with self.subTest(index=ring["index"]):
+                self.assertEqual(ring["hole"], area(ring) < 0)
+                self.assertEqual(ring["layer"], "pocket")
+                for point in sample_points(ring, 3):
+                    self.assertAlmostEqual(nearest(point, loops), ring["distance"], delta=1e-6)
+                if ring["distance"] == 3:
+                    self.assertIsNone(ring["parent"])
+                else:
+                    parent = rings[ring["parent"]]
+                    self.assertFalse(parent["hole"])
+                    self.assertEqual(parent["distance"], ring["distance"] - 3)
+
+    def test_first_distance_dxf_output_and_errors(self):
+        out = self.path("pocket.dxf")
+        self.ok("pocket", example("pocket_island.dxf"), "--first", "1", "--step", "4", "--layer-out", "ring_{d}",
+                "-o", out)
+        layers = {e.dxf.layer for e in ezdxf.readfile(out).modelspace()}
+        self.assertIn("ring_1", layers)
+        self.assertIn("ring_5", layers)
+        for args, status in ((["--step", "0"], 2), (["--step", "-1"], 2), (["--step", "1", "--first", "-1"], 2)):
+            with self.subTest(args=args):
+                result = run("pocket", example("pocket_island.dxf"), *args)
+                self.assertEqual(result.returncode, status)
+                self.assertIn("step" if "--first" not in args else "first", result.stderr)
+        result = run("pocket", data("open_path.json"), "--step", "1")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("closed", result.stderr)
 
 
 class CombineCommand(ToolTestCase):
@@ -391,9 +550,9 @@ class Formats(ToolTestCase):
     def test_chained_lines_and_arcs_can_be_offset(self):
         path = self.path("drawing.dxf")
         self.write_ezdxf_drawing(path)
-        # The chain runs counter-clockwise (it starts with the top edge drawn
-        # right to left), so +1 is inwards; the open arc is offset too.
-        result = json.loads(self.ok("offset", "-d", "1", "--tolerance", "1e-4", path).stdout)["polylines"]
+        # The closed chain is a part, which -1 shrinks whichever way its lines
+        # were drawn; the open arc is offset on its own too.
+        result = json.loads(self.ok("offset", "-d", "-1", "--tolerance", "1e-4", path).stdout)["polylines"]
         # The cut rectangle shrinks to 8 x 4 with sharp corners where the radius-1 arcs vanish.
         self.assertTrue(any(abs(abs(area(p)) - 32.0) < 1e-3 for p in result), [area(p) for p in result])
 

@@ -24,7 +24,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(POLYARC_RSVG_CONVERT rsvg-convert REQUIRED)
 
 # One ctest entry per group of end-to-end cases.
-foreach(group OffsetCommand CombineCommand WeldCommand Formats SvgOutput DemoCommand Errors)
+foreach(group OffsetCommand RegionOffset PocketCommand CombineCommand WeldCommand Formats SvgOutput DemoCommand Errors)
   add_test(NAME tools_polyarc_cli_${group}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cli_test.py --tool $<TARGET_FILE:polyarc_cli> ${group})
   set_tests_properties(tools_polyarc_cli_${group} PROPERTIES TIMEOUT 300)
