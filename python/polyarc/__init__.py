@@ -42,6 +42,9 @@ __all__ = [
     "combine",
     "combine_regions",
     "union_all",
+    "offset_region",
+    "pocket",
+    "PocketRing",
     "library_version",
     "__version__",
 ]
@@ -408,6 +411,26 @@ def _polylines(pairs: Sequence[Tuple[np.ndarray, bool]]) -> List[Polyline]:
     return [Polyline._wrap(vertices, closed) for vertices, closed in pairs]
 
 
+def _corners(corners: str, miter_limit: Optional[float]) -> "_core.Corners":
+    if corners not in _CORNERS:
+        raise ValueError("corners must be 'round' or 'sharp', got %r" % (corners,))
+    if miter_limit is None:
+        return _core.Corners(_CORNERS[corners], 0.0)
+    if corners != "sharp":
+        raise ValueError("miter_limit applies to sharp corners only")
+    m = float(miter_limit)
+    if not m >= 1:  # NaN too; the library would also take 0 for no limit, which is None here
+        raise ValueError("miter_limit must be None or at least 1, got %r" % (miter_limit,))
+    return _core.Corners(False, m)
+
+
+def _distance(value: float, name: str = "distance") -> float:
+    d = float(value)
+    if not math.isfinite(d):
+        raise ValueError("%s must be finite, got %r" % (name, value))
+    return d
+
+
 def offset(
     polyline: Polyline,
     distance: float,
@@ -424,11 +447,14 @@ def offset(
     polylines, closed when the input is; fewer than 2 vertices give none.
 
     ``corners``: ``"round"`` bridges a convex corner with an arc, ``"sharp"``
-    extends the moved sides until they meet. ``miter_limit`` is not available
-    yet: only ``None`` is accepted. ``self_intersecting``: the input may cross
-    itself (slower; open input always takes that path). ``tolerance``: one
-    value for all four of the library's tolerances, as the C interface takes
-    it; ``None`` keeps the defaults. The GIL is released while the engine runs.
+    extends the moved sides until they meet. ``miter_limit`` (sharp corners
+    only): a corner point is kept while it lies within ``miter_limit`` times
+    ``|distance|`` of its vertex, beyond that the corner is cut square at that
+    distance; a ratio of at least 1, ``None`` or ``math.inf`` for no limit.
+    ``self_intersecting``: the input may cross itself (slower; open input
+    always takes that path). ``tolerance``: one value for all four of the
+    library's tolerances, as the C interface takes it; ``None`` keeps the
+    defaults. The GIL is released while the engine runs.
 
     >>> square = Polyline([(0, 0), (10, 0), (10, 10), (0, 10)], closed=True)
     >>> [inner] = offset(square, 2.0, corners="sharp")
@@ -436,17 +462,14 @@ def offset(
     [[2.0, 2.0], [8.0, 2.0], [8.0, 8.0], [2.0, 8.0]]
     >>> offset(square, 6.0)   # inwards by more than half the width: nothing is left
     []
+    >>> [cut] = offset(square, -1.0, corners="sharp", miter_limit=1.2)   # corners cut square
+    >>> len(cut)
+    8
     """
     p = _require_polyline(polyline, "polyline")
-    if corners not in _CORNERS:
-        raise ValueError("corners must be 'round' or 'sharp', got %r" % (corners,))
-    if miter_limit is not None:
-        raise NotImplementedError("miter_limit: this build of the library has no miter limit; pass None")
-    d = float(distance)
-    if not math.isfinite(d):
-        raise ValueError("distance must be finite, got %r" % (distance,))
-    pairs = _core.offset(p._vertices, p._closed, d, _CORNERS[corners], bool(self_intersecting), _tolerance(tolerance))
-    return _polylines(pairs)
+    c = _corners(corners, miter_limit)
+    d = _distance(distance)
+    return _polylines(_core.offset(p._vertices, p._closed, d, c, bool(self_intersecting), _tolerance(tolerance)))
 
 
 def combine(a: Polyline, b: Polyline, op: str, *, tolerance: Optional[float] = None) -> CombineResult:
@@ -512,6 +535,73 @@ def union_all(loops: Union[Iterable[Polyline], CombineResult, Region], *, tolera
     (1, 0)
     """
     return Region._from_core(_core.region_of_loops(_loop_arrays(loops), 2, _tolerance(tolerance)))
+
+
+def offset_region(
+    region: Region,
+    distance: float,
+    *,
+    corners: str = "round",
+    miter_limit: Optional[float] = None,
+    tolerance: Optional[float] = None,
+) -> Region:
+    """The offset of a whole region. Unlike ``offset``, a positive distance
+    grows the material (boundaries out, holes in) and a negative one shrinks
+    it, whatever the loops' directions. The moved loops are united in one
+    pass: overlaps merge, vanished loops drop, holes that meet merge, and a
+    hole that reaches its boundary opens into it. ``corners``,
+    ``miter_limit`` and ``tolerance`` as for ``offset``. The GIL is released
+    while the engine runs.
+
+    >>> plate = Region([Polyline([(0, 0), (10, 0), (10, 10), (0, 10)], closed=True), Polyline.circle((5, 5), 2)])
+    >>> grown = offset_region(plate, 1.0)   # outline out by 1, the hole's radius down to 1
+    >>> round(grown.area, 6) == round(100 + 40 + math.pi - math.pi, 6)
+    True
+    """
+    r = _require_region(region, "region")
+    c = _corners(corners, miter_limit)
+    return Region._from_core(_core.offset_region(r._to_core(), _distance(distance), c, _tolerance(tolerance)))
+
+
+class PocketRing(NamedTuple):
+    """One ring of a pocket: a loop of the region shrunk by ``distance``;
+    ``parent`` is the index of the boundary ring one level out that holds
+    it (``None`` on the first level), ``hole`` whether it is a hole of its
+    level (clockwise) or a boundary (counter-clockwise)."""
+
+    loop: Polyline
+    distance: float
+    parent: Optional[int]
+    hole: bool
+
+
+def pocket(
+    region: Region,
+    first_distance: float,
+    step: float,
+    *,
+    corners: str = "round",
+    miter_limit: Optional[float] = None,
+    tolerance: Optional[float] = None,
+) -> List[PocketRing]:
+    """The successive inward offsets of a region at ``first_distance``,
+    ``first_distance + step``, ... until nothing is left, as rings: level by
+    level, within a level part by part, each part's boundary before its
+    holes. The parents order a toolpath. The GIL is released while the
+    engine runs.
+
+    >>> rings = pocket(Region([Polyline([(0, 0), (10, 0), (10, 4), (0, 4)], closed=True)]), 0.5, 1.0)
+    >>> [(r.distance, r.parent, r.hole) for r in rings]
+    [(0.5, None, False), (1.5, 0, False)]
+    """
+    r = _require_region(region, "region")
+    c = _corners(corners, miter_limit)
+    first = _distance(first_distance, "first_distance")
+    s = float(step)
+    if not (math.isfinite(s) and s > 0):
+        raise ValueError("step must be finite and greater than 0, got %r" % (step,))
+    rings = _core.pocket(r._to_core(), first, s, c, _tolerance(tolerance))
+    return [PocketRing(Polyline._wrap(v, True), d, parent, hole) for v, d, parent, hole in rings]
 
 
 def library_version() -> Tuple[int, int, int]:

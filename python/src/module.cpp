@@ -77,11 +77,18 @@ polyarc::Tolerances tolerancesFor(std::optional<double> tolerance) {
   return t;
 }
 
-py::list offset(const VertexArray& vertices, bool closed, double distance, bool roundCorners, bool selfIntersecting,
-                std::optional<double> tolerance) {
+// Corner style and miter limit (0: none) of an offset, one argument.
+struct Corners {
+  bool round = true;
+  double miterLimit = 0.0;
+};
+
+py::list offset(const VertexArray& vertices, bool closed, double distance, const Corners& corners,
+                bool selfIntersecting, std::optional<double> tolerance) {
   Polyline input = toPolyline(vertices, closed);
   polyarc::OffsetOptions options;
-  options.roundCorners = roundCorners;
+  options.roundCorners = corners.round;
+  options.miterLimit = corners.miterLimit;
   options.selfIntersecting = selfIntersecting;
   options.tolerances = tolerancesFor(tolerance);
   PolylineList result;
@@ -183,6 +190,45 @@ py::list combineRegions(const py::list& a, const py::list& b, int mode, std::opt
   return toPythonParts(std::move(result));
 }
 
+// The options of a region offset; a miter limit of 0 sets none.
+polyarc::OffsetOptions regionOptions(const Corners& corners, std::optional<double> tolerance) {
+  polyarc::OffsetOptions options;
+  options.roundCorners = corners.round;
+  options.miterLimit = corners.miterLimit;
+  options.tolerances = tolerancesFor(tolerance);
+  return options;
+}
+
+py::list offsetRegion(const py::list& region, double distance, const Corners& corners,
+                      std::optional<double> tolerance) {
+  Region input = toRegion(region);
+  const polyarc::OffsetOptions options = regionOptions(corners, tolerance);
+  Region result;
+  {
+    py::gil_scoped_release release;
+    result = polyarc::offsetRegion(input, distance, options);
+  }
+  return toPythonParts(std::move(result));
+}
+
+// Each ring as (vertices, distance, parent or None, hole).
+py::list pocket(const py::list& region, double firstDistance, double step, const Corners& corners,
+                std::optional<double> tolerance) {
+  Region input = toRegion(region);
+  const polyarc::OffsetOptions options = regionOptions(corners, tolerance);
+  std::vector<polyarc::PocketRing> rings;
+  {
+    py::gil_scoped_release release;
+    rings = polyarc::pocket(input, firstDistance, step, options);
+  }
+  py::list out;
+  for (polyarc::PocketRing& r : rings) {
+    py::object parent = r.parent ? py::object(py::int_(*r.parent)) : py::object(py::none());
+    out.append(py::make_tuple(toArray(std::move(r.loop.vertices)), r.distance, parent, r.hole));
+  }
+  return out;
+}
+
 // For the benchmark of the binding's overhead: one offset with the default
 // options, timed in its three phases (array in, engine, arrays out), in
 // seconds; the result is dropped.
@@ -227,7 +273,14 @@ PYBIND11_MODULE(_core, m) {
     }
   });
 
-  m.def("offset", &offset, py::arg("vertices"), py::arg("closed"), py::arg("distance"), py::arg("round_corners"),
+  py::class_<Corners>(m, "Corners")
+      .def(py::init([](bool round, double miterLimit) {
+             return Corners{round, miterLimit};
+           }),
+           py::arg("round"), py::arg("miter_limit"))
+      .def_readonly("round", &Corners::round)
+      .def_readonly("miter_limit", &Corners::miterLimit);
+  m.def("offset", &offset, py::arg("vertices"), py::arg("closed"), py::arg("distance"), py::arg("corners"),
         py::arg("self_intersecting"), py::arg("tolerance"),
         "Offsets one polyline; returns a list of (vertices, closed) pairs.");
   m.def("combine", &combine, py::arg("a"), py::arg("a_closed"), py::arg("b"), py::arg("b_closed"), py::arg("mode"),
@@ -237,6 +290,10 @@ PYBIND11_MODULE(_core, m) {
         "The region of closed loops read by nesting (0), orientation (1) or welded (2); a list of parts.");
   m.def("combine_regions", &combineRegions, py::arg("a"), py::arg("b"), py::arg("mode"), py::arg("tolerance"),
         "Combines two regions given as lists of (boundary, [holes]) parts; returns the same.");
+  m.def("offset_region", &offsetRegion, py::arg("region"), py::arg("distance"), py::arg("corners"),
+        py::arg("tolerance"), "Offsets a region (positive grows the material); returns its parts.");
+  m.def("pocket", &pocket, py::arg("region"), py::arg("first_distance"), py::arg("step"), py::arg("corners"),
+        py::arg("tolerance"), "Pocket rings of a region as (vertices, distance, parent or None, hole).");
   m.def("signed_area", &signedArea, py::arg("vertices"), py::arg("closed"),
         "Signed enclosed area, arcs exact; positive counter-clockwise, 0 when open.");
   // For the tests of the error mapping: throws the C++ exception named.

@@ -21,7 +21,7 @@ def test_type_stubs_of_the_compiled_module_name_what_it_has():
 
     stub = os.path.join(os.path.dirname(_core.__file__), "_core.pyi")
     tree = ast.parse(open(stub).read())
-    declared = {n.name for n in tree.body if isinstance(n, ast.FunctionDef)}
+    declared = {n.name for n in tree.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
     declared |= {n.target.id for n in tree.body if isinstance(n, ast.AnnAssign)}
     public = {name for name in dir(_core) if not name.startswith("__")}
     assert declared == public

@@ -1,7 +1,6 @@
 """Errors: rejected input raises ValueError (from the Python checks and from
 the C++ interface's std::invalid_argument alike), a wrong type TypeError,
-the missing miter limit NotImplementedError, an overflowing result
-OverflowError; options are keyword-only."""
+an overflowing result OverflowError; options are keyword-only."""
 
 import math
 
@@ -42,8 +41,9 @@ CASES = [
     ("a NaN the C++ interface rejects in combine",
      lambda: polyarc.combine(SQUARE, bypassing_the_constructor([(0, 0, 0), (1, 0, 0), (1, math.nan, 0)], True),
                              "union"), ValueError),
-    ("a miter limit, which this build lacks", lambda: polyarc.offset(SQUARE, 1.0, corners="sharp", miter_limit=4.0),
-     NotImplementedError),
+    ("a miter limit below 1", lambda: polyarc.offset(SQUARE, 1.0, corners="sharp", miter_limit=0.5), ValueError),
+    ("a NaN miter limit", lambda: polyarc.offset(SQUARE, 1.0, corners="sharp", miter_limit=math.nan), ValueError),
+    ("a miter limit with round corners", lambda: polyarc.offset(SQUARE, 1.0, miter_limit=2.0), ValueError),
     ("options given by position", lambda: polyarc.offset(SQUARE, 1.0, "sharp"), TypeError),
     ("a tolerance given by position", lambda: polyarc.combine(SQUARE, SQUARE, "union", 1e-6), TypeError),
     ("an array for a polyline", lambda: polyarc.offset(np.zeros((4, 3)), 1.0), TypeError),

@@ -169,3 +169,25 @@ def test_every_result_point_lies_at_the_distance_from_the_input(shape, distance,
         source = shapely.geometry.LinearRing(source.coords)
     for x, y in points_of(result, FINE):
         assert source.distance(shapely.geometry.Point(x, y)) == pytest.approx(abs(distance), abs=2 * FINE)
+
+
+@pytest.mark.parametrize(
+    "limit, corner_reach",
+    [
+        pytest.param(None, math.sqrt(2), id="no limit: the corner where the sides meet"),
+        pytest.param(math.inf, math.sqrt(2), id="infinite limit: the same"),
+        pytest.param(2.0, math.sqrt(2), id="limit above the corner's reach"),
+        pytest.param(1.2, 1.2, id="limit below it: cut square at 1.2 d"),
+    ],
+)
+def test_miter_limit_cuts_sharp_corners_square_at_its_distance(square, limit, corner_reach):
+    d = 1.0
+    [grown] = polyarc.offset(square, -d, corners="sharp", miter_limit=limit)
+    # Each corner of the square reaches sqrt(2) d along its bisector; a cap at
+    # reach r cuts off a triangle of area (sqrt(2) d - r)^2 at each corner.
+    cut = (math.sqrt(2) * d - corner_reach) ** 2
+    assert grown.area == pytest.approx(144 - 4 * cut, rel=1e-12)
+    assert len(grown) == (4 if corner_reach == math.sqrt(2) else 8)
+    reference = buffered(square, d, "sharp") if limit is None else to_shapely(square, FINE).buffer(
+        d, join_style=2, mitre_limit=corner_reach)
+    assert to_shapely(grown, FINE).symmetric_difference(reference).area < 1e-9

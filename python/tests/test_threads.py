@@ -22,12 +22,14 @@ def job(i):
     cut = polyarc.combine(part, bar, "difference", tolerance=t)
     ring = polyarc.Region([part, polyarc.Polyline.circle((0, 0), 3)], tolerance=t)
     welded = polyarc.combine_regions(ring, polyarc.union_all([bar, bar.reversed()], tolerance=t), "xor", tolerance=t)
-    return grown, shrunk, cut, welded
+    thinner = polyarc.offset_region(ring, -0.4, corners="sharp", miter_limit=2.0, tolerance=t)
+    return grown, shrunk, cut, welded, thinner
 
 
 def test_thread_pool_results_are_identical_to_serial_ones():
     serial = [job(i) for i in range(len(PARTS))]
-    assert all(len(grown) == 1 and len(shrunk) == 1 and cut.boundaries and welded for grown, shrunk, cut, welded in serial)
+    assert all(len(grown) == 1 and len(shrunk) == 1 and cut.boundaries and welded and thinner.holes
+               for grown, shrunk, cut, welded, thinner in serial)
     with ThreadPoolExecutor(max_workers=4) as pool:
         for _ in range(2):
             # Each part several times over, so that runs of different parts interleave.
