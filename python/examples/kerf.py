@@ -22,15 +22,11 @@ DEFAULT_PART = os.path.join(HERE, "..", "..", "examples", "drawings", "plate.dxf
 
 
 def cutting_paths(loops, kerf):
-    """Each loop moved kerf / 2 away from the material. Read as a region,
-    outlines run counter-clockwise and holes clockwise (an island in a hole
-    is an outline again), so the material is always on the left of travel
-    and every cut moves to the right: a negative distance."""
-    part = polyarc.Region(loops)
-    paths = []
-    for loop in part.loops():
-        paths.extend(polyarc.offset(loop, -kerf / 2))
-    return paths
+    """The part, read as a region (outlines and their holes by nesting),
+    grown by half the kerf: outlines move out, holes in, every cut away from
+    the material. Where two cuts would meet they merge, as the laser would
+    cut away the sliver between them anyway."""
+    return polyarc.offset_region(polyarc.Region(loops), kerf / 2).loops()
 
 
 def plot(part, paths, filename, tolerance):
