@@ -26,6 +26,8 @@ namespace {
 using polyarc::BulgeVertex;
 using polyarc::Polyline;
 using polyarc::PolylineList;
+using polyarc::Region;
+using polyarc::RegionPart;
 
 // The vertex array of a polyline is read and written as three doubles per
 // vertex, so a vertex must be exactly that in memory.
@@ -114,9 +116,6 @@ py::tuple combine(const VertexArray& a, bool aClosed, const VertexArray& b, bool
   py::list holes = toPythonList(std::move(result.holes));
   return py::make_tuple(boundaries, holes);
 }
-
-using polyarc::Region;
-using polyarc::RegionPart;
 
 // Regions cross as lists of parts, each a pair (boundary, [holes]) of vertex
 // arrays; loops cross as lists of vertex arrays, all closed.
