@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the peer benchmark's log-log plot: median time against vertex count,
-one panel per workload, one line per backend, from peers_results.csv.
+one panel per workload, one line per backend, from peers_results.csv (or
+several such files, from runs at different sizes, read in turn).
 
-usage: plot_peers.py RESULTS_CSV OUTPUT_PNG
+usage: plot_peers.py RESULTS_CSV [RESULTS_CSV ...] OUTPUT_PNG
 """
 import csv
 import math
@@ -22,22 +23,23 @@ STYLES = {
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     series = {}  # workload -> backend -> [(size, seconds)]
     order = []
-    with open(argv[1], newline="") as f:
-        for row in csv.DictReader(f):
-            if row["workload"] not in series:
-                series[row["workload"]] = {}
-                order.append(row["workload"])
-            if row["status"] != "ok":
-                continue
-            points = series[row["workload"]].setdefault(row["backend"], [])
-            points.append((int(row["size"]), float(row["median_s"])))
+    for path in argv[1:-1]:
+        with open(path, newline="") as f:
+            for row in csv.DictReader(f):
+                if row["workload"] not in series:
+                    series[row["workload"]] = {}
+                    order.append(row["workload"])
+                if row["status"] != "ok":
+                    continue
+                points = series[row["workload"]].setdefault(row["backend"], [])
+                points.append((int(row["size"]), float(row["median_s"])))
     if not order:
-        print("plot_peers.py: no results in " + argv[1], file=sys.stderr)
+        print("plot_peers.py: no results in " + ", ".join(argv[1:-1]), file=sys.stderr)
         return 1
     columns = 4
     rows = math.ceil(len(order) / columns)
@@ -59,9 +61,9 @@ def main(argv):
     for k in range(len(order), rows * columns):
         axes[k // columns][k % columns].axis("off")
     fig.suptitle("polyarc and its peers: median time of one call, one thread (log-log)")
-    fig.tight_layout()
-    fig.savefig(argv[2], dpi=90)
-    print("wrote " + argv[2])
+    fig.tight_layout(rect=(0, 0, 1, 0.98))
+    fig.savefig(argv[-1], dpi=90)
+    print("wrote " + argv[-1])
     return 0
 
 
