@@ -233,6 +233,7 @@ Cell measure(const std::string& self, const Backend& b, const Workload& w, int n
   cell.ran = true;
   const int wanted = s.runs > 0 ? s.runs : (n <= 100000 ? 5 : 3);
   std::vector<double> times;
+  bool slow = false;
   for (int i = 0; i < wanted; ++i) {
     const ChildRun run = spawnChild(self, b, w, n, s.timeout);
     cell.peakKiB = std::max(cell.peakKiB, run.peakKiB);
@@ -243,8 +244,9 @@ Cell measure(const std::string& self, const Backend& b, const Workload& w, int n
     times.push_back(run.seconds);
     cell.measure = run.measure;
     cell.extraKiB = std::max(cell.extraKiB, run.extraKiB);
+    slow = slow || run.seconds > 10.0;
     if (s.runs == 0 && i == 0 && run.seconds > 60.0) break;
-    if (s.runs == 0 && i == 2 && run.seconds > 10.0) break;
+    if (s.runs == 0 && i == 2 && slow) break;
   }
   cell.ok = true;
   cell.runs = static_cast<int>(times.size());
