@@ -3,7 +3,7 @@
 #   make test   builds and runs every test
 # Both first run `make deps`, which installs the Debian packages the build
 # needs (as root), or prints the one apt-get command to run (otherwise).
-# Further targets: test-asan, test-clang, bench, install-check, fuzz, test-tsan,
+# Further targets: test-asan, test-clang, bench, bench-peers, install-check, fuzz, test-tsan,
 # format-check, check-samples, clean; `make` alone lists them.
 # Each kind of build has its own directory, so they never disturb each other.
 
@@ -38,7 +38,7 @@ DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/tools/polyarc demo -o $(RELEASE_BUILD_DIR)/
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test demo test-asan test-clang bench install-check format-check clean
+.PHONY: deps configure build test demo test-asan test-clang bench bench-peers install-check format-check clean
 
 # Recipes read DEPS_PACKAGES when they run, so additions further down count.
 deps:
@@ -103,6 +103,25 @@ bench: deps
 	  [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b" $(BENCH_ARGS) || exit 1; \
 	done; [ $$found = 1 ] || echo "no benchmark programs yet"
 
+# The benchmark against the peers Debian packages (GEOS, Clipper 6, CGAL), in
+# Release in its own folder: median times of runs in fresh processes, peak
+# memory and result areas, as a table (peers_table.md, peers_results.csv)
+# and a log-log plot (peers_time.png) in PEERS_BUILD_DIR. Its packages are
+# installed only for this target, so plain `make deps` (and CI) never pulls
+# CGAL. Choose with SIZES=1000,10000 BACKENDS=polyarc,geos WORKLOADS=gear,
+# RUNS, TIMEOUT and CGAL_MAX_SIZE (see bench/peers/README.md).
+PEERS_BUILD_DIR ?= build-bench-peers
+PEERS_PACKAGES = libgeos-dev libpolyclipping-dev libcgal-dev python3-matplotlib
+# Debian's own interpreter, which sees Debian's matplotlib.
+PEERS_PYTHON ?= /usr/bin/python3
+bench-peers: DEPS_PACKAGES += $(PEERS_PACKAGES)
+bench-peers: deps
+	cmake -S . -B $(PEERS_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF \
+	  -DPOLYARC_BUILD_BENCHMARKS=ON -DPOLYARC_BUILD_PEER_BENCH=ON -DPOLYARC_BUILD_TOOLS=OFF -DPOLYARC_BUILD_EXAMPLES=OFF
+	cmake --build $(PEERS_BUILD_DIR) -j $(JOBS) --target polyarc_peer_bench
+	$(PEERS_BUILD_DIR)/bench/peers/polyarc_peer_bench --out $(PEERS_BUILD_DIR) $(PEERS_ARGS)
+	$(PEERS_PYTHON) bench/peers/plot_peers.py $(PEERS_BUILD_DIR)/peers_results.csv $(PEERS_BUILD_DIR)/peers_time.png
+
 # Installs the test build into a temporary prefix and builds and runs C and
 # C++ consumers against it (find_package and pkg-config).
 install-check: build
@@ -117,7 +136,7 @@ format-check: deps
 	  xargs clang-format-14 --dry-run --Werror && echo "format-check: $(FORMAT_DIRS) clean"
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_BUILD_DIR) $(ASAN_BUILD_DIR) $(CLANG_BUILD_DIR) build-windows build-dotnet
+	rm -rf $(BUILD_DIR) $(RELEASE_BUILD_DIR) $(ASAN_BUILD_DIR) $(CLANG_BUILD_DIR) $(PEERS_BUILD_DIR) build-windows build-dotnet
 
 # --- Robustness: fuzzing and ThreadSanitizer (clang 14) ---------------------
 # `make fuzz` builds both libFuzzer targets with the engines instrumented and
@@ -205,6 +224,7 @@ help:
 	@echo "make test-tsan      the concurrency test under ThreadSanitizer"
 	@echo "make fuzz           both fuzz targets for FUZZ_SECONDS (default 60)"
 	@echo "make bench          every benchmark, in Release"
+	@echo "make bench-peers    polyarc against GEOS, Clipper and CGAL: table and plot (build-bench-peers/)"
 	@echo "make install-check  install into a temporary prefix and build consumers against it"
 	@echo "make format-check   check the formatting with clang-format-14 (dry run)"
 	@echo "make check-samples  read Debian's sample DXF drawings with the polyarc tool"

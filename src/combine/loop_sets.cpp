@@ -215,14 +215,7 @@ struct Prober {
     for (std::uint32_t l : loopHits) {
       if (l >= field.loops.size()) continue;
       const Loop& loop = field.loops[l];
-      const Polyline& p = loop.polyline;
-      hits.clear();
-      queryBox(loop.index, BoundingBox{-INFINITY, q.y, INFINITY, q.y}, hits, stack);
-      int w = 0;
-      for (std::uint32_t i : hits) {
-        if (i < p.vertices.size()) w += segmentWindingContribution(p.vertices[i], segmentEnd(p, i), q);
-      }
-      out[loop.operand] += w;
+      out[loop.operand] += windingThroughIndex(loop.polyline, loop.index, q, hits, stack);
     }
   }
 

@@ -70,6 +70,48 @@ int segmentWinding(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
 
 int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p) { return segmentWinding(s, e, p); }
 
+int windingThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p, std::vector<std::uint32_t>& hits,
+                        std::vector<std::uint32_t>& stack) {
+  // The ray of the four that leaves the extent soonest; the contributions
+  // count crossings of a ray towards +x, so the plane is turned by a quarter
+  // turn or two to bring the chosen ray there (an exact swap and negation of
+  // coordinates, which keeps bulges and winding numbers).
+  const double reach[4] = {index.maxX - p.x, p.x - index.minX, index.maxY - p.y, p.y - index.minY};
+  int ray = 0;
+  for (int k = 1; k < 4; ++k)
+    if (reach[k] < reach[ray]) ray = k;
+  BoundingBox query{p.x, p.y, INFINITY, p.y};
+  if (ray == 1) query = BoundingBox{-INFINITY, p.y, p.x, p.y};
+  if (ray == 2) query = BoundingBox{p.x, p.y, p.x, INFINITY};
+  if (ray == 3) query = BoundingBox{p.x, -INFINITY, p.x, p.y};
+  auto turned = [ray](double x, double y) {
+    switch (ray) {
+      case 1:
+        return Point2{-x, -y};
+      case 2:
+        return Point2{y, -x};
+      case 3:
+        return Point2{-y, x};
+      default:
+        return Point2{x, y};
+    }
+  };
+  hits.clear();
+  queryBox(index, query, hits, stack);
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  const Point2 q = turned(p.x, p.y);
+  int winding = 0;
+  for (std::uint32_t i : hits) {
+    if (i >= v.size()) continue;
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = segmentEnd(polyline, i);
+    const Point2 ts = turned(s.x, s.y);
+    const Point2 te = turned(e.x, e.y);
+    winding += segmentWinding(BulgeVertex{ts.x, ts.y, s.bulge}, BulgeVertex{te.x, te.y, 0.0}, q);
+  }
+  return winding;
+}
+
 int windingNumber(const Polyline& polyline, Point2 p) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();

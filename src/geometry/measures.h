@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/polyline.h"
+#include "geometry/spatial_index.h"
 
 namespace polyarc {
 
@@ -13,6 +14,15 @@ int windingNumber(const Polyline& polyline, Point2 p);
 // What the one segment from s to e adds to windingNumber around p, for
 // searches that visit only the segments that can reach p.
 int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p);
+
+// windingNumber of the closed polyline around p, from the segments of its
+// index (built by buildSegmentIndex) that meet the ray from p along the axis
+// direction in which the index's extent ends nearest: the winding number
+// does not depend on the ray, and a short one meets few segments, so that an
+// outline long in one direction and wound many times round p's height costs
+// only what lies in p's column. hits and stack are scratch space.
+int windingThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p, std::vector<std::uint32_t>& hits,
+                        std::vector<std::uint32_t>& stack);
 
 // Sum of the segment lengths; 0 for fewer than 2 vertices.
 double pathLength(const Polyline& polyline);

@@ -142,7 +142,7 @@ void radixSortItems(std::vector<std::uint32_t>& values, SpatialIndex& index, std
     const std::uint32_t i = order[k];
     sortedValues[k] = values[i];
     sortedIndices[k] = index.indices[i];
-    for (int c = 0; c < 4; ++c)
+    for (std::size_t c = 0; c < 4; ++c)
       sortedBoxes[4 * static_cast<std::size_t>(k) + c] = index.boxes[4 * static_cast<std::size_t>(i) + c];
   }
   std::copy(sortedValues.begin(), sortedValues.end(), values.begin() + left);

@@ -56,19 +56,6 @@ Point2 pointOfHole(const Polyline& hole) {
   return segmentMidpoint(hole.vertices[best], segmentEnd(hole, best));
 }
 
-// The winding number of loop around p from the segments its index finds in
-// the horizontal line through p.
-int windingThroughIndex(const Polyline& loop, const SpatialIndex& index, Point2 p, std::vector<std::uint32_t>& hits,
-                        std::vector<std::uint32_t>& stack) {
-  hits.clear();
-  queryBox(index, BoundingBox{-INFINITY, p.y, INFINITY, p.y}, hits, stack);
-  int winding = 0;
-  for (std::uint32_t i : hits) {
-    if (i < loop.vertices.size()) winding += segmentWindingContribution(loop.vertices[i], segmentEnd(loop, i), p);
-  }
-  return winding;
-}
-
 // Boundaries with their holes: each hole goes to the boundary of smallest
 // area around a point of it.
 Region assembleRegion(PolylineList loops) {

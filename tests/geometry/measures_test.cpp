@@ -13,6 +13,7 @@
 
 #include "../support/shapes.h"
 #include "geometry/segment.h"
+#include "geometry/spatial_index.h"
 
 namespace polyarc {
 namespace {
@@ -148,7 +149,7 @@ int sampledWinding(const std::vector<Point2>& pts, Point2 p, double& nearest) {
   return static_cast<int>(std::lround(total / (2 * 3.141592653589793)));
 }
 
-TEST(WindingNumber, RandomProbesAgreeWithASampledBoundary) {
+TEST(WindingNumber, RandomProbesAgreeWithASampledBoundaryAlongEveryRay) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> coord(-3, 3);
   std::uniform_real_distribution<double> bulge(-3.5, 3.5);  // many arcs of more than a half turn
@@ -165,6 +166,8 @@ TEST(WindingNumber, RandomProbesAgreeWithASampledBoundary) {
       poly.vertices.push_back(BulgeVertex{coord(rng), coord(rng), b});
     }
     std::vector<Point2> pts = sampleBoundary(poly, 600);
+    const SpatialIndex index = buildSegmentIndex(poly);
+    std::vector<std::uint32_t> hits, stack;
     for (int probe = 0; probe < 40; ++probe) {
       Point2 p{coord(rng) * 2, coord(rng) * 2};
       double nearest = 0;
@@ -179,6 +182,8 @@ TEST(WindingNumber, RandomProbesAgreeWithASampledBoundary) {
         summed += segmentWindingContribution(poly.vertices[i], poly.vertices[(i + 1) % size], p);
       }
       ASSERT_EQ(summed, expected);
+      // Along whichever axis ray leaves the extent soonest.
+      ASSERT_EQ(windingThroughIndex(poly, index, p, hits, stack), expected);
     }
   }
   EXPECT_GT(compared, 8000);

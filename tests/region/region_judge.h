@@ -20,17 +20,21 @@ namespace polyarc::test {
 // Plates are about 10 units a cell: chords within 1e-5 of the arcs move an
 // area by at most that times the boundary length.
 constexpr double kChordError = 1e-5;
+// For plates of a thousand holes and more: GEOS's time grows with the
+// flattened vertex count, about three times fewer at this chord error.
+constexpr double kCoarseChordError = 1e-4;
 
 // What flattening and the tolerance may move the area by: both, times the
 // length of every loop of both inputs (which bounds the result's).
-inline double regionAllowance(const PlatePair& pair) {
+inline double regionAllowance(const PlatePair& pair, double chordError = kChordError) {
   double length = 0.0;
   for (const Polyline& loop : loopsOf(pair.a)) length += scale::exactLength(loop);
   for (const Polyline& loop : loopsOf(pair.b)) length += scale::exactLength(loop);
-  return 4.0 * (kChordError + 1e-5) * length;
+  return 4.0 * (chordError + 1e-5) * length;
 }
 
-inline std::string judgeRegion(const Region& result, const scale::Reference& ref, double allowance) {
+inline std::string judgeRegion(const Region& result, const scale::Reference& ref, double allowance,
+                               double chordError = kChordError) {
   double area = 0.0;
   std::vector<std::pair<double, int>> mine;
   int loops = 0;
@@ -65,8 +69,7 @@ inline std::string judgeRegion(const Region& result, const scale::Reference& ref
   std::vector<bool> used(theirs.size(), false);
   std::size_t from = 0;
   for (const auto& [boundaryArea, holes] : mine) {
-    const double reach =
-        4.0 * (kChordError + 1e-5) * std::sqrt(4.0 * 3.14159265358979 * std::fabs(boundaryArea)) + 1e-9;
+    const double reach = 4.0 * (chordError + 1e-5) * std::sqrt(4.0 * 3.14159265358979 * std::fabs(boundaryArea)) + 1e-9;
     while (from < theirs.size() && theirs[from].first < boundaryArea - reach) ++from;
     bool found = false;
     for (std::size_t k = from; k < theirs.size() && theirs[k].first <= boundaryArea + reach; ++k) {

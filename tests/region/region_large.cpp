@@ -20,9 +20,10 @@ TEST_P(LargeRegions, TenThousandHolesAgreeWithGeos) {
   const Region a = makeRegion(test::loopsOf(pair.a));
   const Region b = makeRegion(test::loopsOf(pair.b));
   const Region result = combineRegions(a, b, GetParam());
-  const scale::Reference ref = scale::referenceCombineRegions(pair.a, pair.b, GetParam(), test::kChordError);
+  const double chord = test::kCoarseChordError;
+  const scale::Reference ref = scale::referenceCombineRegions(pair.a, pair.b, GetParam(), chord);
   ASSERT_TRUE(ref.ok);
-  EXPECT_EQ(test::judgeRegion(result, ref, test::regionAllowance(pair)), "");
+  EXPECT_EQ(test::judgeRegion(result, ref, test::regionAllowance(pair, chord), chord), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LargeRegions,
