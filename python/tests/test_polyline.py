@@ -140,7 +140,6 @@ def test_area_length_and_bounds_match_a_fine_flattening(a, closed):
     assert all(-1e-9 <= g <= t + 1e-9 for g in gaps), gaps
 
 
-@pytest.mark.xfail(strict=True, reason="engine: signedArea squares a radius of 1e154 to inf, times 0 is NaN")
 def test_area_of_a_nearly_straight_arc_is_its_chords():
     p = polyarc.Polyline([(0, 1, 1e-155), (0, 0, 1e-155)], closed=True)
     assert p.area == 0.0

@@ -28,8 +28,13 @@ double twiceSegmentArea(const BulgeVertex& s, const BulgeVertex& e, Point2 origi
     const double a = std::fabs(b);
     const double theta = 4.0 * std::atan(a);
     const double chord = pointDistance(position(s), position(e));
-    const double radius = (a * a + 1.0) * chord / (4.0 * a);
-    const double segment = radius * radius * thetaMinusSine(theta);
+    // r = chord (a + 1/a) / 4, so r^2 (theta - sin theta) is (chord / 4)^2
+    // times (a + 1/a)^2 (theta - sin theta); below a = 1 that is written as
+    // (a^2 + 1)^2 ((theta - sin theta) / a^2), which tends to 0 with a
+    // instead of overflowing r^2 (an arc of bulge 1e-160 would give inf * 0).
+    const double turns = a < 1.0 ? (a * a + 1.0) * (a * a + 1.0) * (thetaMinusSine(theta) / a / a)
+                                 : (a + 1.0 / a) * (a + 1.0 / a) * thetaMinusSine(theta);
+    const double segment = (chord / 4.0) * (chord / 4.0) * turns;
     term += b > 0.0 ? segment : -segment;
   }
   return term;

@@ -33,6 +33,9 @@ TEST(SignedArea, CountsArcsByTheirCircularSegmentsAndSignsByTurningSense) {
       // of chord times sagitta, however far below the tolerance.
       {"flat arc adds its segment", closedPolyline({{0, 0, 1e-6}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
        1.0 + 2.0 / 3.0 * 0.5e-6},
+      // Far flatter still, the radius squared would overflow: the segment
+      // tends to 0 with the bulge instead of making the area NaN.
+      {"arc of bulge 1e-200", closedPolyline({{0, 0, 1e-200}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), 1.0},
       {"270-degree arc closed by its chord", closedPolyline({{1, 0, std::tan(3 * kPi / 8)}, {0, -1, 0}}),
        3 * kPi / 4 + 0.5},
       {"clockwise 270-degree arc", closedPolyline({{0, -1, -std::tan(3 * kPi / 8)}, {1, 0, 0}}), -(3 * kPi / 4 + 0.5)},
