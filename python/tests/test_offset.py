@@ -102,7 +102,6 @@ def test_outward_round_offset_of_a_convex_shape_obeys_steiners_formula(case):
     assert result[0].length == pytest.approx(grown, rel=1e-12, abs=t)
 
 
-@pytest.mark.xfail(strict=True, reason="engine: at tolerance 1e-9, sides of bulge 1e-9 to 1e-6 lose the whole offset")
 def test_outward_offset_of_a_triangle_of_nearly_straight_arcs_at_a_fine_tolerance():
     b = math.tan(1e-8 * math.pi / 6)
     corners = [(math.cos(a), math.sin(a)) for a in (2 * math.pi / 3, 4 * math.pi / 3, 2 * math.pi)]

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/predicates.h"
 #include "geometry/settings.h"
@@ -377,6 +378,51 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
       pointDistance(result.point1, result.point2) <= tol ? CircleCircleKind::OnePoint : CircleCircleKind::TwoPoints;
   if (result.kind == CircleCircleKind::OnePoint) result.point1 = m;
   return result;
+}
+
+namespace {
+
+// The other point where the line through v along u meets the circle of the
+// arc from s to e (bulge of s), v being s or e: the residual of the circle
+// along the line, t (k cross(E, u) - 2b u.(2v - s - e)) - 2b t^2 |u|^2, is
+// zero at t = 0 and at the root returned.
+Point2 otherPointOnLine(Point2 v, Point2 u, const BulgeVertex& s, const BulgeVertex& e) {
+  const double b = s.bulge;
+  const double k = (1.0 - b) * (1.0 + b);
+  const Point2 chord{e.x - s.x, e.y - s.y};
+  const double linear =
+      k * (chord.x * u.y - chord.y * u.x) - 2.0 * b * (u.x * (2.0 * v.x - s.x - e.x) + u.y * (2.0 * v.y - s.y - e.y));
+  const double t = linear / (2.0 * b * (u.x * u.x + u.y * u.y));
+  return Point2{v.x + t * u.x, v.y + t * u.y};
+}
+
+// The gradient of |p - centre|^2 - r^2 of the arc from s to e, less 2p: the
+// part that does not depend on p, -(s + e) - lambda n with lambda =
+// (1 - b^2) / (2b) and n the chord turned left.
+Point2 powerGradientOffset(const BulgeVertex& s, const BulgeVertex& e) {
+  const double b = s.bulge;
+  const double lambda = (1.0 - b) * (1.0 + b) / (2.0 * b);
+  return Point2{-(s.x + e.x) + lambda * (e.y - s.y), -(s.y + e.y) - lambda * (e.x - s.x)};
+}
+
+}  // namespace
+
+Point2 otherMeetingPoint(const BulgeVertex& a, const BulgeVertex& v, const BulgeVertex& c) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const bool firstArc = !isStraightSegment(a, v) && !hasZeroChord(a, v);
+  const bool secondArc = !isStraightSegment(v, c) && !hasZeroChord(v, c);
+  const Point2 p = position(v);
+  if (!firstArc && !secondArc) return Point2{nan, nan};
+  if (!firstArc) return otherPointOnLine(p, position(v) - position(a), v, c);
+  if (!secondArc) return otherPointOnLine(p, position(c) - position(v), a, v);
+  // Two circles through v meet again on their radical line, the zero set of
+  // the difference of their powers, which runs through v at right angles to
+  // the difference of the powers' gradients.
+  const Point2 g1 = powerGradientOffset(a, v);
+  const Point2 g2 = powerGradientOffset(v, c);
+  const Point2 g{g1.x - g2.x, g1.y - g2.y};
+  if (!(g.x != 0.0 || g.y != 0.0)) return Point2{nan, nan};
+  return otherPointOnLine(p, Point2{-g.y, g.x}, a, v);
 }
 
 SegmentIntersection intersectSegments(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVertex& s2,

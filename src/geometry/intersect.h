@@ -50,4 +50,11 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
 SegmentIntersection intersectSegments(const BulgeVertex& s1, const BulgeVertex& e1, const BulgeVertex& s2,
                                       const BulgeVertex& e2);
 
+// For the segment from a to v and the one from v to c (bulges of a and v,
+// at least one an arc): the other point where their supporting line and
+// circles meet, worked out from the segments' own ends rather than from far
+// centres; v itself where they are tangent at v, and not finite where there
+// is none (two arcs of one circle).
+Point2 otherMeetingPoint(const BulgeVertex& a, const BulgeVertex& v, const BulgeVertex& c);
+
 }  // namespace polyarc

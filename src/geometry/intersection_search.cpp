@@ -197,6 +197,11 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
       return;
     }
     const Point2 shared = position(v[j]);
+    // Curves tangent at the shared vertex meet only there; worked out from
+    // far centres (a flat arc beside a join), their touching point can land
+    // a few tolerances off it and pass for a crossing.
+    const Point2 other = otherMeetingPoint(v[i], v[j], v[k]);
+    if (std::isfinite(other.x) && std::isfinite(other.y) && nearlyEqual(other, shared, pointTol)) return;
     forEachIntersection(v[i], v[j], v[j], v[k], [&](const SegmentIntersection& r) {
       switch (r.kind) {
         case SegmentIntersectKind::OnePoint:

@@ -175,13 +175,12 @@ SegmentSplit splitSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 p) 
 Point2 segmentMidpoint(const BulgeVertex& s, const BulgeVertex& e) {
   if (isStraightSegment(s, e)) return Point2{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0};
   if (hasZeroChord(s, e)) return position(s);
-  ArcCircle circle = circleOfArc(s, e);
-  double a1 = vectorAngle(circle.center, position(s));
-  double a2 = vectorAngle(circle.center, position(e));
-  double sweep = sweepInTurningDirection(angleDifference(a1, a2), s.bulge);
-  double half = std::abs(sweep / 2.0);
-  double m = s.bulge > 0.0 ? a1 + half : a1 - half;
-  return Point2{circle.center.x + circle.radius * std::cos(m), circle.center.y + circle.radius * std::sin(m)};
+  // The arc's middle lies on the chord's perpendicular bisector, a sagitta
+  // (chord * bulge / 2) to the right of the chord, for any sweep: worked out
+  // from the ends, it stays exact where the centre lies far away.
+  const double dx = e.x - s.x;
+  const double dy = e.y - s.y;
+  return Point2{s.x + dx / 2.0 + dy * s.bulge / 2.0, s.y + dy / 2.0 - dx * s.bulge / 2.0};
 }
 
 double segmentLength(const BulgeVertex& s, const BulgeVertex& e) {
@@ -223,7 +222,16 @@ Point2 closestPointOnSegment(const BulgeVertex& s, const BulgeVertex& e, Point2 
     Point2 v = p - circle.center;
     double len = std::sqrt(v.x * v.x + v.y * v.y);
     if (len == 0.0) return circle.center;
-    return Point2{circle.center.x + circle.radius * (v.x / len), circle.center.y + circle.radius * (v.y / len)};
+    // p moves towards the centre by len - r = (len^2 - r^2) / (len + r),
+    // with len^2 - r^2 (p's power) written from the arc's ends: where the
+    // centre lies far away (a flat arc) the plain difference of two large
+    // numbers loses more than the tolerance.
+    const double b = s.bulge;
+    const double lambda = (1.0 - b) * (1.0 + b) / (2.0 * b);
+    const double power = (p.x - ps.x) * (p.x - pe.x) + (p.y - ps.y) * (p.y - pe.y) -
+                         lambda * ((pe.x - ps.x) * (p.y - ps.y) - (pe.y - ps.y) * (p.x - ps.x));
+    const double shift = power / (len + circle.radius);
+    return Point2{p.x - shift * (v.x / len), p.y - shift * (v.y / len)};
   }
   return distanceSquared(p, pe) <= distanceSquared(p, ps) ? pe : ps;
 }

@@ -605,4 +605,25 @@ TEST(IntersectSegments, FlatArcCrossingAFilletGivesThePointToTheInputsPrecision)
   expectNear(r.point1, crossingInLongDouble(s1, e1, s2, e2, r.point1), 2e-13);
 }
 
+// Where the curves of two segments that share a vertex meet again: nowhere
+// but the vertex for a flat arc and the join arc tangent to it (radius 1e8
+// and 1), at 0.0056 from the vertex for two nearly tangent arcs that close a
+// lobe there, and on the line for a line and an arc.
+TEST(OtherMeetingPoint, TangentAtTheVertexOrMeetingAgain) {
+  const double b = std::tan(1e-8 * kPi / 6);
+  // The flat arc ends at (-1.5, -0.866...) and the join arc of radius 1
+  // round (-0.5, -0.866...) leaves it along the same tangent.
+  const BulgeVertex flat{-1.5, 0.866025414256415, b};
+  const BulgeVertex v{-1.5, -0.866025414256414, 0.57735026918962573};
+  const BulgeVertex join{-0.000000009068998, -1.732050812804865, 0};
+  expectNear(otherMeetingPoint(flat, v, join), Point2{v.x, v.y}, 1e-12);
+  const BulgeVertex a{2.1918442645787102, 2.4577691730493676, -0.27200391222851555};
+  const BulgeVertex m{-1.3930692228859418, 4.3132211842829058, -0.4215845523833967};
+  const BulgeVertex c{-3.2307613446804653, -3.3721706202604396, 0};
+  expectNear(otherMeetingPoint(a, m, c), Point2{-1.3900872497650758, 4.308493631994664}, 1e-12);
+  // The line y = 0 from (-2, 0) to (0, 0), then the half circle of radius 1
+  // round (1, 0) ending at (2, 0): they meet again at (2, 0).
+  expectNear(otherMeetingPoint(BulgeVertex{-2, 0, 0}, BulgeVertex{0, 0, 1}, BulgeVertex{2, 0, 0}), Point2{2, 0}, 1e-12);
+}
+
 }  // namespace polyarc

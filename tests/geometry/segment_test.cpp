@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "../support/settings_scope.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
@@ -605,6 +606,29 @@ TEST(HostileInput, NonFiniteAndHugeValuesNeverCrash) {
              (pointIsWithinArcSweep(c, s, e, p) ? 1.0 : 0.0) + (angleInSweep(v, b, v, 1e-8) ? 1.0 : 0.0) +
              (pointInLineRange(p, position(s), position(e)) ? 1.0 : 0.0);
     }
+  }
+}
+
+// On an arc of radius 5e7 over a chord of 1 (bulge 5e-9) the closest point
+// and the middle come from the arc's ends: through its centre they would be
+// 1e-8 off, above a fine tolerance. The reference works in long double
+// (itself good to a few 1e-12 at this radius).
+TEST(FlatArc, ClosestPointAndMiddleKeepTheCoordinatesPrecision) {
+  test::ScopedSettings scope(1, 1e-12);  // the arc stays an arc
+  const BulgeVertex s{0.25, 0.5, 5e-9};
+  const BulgeVertex e{1.25, 0.5, 0};
+  const long double b = 5e-9L, chord = 1.0L;
+  const long double radius = chord * (1.0L + b * b) / (4.0L * b);
+  const long double cx = 0.75L, cy = 0.5L + radius * std::cos(2.0L * std::atan(b));  // centre above the chord
+  const Point2 middle = segmentMidpoint(s, e);
+  EXPECT_NEAR(middle.x, 0.75, 1e-15);
+  EXPECT_NEAR(middle.y, static_cast<double>(0.5L - b * chord / 2.0L), 1e-15);
+  for (const Point2 p : {Point2{0.6, 0.0}, Point2{1.0, 1.5}, Point2{0.75, 0.4999}}) {
+    const Point2 q = closestPointOnSegment(s, e, p);
+    const long double dx = p.x - cx, dy = p.y - cy;
+    const long double len = std::sqrt(dx * dx + dy * dy);
+    EXPECT_NEAR(q.x, static_cast<double>(cx + radius * dx / len), 1e-11) << p.x << ", " << p.y;
+    EXPECT_NEAR(q.y, static_cast<double>(cy + radius * dy / len), 1e-11) << p.x << ", " << p.y;
   }
 }
 

@@ -309,5 +309,26 @@ TEST(CadArtefacts, NearTouchesOfAJitteredOutlineKeepTheOutwardOffsetClosed) {
   expectAtTheDistance(wedge, results, d, 2e-4);
 }
 
+// A triangle whose sides are arcs of bulge 5e-9 (radius about 1e8 on a
+// chord of 1.7), at tolerance 1e-9, where they stay arcs: worked out from
+// their far centres, the join arcs' tangency read as crossings and the
+// distances to the sides came out 1e-8 short, and nothing was left. The
+// outward offset by 1 keeps Steiner's area, A + P d + pi d^2.
+TEST(CadArtefacts, NearlyStraightArcsAtAFineToleranceKeepTheirOffset) {
+  const double b = std::tan(1e-8 * kTestPi / 6);
+  Polyline triangle;
+  triangle.closed = true;
+  for (double a : {2 * kTestPi / 3, 4 * kTestPi / 3, 2 * kTestPi})
+    triangle.vertices.push_back({std::cos(a), std::sin(a), b});
+  test::ScopedSettings scope(1, 1e-9);
+  PolylineList results = offsetPolyline(triangle, -1.0, false);
+  ASSERT_EQ(results.size(), 1u);
+  // The sampled distances come from the test's own arc code, through the
+  // sides' far centres (good to about 2e-8 here); the area is the exact check.
+  expectAtTheDistance(triangle, results, -1.0, 1e-7);
+  const double area = std::abs(test::testSignedArea(triangle));
+  EXPECT_NEAR(std::abs(test::testSignedArea(results[0])), area + totalLength({triangle}) + kTestPi, 1e-8);
+}
+
 }  // namespace
 }  // namespace polyarc
