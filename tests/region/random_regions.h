@@ -16,7 +16,7 @@
 
 namespace polyarc::test {
 
-struct PlateSpec {
+struct PlateLayout {
   int columns = 4;
   int rows = 4;
   double cell = 10.0;
@@ -45,7 +45,7 @@ inline Polyline randomStar(scale::SplitMix64& rng, double cx, double cy, double 
 
 // The plate's outline, counter-clockwise, half a cell outside the grid, its
 // sides straight or bulging outwards.
-inline Polyline plateOutline(scale::SplitMix64& rng, const PlateSpec& s) {
+inline Polyline plateOutline(scale::SplitMix64& rng, const PlateLayout& s) {
   const double m = 0.5 * s.cell;
   const double x1 = s.x0 + s.columns * s.cell;
   const double y1 = s.y0 + s.rows * s.cell;
@@ -72,7 +72,7 @@ inline Polyline turned(const Polyline& p) {
 
 // The plate's parts: the outline with its holes (clockwise), and every
 // island as a part of its own.
-inline std::vector<RegionPart> randomPlate(scale::SplitMix64& rng, const PlateSpec& s) {
+inline std::vector<RegionPart> randomPlate(scale::SplitMix64& rng, const PlateLayout& s) {
   std::vector<RegionPart> parts(1);
   parts[0].boundary = plateOutline(rng, s);
   for (int i = 0; i < s.columns; ++i) {
@@ -113,14 +113,14 @@ struct PlatePair {
 
 inline PlatePair randomPlatePair(std::uint64_t seed, int columns, int rows) {
   scale::SplitMix64 rng{seed};
-  PlateSpec spec;
-  spec.columns = columns;
-  spec.rows = rows;
+  PlateLayout layout;
+  layout.columns = columns;
+  layout.rows = rows;
   PlatePair pair;
-  pair.a = randomPlate(rng, spec);
-  spec.x0 = (0.43 + columns / 3) * spec.cell;
-  spec.y0 = (0.31 + rows / 4) * spec.cell;
-  pair.b = randomPlate(rng, spec);
+  pair.a = randomPlate(rng, layout);
+  layout.x0 = (0.43 + columns / 3) * layout.cell;
+  layout.y0 = (0.31 + rows / 4) * layout.cell;
+  pair.b = randomPlate(rng, layout);
   return pair;
 }
 
