@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 
+#include "area_identities.h"
 #include "combine/combine.h"
 
 namespace polyarc {
@@ -51,21 +52,16 @@ double regionArea(const CombineOutput& out) {
   return area;
 }
 
-// A wrong answer is no benchmark: the four results must satisfy union +
-// intersection = A + B, difference = A - intersection and xor = union -
-// intersection. Empty when they do, otherwise which identity fails.
+// The four combinations' areas, for the answer check.
 std::string checkCombinations(const Polyline& a, const Polyline& b) {
-  const double areaA = std::abs(signedArea(a)), areaB = std::abs(signedArea(b));
-  const double uni = regionArea(combineClosedPolylines(a, b, CombineMode::Union));
-  const double inter = regionArea(combineClosedPolylines(a, b, CombineMode::Intersection));
-  const double diff = regionArea(combineClosedPolylines(a, b, CombineMode::Difference));
-  const double sym = regionArea(combineClosedPolylines(a, b, CombineMode::Xor));
-  const double slack = 1e-9 * (areaA + areaB);
-  if (!(std::abs(uni + inter - areaA - areaB) <= slack)) return "union + intersection differs from A + B";
-  if (!(std::abs(diff - (areaA - inter)) <= slack)) return "difference differs from A - intersection";
-  if (!(std::abs(sym - (uni - inter)) <= slack)) return "xor differs from union - intersection";
-  if (!(inter > 0.0)) return "the inputs do not overlap";
-  return "";
+  bench::CombinedAreas s;
+  s.a = std::abs(signedArea(a));
+  s.b = std::abs(signedArea(b));
+  s.uni = regionArea(combineClosedPolylines(a, b, CombineMode::Union));
+  s.inter = regionArea(combineClosedPolylines(a, b, CombineMode::Intersection));
+  s.diff = regionArea(combineClosedPolylines(a, b, CombineMode::Difference));
+  s.sym = regionArea(combineClosedPolylines(a, b, CombineMode::Xor));
+  return bench::failedAreaIdentity(s);
 }
 
 void BM_Combine(benchmark::State& state, CombineMode mode) {

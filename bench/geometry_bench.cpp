@@ -14,6 +14,7 @@
 #include "geometry/intersect.h"
 #include "geometry/intersection_search.h"
 #include "geometry/segment.h"
+#include "geometry/settings.h"
 #include "geometry/spatial_index.h"
 
 namespace polyarc {
@@ -72,11 +73,30 @@ void BM_QuerySegmentBoxes(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// A wrong answer is no benchmark: every record's point lies on both of its
+// segments (within the tolerance), and there are records to check.
+bool recordsLieOnTheirSegments(const Polyline& p, const std::vector<IntersectionRecord>& records) {
+  const std::size_t n = p.vertices.size();
+  const double reach = 2.0 * zeroTolerance();
+  auto near = [&](std::uint32_t i, Point2 q) {
+    const Point2 c = closestPointOnSegment(p.vertices[i], p.vertices[(i + 1) % n], q);
+    return std::hypot(c.x - q.x, c.y - q.y) <= reach;
+  };
+  for (const IntersectionRecord& r : records)
+    if (!near(r.firstSegment, r.point) || !near(r.secondSegment, r.point)) return false;
+  return !records.empty();
+}
+
 // The whole self-intersection search on a prebuilt index.
 void BM_FindSelfIntersections(benchmark::State& state) {
   const Polyline p = noisyRing(static_cast<std::size_t>(state.range(0)));
   const SpatialIndex index = buildSegmentIndex(p);
   std::vector<IntersectionRecord> out;
+  findSelfIntersections(p, index, out);
+  if (!recordsLieOnTheirSegments(p, out)) {
+    state.SkipWithError("a crossing off its segments, or none");
+    return;
+  }
   for (auto _ : state) {
     out.clear();
     findSelfIntersections(p, index, out);
@@ -172,6 +192,18 @@ void BM_SortByHilbert(benchmark::State& state, bool adversarial) {
     state.ResumeTiming();
     sortByHilbert(values, index, 0, n - 1);
     benchmark::DoNotOptimize(values.data());
+    state.PauseTiming();
+    // The groups of 16 must come in order of their values.
+    std::uint32_t before = 0;
+    for (std::uint32_t g = 0; g < n; g += kNodeSize) {
+      const std::uint32_t end = std::min(n, g + kNodeSize);
+      if (*std::min_element(values.begin() + g, values.begin() + end) < before) {
+        state.SkipWithError("groups out of order");
+        return;
+      }
+      before = *std::max_element(values.begin() + g, values.begin() + end);
+    }
+    state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 
+#include "area_identities.h"
 #include "region/region.h"
 
 namespace polyarc {
@@ -46,21 +47,16 @@ PolylineList plate(int cells, double x0, double y0) {
   return loops;
 }
 
-// A wrong answer is no benchmark: the four results must satisfy union +
-// intersection = A + B, difference = A - intersection and xor = union -
-// intersection. Empty when they do, otherwise which identity fails.
+// The four combinations' areas, for the answer check.
 std::string checkCombinations(const Region& a, const Region& b) {
-  const double areaA = a.area(), areaB = b.area();
-  const double uni = regions::combineRegions(a, b, CombineMode::Union).area();
-  const double inter = regions::combineRegions(a, b, CombineMode::Intersection).area();
-  const double diff = regions::combineRegions(a, b, CombineMode::Difference).area();
-  const double sym = regions::combineRegions(a, b, CombineMode::Xor).area();
-  const double slack = 1e-9 * (areaA + areaB);
-  if (!(std::abs(uni + inter - areaA - areaB) <= slack)) return "union + intersection differs from A + B";
-  if (!(std::abs(diff - (areaA - inter)) <= slack)) return "difference differs from A - intersection";
-  if (!(std::abs(sym - (uni - inter)) <= slack)) return "xor differs from union - intersection";
-  if (!(inter > 0.0)) return "the plates do not overlap";
-  return "";
+  bench::CombinedAreas s;
+  s.a = a.area();
+  s.b = b.area();
+  s.uni = regions::combineRegions(a, b, CombineMode::Union).area();
+  s.inter = regions::combineRegions(a, b, CombineMode::Intersection).area();
+  s.diff = regions::combineRegions(a, b, CombineMode::Difference).area();
+  s.sym = regions::combineRegions(a, b, CombineMode::Xor).area();
+  return bench::failedAreaIdentity(s);
 }
 
 void BM_CombineRegions(benchmark::State& state, CombineMode mode) {

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 
+#include "geometry/measures.h"
 #include "geometry/settings.h"
 #include "region/region.h"
 #include "region/region_offset.h"
@@ -100,9 +102,37 @@ void report(benchmark::State& state, const Region& input, std::size_t loops) {
   state.SetComplexityN(static_cast<benchmark::IterationCount>(vertexCount(input)));
 }
 
+// A wrong answer is no benchmark. At these distances no loop vanishes or
+// merges, and the area moves by about the boundary's length times the
+// distance (Steiner's formula less the corner terms, which stay within a
+// fifth of it here). Empty when the result passes, otherwise why not.
+std::string checkOffset(const Region& input, const Region& out, double distance) {
+  if (out.loops().size() != input.loops().size()) return "loops vanished or merged";
+  double length = 0.0;
+  for (const Polyline& loop : input.loops()) length += pathLength(loop);
+  const double expected = input.area() + length * distance;
+  if (!(std::abs(out.area() - expected) <= 0.2 * std::abs(length * distance))) return "the area moved by too much";
+  return "";
+}
+
+// Rings come from the first distance on, each level no nearer the start
+// than the one before.
+std::string checkRings(const std::vector<PocketRing>& rings, double first) {
+  if (rings.empty()) return "no ring";
+  if (!(rings.front().distance == first)) return "the first ring is not at the first distance";
+  for (std::size_t k = 1; k < rings.size(); ++k)
+    if (rings[k].distance < rings[k - 1].distance) return "rings out of order";
+  return "";
+}
+
 // Grows (the holes shrink) or shrinks (the holes grow, still apart) the plate.
 void BM_OffsetPlate(benchmark::State& state, double distance) {
   const Region plate = holePlate(static_cast<std::size_t>(state.range(0)));
+  const std::string wrong = checkOffset(plate, regions::offsetRegion(plate, distance, 0.0), distance);
+  if (!wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   std::size_t loops = 0;
   for (auto _ : state) {
     Region out = regions::offsetRegion(plate, distance, 0.0);
@@ -115,6 +145,11 @@ void BM_OffsetPlate(benchmark::State& state, double distance) {
 // Pockets the plate's webs 0.05 apart: the webs are gone after 9 levels.
 void BM_PocketPlate(benchmark::State& state) {
   const Region plate = holePlate(static_cast<std::size_t>(state.range(0)));
+  const std::string wrong = checkRings(regions::pocketRings(plate, 0.05, 0.05, 0.0, 1000), 0.05);
+  if (!wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   std::size_t rings = 0;
   for (auto _ : state) {
     std::vector<PocketRing> out = regions::pocketRings(plate, 0.05, 0.05, 0.0, 1000);
@@ -128,6 +163,11 @@ void BM_PocketPlate(benchmark::State& state) {
 void BM_OffsetOutline(benchmark::State& state, double distance) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Region region = stripWithIslands(n, n / 100);
+  const std::string wrong = checkOffset(region, regions::offsetRegion(region, distance, 0.0), distance);
+  if (!wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   std::size_t loops = 0;
   for (auto _ : state) {
     Region out = regions::offsetRegion(region, distance, 0.0);
@@ -141,6 +181,11 @@ void BM_OffsetOutline(benchmark::State& state, double distance) {
 void BM_PocketOutline(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Region region = stripWithIslands(n, n / 100);
+  const std::string wrong = checkRings(regions::pocketRings(region, 1.0, 1.5, 0.0, 1000), 1.0);
+  if (!wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
   std::size_t rings = 0;
   for (auto _ : state) {
     std::vector<PocketRing> out = regions::pocketRings(region, 1.0, 1.5, 0.0, 1000);
