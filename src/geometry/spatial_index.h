@@ -128,6 +128,97 @@ void visitBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
   visitBoxFrom(index, query, 0, stack, static_cast<Visitor&&>(visitor));
 }
 
+// Squared distance from (x, y) to the stored box at `boxes[p]`, 0 inside it.
+inline double boxDistanceSquared(const double* box, double x, double y) {
+  const double dx = x < box[0] ? box[0] - x : (x > box[2] ? x - box[2] : 0.0);
+  const double dy = y < box[1] ? box[1] - y : (y > box[3] ? y - box[3] : 0.0);
+  return dx * dx + dy * dy;
+}
+
+// The items visitBox gives for the box of half-size radius about point, less
+// those whose boxes lie farther than radius + slack from point: nodes are
+// pruned by their distance from the point, so a query near a long stretch of
+// boxes sees only the few that come near the disc, not every one in the
+// square round it. The visitor returns false to end the query at once.
+//
+// visitShrinking is the same query for a nearest-item search: the visitor
+// returns the radius to go on with (at most the one it was given; negative
+// ends the query), and nodes are then pruned by that.
+template <class Visitor>
+void visitShrinking(const SpatialIndex& index, Point2 point, double radius, double slack,
+                    std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+  const double x = point.x;
+  const double y = point.y;
+  double minX = x - radius;
+  double minY = y - radius;
+  double maxX = x + radius;
+  double maxY = y + radius;
+  double reach = radius + slack;
+  double reach2 = reach * reach;
+  stack.clear();
+  if (index.numNodes == 0 || !(radius >= 0.0)) return;
+  const double* boxes = index.boxes.data();
+  const std::uint32_t* indices = index.indices.data();
+  const std::uint32_t itemsEnd = 4 * index.numItems;
+  std::uint32_t node = 4 * index.numNodes - 4;  // the root
+  std::uint32_t level = index.numLevels - 1;
+  for (;;) {
+    std::uint32_t end = index.levelBounds[level];
+    if (end - node > 4 * kNodeSize) end = node + 4 * kNodeSize;
+    const bool itemGroup = node < itemsEnd;
+    // The group's boxes within reach, nearest first: items are visited in
+    // that order, and child nodes pushed so that the nearest comes off the
+    // stack first, so the radius shrinks early.
+    double near[kNodeSize];
+    std::uint32_t value[kNodeSize];
+    std::uint32_t count = 0;
+    for (std::uint32_t p = node; p < end; p += 4) {
+      if (!boxOverlaps(boxes + p, minX, minY, maxX, maxY)) continue;
+      const double d2 = boxDistanceSquared(boxes + p, x, y);
+      if (d2 > reach2) continue;
+      std::uint32_t k = count++;
+      for (; k > 0 && near[k - 1] > d2; --k) {
+        near[k] = near[k - 1];
+        value[k] = value[k - 1];
+      }
+      near[k] = d2;
+      value[k] = indices[p / 4];
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+      if (itemGroup) {
+        if (near[k] > reach2) break;
+        const std::uint32_t v = value[k];
+        const double next = visitor(v);
+        if (!(next >= 0.0)) return;
+        if (next < radius) {
+          radius = next;
+          minX = x - radius;
+          minY = y - radius;
+          maxX = x + radius;
+          maxY = y + radius;
+          reach = radius + slack;
+          reach2 = reach * reach;
+        }
+      } else {
+        const std::uint32_t j = count - 1 - k;
+        stack.push_back(value[j]);
+        stack.push_back(level - 1);
+      }
+    }
+    if (stack.size() < 2) return;
+    level = stack.back();
+    stack.pop_back();
+    node = stack.back();
+    stack.pop_back();
+  }
+}
+
+template <class Visitor>
+void visitNear(const SpatialIndex& index, Point2 point, double radius, double slack, std::vector<std::uint32_t>& stack,
+               Visitor&& visitor) {
+  visitShrinking(index, point, radius, slack, stack, [&](std::uint32_t item) { return visitor(item) ? radius : -1.0; });
+}
+
 // Distance along the Hilbert curve of the cell (x, y) of the 65536 x 65536
 // grid (coordinates are taken modulo 65536). The curve starts at (0, 0), runs
 // through the lower-left, upper-left, upper-right and lower-right quadrants and

@@ -50,23 +50,21 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
   }
 }
 
-std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const Polyline& a, const Polyline& b,
-                                                  double distance, const KiteSet* kites) {
-  std::vector<OffsetSlice> slices;
-  if (a.vertices.size() < 2) return slices;
-  const bool openInput = !source.closed;
-  SpatialIndex sourceIndex = buildSegmentIndex(source);
-  SpatialIndex indexOfA = buildSegmentIndex(a);
-  std::vector<IntersectionRecord> selfCrossings;
-  findSelfIntersections(a, indexOfA, selfCrossings);
+namespace {
+
+// The cuts of a: its crossings with itself (selfCrossings, with the near
+// touches beside them), with b and, for an open input, with the end circles;
+// indexOfA answers for the segments of a that may hold kept pieces.
+std::vector<CutPoint> gatherCuts(const Polyline& source, const Polyline& a, const Polyline& b,
+                                 const SpatialIndex& indexOfA, double distance,
+                                 const std::vector<IntersectionRecord>& selfCrossings) {
   IntersectionResults withB;
   findIntersections(a, b, indexOfA, withB);
   std::vector<EndCircleCut> endCuts;
-  if (openInput && !source.vertices.empty()) {
+  if (!source.closed && !source.vertices.empty()) {
     endCircleIntersections(a, indexOfA, position(source.vertices.front()), distance, endCuts);
     endCircleIntersections(a, indexOfA, position(source.vertices.back()), distance, endCuts);
   }
-
   std::vector<CutPoint> cuts;
   cuts.reserve(endCuts.size() + 2 * selfCrossings.size() + withB.intersects.size() + 2 * withB.overlaps.size());
   for (const EndCircleCut& c : endCuts) addCutPoint(cuts, a, c.segment, c.point);
@@ -80,8 +78,32 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
     addCutPoint(cuts, a, r.firstSegment, r.point1);
     addCutPoint(cuts, a, r.firstSegment, r.point2);
   }
+  return cuts;
+}
 
+}  // namespace
+
+std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const Polyline& a, const Polyline& b,
+                                                  double distance, const KiteSet* kites) {
+  std::vector<OffsetSlice> slices;
+  if (a.vertices.size() < 2) return slices;
+  SpatialIndex sourceIndex = buildSegmentIndex(source);
   const ClearanceSource clearance{source, sourceIndex, distance, kites};
+  bool pruned = false;
+  SpatialIndex indexOfA = buildCrossingIndex(clearance, a, pruned);
+  if (pruned && indexOfA.numItems == 0) return slices;  // all of a lies inside the distance
+  std::vector<IntersectionRecord> selfCrossings;
+  findSelfIntersections(a, indexOfA, selfCrossings);
+  // Whether a crosses itself decides whether near touches are cut, so an
+  // answer of none is made sure of without pruning.
+  if (pruned && selfCrossings.empty()) findSelfIntersections(a, buildSegmentIndex(a), selfCrossings);
+  std::vector<CutPoint> cuts = gatherCuts(source, a, b, indexOfA, distance, selfCrossings);
+  if (cuts.empty() && pruned) {
+    // Nothing cuts a outside the pruned stretches: it is judged as it would
+    // be unpruned, from all its cuts.
+    indexOfA = buildSegmentIndex(a);
+    cuts = gatherCuts(source, a, b, indexOfA, distance, selfCrossings);
+  }
   if (cuts.empty()) {
     appendWholeRawOffset(clearance, a, slices);
     return slices;

@@ -419,21 +419,38 @@ void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, d
   slices.resize(out);
 }
 
-bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
-                        double tolerance, std::vector<std::uint32_t>& stack) {
-  const double m = std::abs(distance) - tolerance;
-  const double threshold = m * m;
-  bool clear = true;
-  visitBox(sourceIndex, boxAround(point, m), stack, [&](std::uint32_t i) {
+namespace {
+
+// How far past the query radius a box may lie and still be looked at: the
+// rounding of boxes and closest points, so that pruning by distance drops no
+// segment that the closest-point test would find within the radius.
+double nearSlack(Point2 p, double radius) {
+  return pointTolerance() + 1e-12 * (std::abs(p.x) + std::abs(p.y) + std::abs(radius));
+}
+
+// True when some segment of source comes within radius of point (its closest
+// point no farther than radius). The query stops at the first such segment.
+bool sourceWithin(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double radius,
+                  std::vector<std::uint32_t>& stack) {
+  const double threshold = radius * radius;
+  bool within = false;
+  visitNear(sourceIndex, point, radius, nearSlack(point, radius), stack, [&](std::uint32_t i) {
     const BulgeVertex& s = source.vertices[i];
     Point2 closest = closestPointOnSegment(s, segmentEnd(source, i), point);
     if (!(distanceSquared(closest, point) > threshold)) {
-      clear = false;
+      within = true;
       return false;
     }
     return true;
   });
-  return clear;
+  return within;
+}
+
+}  // namespace
+
+bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
+                        double tolerance, std::vector<std::uint32_t>& stack) {
+  return !sourceWithin(sourceIndex, source, point, std::abs(distance) - tolerance, stack);
 }
 
 bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& source, const BulgeVertex& a,
@@ -449,6 +466,229 @@ bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& sourc
     return true;
   });
   return crosses;
+}
+
+namespace {
+
+// Squared distance from p to the straight segment from u to v.
+double chordDistanceSquared(Point2 p, Point2 u, Point2 v) {
+  const double dx = v.x - u.x;
+  const double dy = v.y - u.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0.0 ? ((p.x - u.x) * dx + (p.y - u.y) * dy) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return distanceSquared(p, Point2{u.x + t * dx, u.y + t * dy});
+}
+
+// A stretch of a raw offset segment being sorted into what lies wholly
+// within reach of the source and what may not; startNear and endNear say
+// whether its ends lie within reach (unknown ends count as near).
+struct TrimPiece {
+  BulgeVertex s;
+  BulgeVertex e;
+  bool startNear = true;
+  bool endNear = true;
+};
+
+enum class PieceVerdict : std::uint8_t { Within, CentreClear, Unsure };
+
+// Whether the piece lies wholly within reach of the source. Two proofs,
+// tried on each source segment near the piece's chord middle c: the
+// segment comes within reach - rho of c, rho bounding every point's
+// distance from c; or the piece's control points (its ends and, for an arc,
+// where its end tangents meet: the piece lies in their hull) all lie within
+// reach - sagitta of the segment's chord, whose neighbourhood is convex
+// (every point of a chord lies within the sagitta of its arc). The query
+// stops at the first proof; CentreClear when no segment comes within reach
+// of c at all.
+PieceVerdict judgePiece(const SpatialIndex& sourceIndex, const Polyline& source, const TrimPiece& piece, double reach,
+                        std::vector<std::uint32_t>& stack) {
+  const BulgeVertex& a = piece.s;
+  const BulgeVertex& b = piece.e;
+  const Point2 c{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
+  const double half = 0.5 * std::sqrt(distanceSquared(position(a), position(b)));
+  const double rho = half * std::max(1.0, std::abs(a.bulge)) * (1.0 + 1e-9);
+  Point2 controls[3] = {position(a), position(b), c};
+  if (a.bulge != 0.0) {
+    const Point2 mid = segmentMidpoint(a, b);
+    const double f = 2.0 / (1.0 - a.bulge * a.bulge);
+    controls[2] = Point2{c.x + (mid.x - c.x) * f, c.y + (mid.y - c.y) * f};
+  }
+  // The nearest segment first: the radius shrinks to the nearest distance
+  // found so far, which also gives the best disc proof.
+  bool centreNear = false;
+  bool within = false;
+  visitShrinking(sourceIndex, c, reach, nearSlack(c, reach), stack, [&](std::uint32_t i) {
+    const BulgeVertex& u = source.vertices[i];
+    const BulgeVertex& v = segmentEnd(source, i);
+    const double d2 = distanceSquared(closestPointOnSegment(u, v, c), c);
+    const double current = std::sqrt(d2);
+    if (!(current <= reach)) return reach;
+    centreNear = true;
+    if (current + rho < reach) {
+      within = true;
+      return -1.0;
+    }
+    const double bu = std::abs(u.bulge);
+    if (bu > 1.0) return current;
+    const double chordLength = std::sqrt(distanceSquared(position(u), position(v)));
+    const double r = reach - 0.5 * chordLength * bu * (1.0 + 1e-9);
+    if (!(r > 0.0)) return current;
+    const double r2 = r * r;
+    for (const Point2& q : controls) {
+      if (!(chordDistanceSquared(q, position(u), position(v)) < r2)) return current;
+    }
+    within = true;
+    return -1.0;
+  });
+  if (within) return PieceVerdict::Within;
+  return centreNear ? PieceVerdict::Unsure : PieceVerdict::CentreClear;
+}
+
+// Most pieces a raw segment is judged in before the rest is kept unsorted.
+constexpr int kTrimPieces = 48;
+
+// Arcs are judged in pieces of at most an eighth of a turn (bulge
+// tan(pi / 16)), whose end tangents meet near them.
+constexpr double kTrimBulge = 0.19891236737965800691;
+
+// Reused buffers of the trimming.
+struct TrimScratch {
+  std::vector<std::uint32_t> stack;
+  std::vector<TrimPiece> queue;
+  std::vector<std::int8_t> vertexNear;  // per raw vertex: -1 not yet known
+};
+
+bool vertexNear(const ClearanceSource& clearance, const Polyline& raw, std::size_t i, double reach,
+                TrimScratch& scratch) {
+  std::int8_t& known = scratch.vertexNear[i];
+  if (known < 0) {
+    known = sourceWithin(clearance.index, clearance.source, position(raw.vertices[i]), reach, scratch.stack) ? 1 : 0;
+  }
+  return known == 1;
+}
+
+// The box of the part of raw segment i that may lie beyond reach of the
+// source, found by halving the segment (breadth first, up to kTrimPieces
+// judged pieces); false when all of it lies within reach. The box holds
+// every such piece, widened by the point tolerance, and never exceeds the
+// segment's own box.
+bool trimmedSegmentBox(const ClearanceSource& clearance, const Polyline& raw, std::uint32_t i, double reach,
+                       TrimScratch& scratch, BoundingBox& box) {
+  const BulgeVertex& s0 = raw.vertices[i];
+  const BulgeVertex& e0 = segmentEnd(raw, i);
+  const BoundingBox whole = segmentBounds(s0, e0);
+  box = whole;
+  std::vector<TrimPiece>& queue = scratch.queue;
+  queue.clear();
+  queue.push_back(TrimPiece{s0, e0, true, true});
+  bool any = false;
+  BoundingBox kept{0, 0, 0, 0};
+  const double widen = pointTolerance();
+  auto keep = [&](const TrimPiece& piece) {
+    BoundingBox b = segmentBounds(piece.s, piece.e);
+    b = BoundingBox{b.minX - widen, b.minY - widen, b.maxX + widen, b.maxY + widen};
+    if (!any) {
+      kept = b;
+    } else {
+      kept = BoundingBox{std::min(kept.minX, b.minX), std::min(kept.minY, b.minY), std::max(kept.maxX, b.maxX),
+                         std::max(kept.maxY, b.maxY)};
+    }
+    any = true;
+  };
+  int judged = 0;
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const TrimPiece piece = queue[head];
+    PieceVerdict verdict = PieceVerdict::Unsure;
+    const bool arc = piece.s.bulge != 0.0;
+    const bool wide = arc && std::abs(piece.s.bulge) > kTrimBulge;
+    const double half = 0.5 * std::sqrt(distanceSquared(position(piece.s), position(piece.e)));
+    const double rho = half * std::max(1.0, std::abs(piece.s.bulge));
+    if (!wide) {
+      if (judged >= kTrimPieces) {
+        keep(piece);
+        continue;
+      }
+      if (head == 0 && rho >= reach) {
+        // A long segment whose two ends lie beyond reach is kept whole
+        // without a look: the common case of a segment of the result.
+        const std::size_t n = raw.vertices.size();
+        const bool nearStart = vertexNear(clearance, raw, i, reach, scratch);
+        const bool nearEnd = vertexNear(clearance, raw, nextIndex(i, n), reach, scratch);
+        if (!nearStart && !nearEnd) {
+          keep(piece);
+          continue;
+        }
+        queue[head].startNear = nearStart;
+        queue[head].endNear = nearEnd;
+      }
+      ++judged;
+      verdict = judgePiece(clearance.index, clearance.source, piece, reach, scratch.stack);
+      if (verdict == PieceVerdict::Within) continue;
+      if (verdict == PieceVerdict::CentreClear && (rho < reach || (!queue[head].startNear && !queue[head].endNear))) {
+        keep(piece);
+        continue;
+      }
+      if (!(half > widen)) {
+        keep(piece);
+        continue;
+      }
+    }
+    const TrimPiece current = queue[head];
+    SegmentSplit split;
+    if (arc) {
+      split = halveArc(current.s, current.e);
+    } else {
+      const Point2 m{0.5 * (current.s.x + current.e.x), 0.5 * (current.s.y + current.e.y)};
+      split = splitSegment(current.s, current.e, m);
+    }
+    // A line's middle is its chord middle, just judged; an arc's is unknown.
+    const bool middleNear = arc || verdict != PieceVerdict::CentreClear;
+    queue.push_back(TrimPiece{split.firstPieceStart, split.secondPieceStart, current.startNear, middleNear});
+    queue.push_back(TrimPiece{split.secondPieceStart, current.e, middleNear, current.endNear});
+  }
+  if (!any) return false;
+  box = BoundingBox{std::max(whole.minX, kept.minX), std::max(whole.minY, kept.minY), std::min(whole.maxX, kept.maxX),
+                    std::min(whole.maxY, kept.maxY)};
+  return true;
+}
+
+}  // namespace
+
+SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline& raw, bool& pruned) {
+  pruned = false;
+  const std::size_t count = segmentCount(raw);
+  const double tol = offsetTolerance();
+  const double reach = std::abs(clearance.distance) - tol - kPruneMarginInTolerances * std::max(tol, joinTolerance());
+  if (!(reach > 0.0) || count == 0) return buildSegmentIndex(raw);
+  std::vector<std::uint32_t> kept;
+  std::vector<BoundingBox> boxes;
+  kept.reserve(count);
+  boxes.reserve(count);
+  TrimScratch scratch;
+  scratch.stack.reserve(64);
+  scratch.vertexNear.assign(raw.vertices.size(), -1);
+  bool trimmed = false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    BoundingBox b;
+    const bool any = trimmedSegmentBox(clearance, raw, i, reach, scratch, b);
+    const BoundingBox whole = segmentBounds(raw.vertices[i], segmentEnd(raw, i));
+    if (!any) {
+      trimmed = true;
+      continue;
+    }
+    if (b.minX != whole.minX || b.minY != whole.minY || b.maxX != whole.maxX || b.maxY != whole.maxY) trimmed = true;
+    kept.push_back(i);
+    boxes.push_back(b);
+  }
+  if (!trimmed) return buildSegmentIndex(raw);
+  pruned = true;
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
+  for (const BoundingBox& b : boxes) addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  finishIndex(index);
+  // The lowest level holds item numbers: make them segment numbers.
+  for (std::uint32_t p = 0; p < index.numItems; ++p) index.indices[p] = kept[index.indices[p]];
+  return index;
 }
 
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
@@ -617,10 +857,18 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
   SpatialIndex sourceIndex = buildSegmentIndex(source);
-  SpatialIndex rawIndex = buildSegmentIndex(rawOffset);
+  const ClearanceSource clearance{source, sourceIndex, distance, kites};
+  bool pruned = false;
+  SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
+  if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance
   std::vector<IntersectionRecord> records;
   findSelfIntersections(rawOffset, rawIndex, records);
-  const ClearanceSource clearance{source, sourceIndex, distance, kites};
+  if (pruned && records.empty()) {
+    // Nothing crosses outside the pruned stretches: the whole raw offset is
+    // judged as it would be unpruned, from all its crossings.
+    rawIndex = buildSegmentIndex(rawOffset);
+    findSelfIntersections(rawOffset, rawIndex, records);
+  }
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
   cuts.reserve(2 * records.size());

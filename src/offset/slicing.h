@@ -139,6 +139,22 @@ struct ClearanceSource {
   const KiteSet* kites = nullptr;
 };
 
+// How far inside the distance, in tolerances, a raw offset segment must lie
+// everywhere before the crossing searches leave it out.
+inline constexpr double kPruneMarginInTolerances = 8.0;
+
+// The index of raw's segments that the crossing searches look at. A segment
+// that lies wholly closer to the source than the distance (its bounding disc
+// nearer than |distance| less the offset tolerance and a margin of
+// kPruneMarginInTolerances tolerances) can be part of no kept piece: every
+// piece holding any of it has a tested point on it, and no crossing on it
+// bounds a kept piece, since a kept piece ends where the raw offset comes to
+// the distance. Such segments are left out (pruned set), so that the
+// searches do not pay for the crossings deep inside the distance, which on a
+// deep inward offset are about n^2; items are still raw segment numbers.
+// Without a pruned segment this is buildSegmentIndex(raw).
+SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline& raw, bool& pruned);
+
 // Cuts raw at cuts (any order; sorted here), merges the cut points within the
 // join tolerance into nodes, and appends the pieces between consecutive nodes
 // that stay clear of the source, each judged as a whole from the points
