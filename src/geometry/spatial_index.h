@@ -135,18 +135,22 @@ inline double boxDistanceSquared(const double* box, double x, double y) {
   return dx * dx + dy * dy;
 }
 
-// The items visitBox gives for the box of half-size radius about point, less
+// Queries by distance from a point. visitNear calls visitor(item) for the
+// items visitBox gives for the box of half-size radius about point, less
 // those whose boxes lie farther than radius + slack from point: nodes are
-// pruned by their distance from the point, so a query near a long stretch of
-// boxes sees only the few that come near the disc, not every one in the
-// square round it. The visitor returns false to end the query at once.
+// pruned by their Euclidean distance from the point, so a query beside a
+// long run of boxes sees only those that come near the disc, not every one
+// in the square round it. The visitor returns false to end the query.
 //
-// visitShrinking is the same query for a nearest-item search: the visitor
-// returns the radius to go on with (at most the one it was given; negative
-// ends the query), and nodes are then pruned by that.
-template <class Visitor>
-void visitShrinking(const SpatialIndex& index, Point2 point, double radius, double slack,
-                    std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+// visitShrinking is the same query for a nearest-item search: boxes are taken
+// nearest first, and the visitor returns the radius to go on with (a larger
+// one is ignored; a negative one ends the query), by which nodes are then
+// pruned. visitNear takes the boxes of a group in array order: cheaper where
+// the query must see every box near the point anyway, to find that none of
+// their items comes near.
+template <bool nearestFirst, class Visitor>
+void visitNearImpl(const SpatialIndex& index, Point2 point, double radius, double slack,
+                   std::vector<std::uint32_t>& stack, Visitor&& visitor) {
   const double x = point.x;
   const double y = point.y;
   double minX = x - radius;
@@ -177,16 +181,18 @@ void visitShrinking(const SpatialIndex& index, Point2 point, double radius, doub
       const double d2 = boxDistanceSquared(boxes + p, x, y);
       if (d2 > reach2) continue;
       std::uint32_t k = count++;
-      for (; k > 0 && near[k - 1] > d2; --k) {
-        near[k] = near[k - 1];
-        value[k] = value[k - 1];
+      if constexpr (nearestFirst) {
+        for (; k > 0 && near[k - 1] > d2; --k) {
+          near[k] = near[k - 1];
+          value[k] = value[k - 1];
+        }
       }
       near[k] = d2;
       value[k] = indices[p / 4];
     }
     for (std::uint32_t k = 0; k < count; ++k) {
       if (itemGroup) {
-        if (near[k] > reach2) break;
+        if (near[k] > reach2) continue;  // beyond a radius that shrank meanwhile
         const std::uint32_t v = value[k];
         const double next = visitor(v);
         if (!(next >= 0.0)) return;
@@ -200,6 +206,7 @@ void visitShrinking(const SpatialIndex& index, Point2 point, double radius, doub
           reach2 = reach * reach;
         }
       } else {
+        // Pushed in reverse, so that the first of the group comes off first.
         const std::uint32_t j = count - 1 - k;
         stack.push_back(value[j]);
         stack.push_back(level - 1);
@@ -214,9 +221,16 @@ void visitShrinking(const SpatialIndex& index, Point2 point, double radius, doub
 }
 
 template <class Visitor>
+void visitShrinking(const SpatialIndex& index, Point2 point, double radius, double slack,
+                    std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+  visitNearImpl<true>(index, point, radius, slack, stack, static_cast<Visitor&&>(visitor));
+}
+
+template <class Visitor>
 void visitNear(const SpatialIndex& index, Point2 point, double radius, double slack, std::vector<std::uint32_t>& stack,
                Visitor&& visitor) {
-  visitShrinking(index, point, radius, slack, stack, [&](std::uint32_t item) { return visitor(item) ? radius : -1.0; });
+  visitNearImpl<false>(index, point, radius, slack, stack,
+                       [&](std::uint32_t item) { return visitor(item) ? radius : -1.0; });
 }
 
 // Distance along the Hilbert curve of the cell (x, y) of the 65536 x 65536

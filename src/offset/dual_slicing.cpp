@@ -88,7 +88,8 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
   std::vector<OffsetSlice> slices;
   if (a.vertices.size() < 2) return slices;
   SpatialIndex sourceIndex = buildSegmentIndex(source);
-  const ClearanceSource clearance{source, sourceIndex, distance, kites};
+  const std::vector<ArcCircle> circles = sourceCircles(source);
+  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles};
   bool pruned = false;
   SpatialIndex indexOfA = buildCrossingIndex(clearance, a, pruned);
   if (pruned && indexOfA.numItems == 0) return slices;  // all of a lies inside the distance

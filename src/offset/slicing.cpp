@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "geometry/cut_order.h"
@@ -18,6 +19,9 @@ namespace polyarc {
 
 namespace {
 
+bool sourceWithin(const SpatialIndex& sourceIndex, const Polyline& source, const std::vector<ArcCircle>* circles,
+                  Point2 point, double radius, std::vector<std::uint32_t>& stack);
+
 // The distance tests of one slicing call.
 struct ClearanceTest {
   const SpatialIndex& index;
@@ -26,9 +30,10 @@ struct ClearanceTest {
   double tolerance;
   std::vector<std::uint32_t>& stack;
   const KiteSet* kites;
+  const std::vector<ArcCircle>* circles;
 
   bool clear(Point2 p) const {
-    if (!pointClearOfSource(index, source, p, distance, tolerance, stack)) return false;
+    if (sourceWithin(index, source, circles, p, std::abs(distance) - tolerance, stack)) return false;
     return kites == nullptr || !insideAnyKite(*kites, p, tolerance, stack);
   }
   bool crosses(const BulgeVertex& a, const BulgeVertex& b) const {
@@ -430,13 +435,36 @@ double nearSlack(Point2 p, double radius) {
 
 // True when some segment of source comes within radius of point (its closest
 // point no farther than radius). The query stops at the first such segment.
-bool sourceWithin(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double radius,
-                  std::vector<std::uint32_t>& stack) {
+// Whether the arc from s to e (circle its circle, or null to work it out)
+// lies wholly farther than radius + slack from p, told from its circle
+// alone: a bound far cheaper than the closest point, which is what a query
+// among many nested or concentric arcs mostly needs. The slack grows with
+// the circle, whose centre and radius lose precision as the arc flattens.
+bool arcCircleFar(const BulgeVertex& s, const BulgeVertex& e, const ArcCircle* circle, Point2 p, double radius,
+                  double slack) {
+  ArcCircle own;
+  if (circle == nullptr) {
+    if (isStraightSegment(s, e)) return false;
+    own = circleOfArc(s, e);
+    circle = &own;
+  }
+  if (!std::isfinite(circle->radius)) return false;
+  const double fromCentre = std::sqrt(distanceSquared(p, circle->center));
+  return std::abs(fromCentre - circle->radius) > radius + slack + 1e-9 * (circle->radius + fromCentre);
+}
+
+// True when some segment of source comes within radius of point (its closest
+// point no farther than radius). The query stops at the first such segment.
+bool sourceWithin(const SpatialIndex& sourceIndex, const Polyline& source, const std::vector<ArcCircle>* circles,
+                  Point2 point, double radius, std::vector<std::uint32_t>& stack) {
   const double threshold = radius * radius;
+  const double slack = nearSlack(point, radius);
   bool within = false;
-  visitNear(sourceIndex, point, radius, nearSlack(point, radius), stack, [&](std::uint32_t i) {
+  visitNear(sourceIndex, point, radius, slack, stack, [&](std::uint32_t i) {
     const BulgeVertex& s = source.vertices[i];
-    Point2 closest = closestPointOnSegment(s, segmentEnd(source, i), point);
+    const BulgeVertex& e = segmentEnd(source, i);
+    if (arcCircleFar(s, e, circles == nullptr ? nullptr : &(*circles)[i], point, radius, slack)) return true;
+    Point2 closest = closestPointOnSegment(s, e, point);
     if (!(distanceSquared(closest, point) > threshold)) {
       within = true;
       return false;
@@ -448,9 +476,24 @@ bool sourceWithin(const SpatialIndex& sourceIndex, const Polyline& source, Point
 
 }  // namespace
 
+std::vector<ArcCircle> sourceCircles(const Polyline& source) {
+  const std::size_t count = segmentCount(source);
+  std::vector<ArcCircle> circles(count);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < count; ++i) {
+    const BulgeVertex& s = source.vertices[i];
+    const BulgeVertex& e = segmentEnd(source, i);
+    ArcCircle c{inf, Point2{0.0, 0.0}};
+    if (!isStraightSegment(s, e)) c = circleOfArc(s, e);
+    if (!std::isfinite(c.radius) || !std::isfinite(c.center.x) || !std::isfinite(c.center.y)) c.radius = inf;
+    circles[i] = c;
+  }
+  return circles;
+}
+
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
                         double tolerance, std::vector<std::uint32_t>& stack) {
-  return !sourceWithin(sourceIndex, source, point, std::abs(distance) - tolerance, stack);
+  return !sourceWithin(sourceIndex, source, nullptr, point, std::abs(distance) - tolerance, stack);
 }
 
 bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& source, const BulgeVertex& a,
@@ -501,8 +544,9 @@ enum class PieceVerdict : std::uint8_t { Within, CentreClear, Unsure };
 // (every point of a chord lies within the sagitta of its arc). The query
 // stops at the first proof; CentreClear when no segment comes within reach
 // of c at all.
-PieceVerdict judgePiece(const SpatialIndex& sourceIndex, const Polyline& source, const TrimPiece& piece, double reach,
+PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece, double reach,
                         std::vector<std::uint32_t>& stack) {
+  const Polyline& source = clearance.source;
   const BulgeVertex& a = piece.s;
   const BulgeVertex& b = piece.e;
   const Point2 c{0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
@@ -518,9 +562,12 @@ PieceVerdict judgePiece(const SpatialIndex& sourceIndex, const Polyline& source,
   // found so far, which also gives the best disc proof.
   bool centreNear = false;
   bool within = false;
-  visitShrinking(sourceIndex, c, reach, nearSlack(c, reach), stack, [&](std::uint32_t i) {
+  const double slack = nearSlack(c, reach);
+  visitShrinking(clearance.index, c, reach, slack, stack, [&](std::uint32_t i) {
     const BulgeVertex& u = source.vertices[i];
     const BulgeVertex& v = segmentEnd(source, i);
+    const ArcCircle* circle = clearance.circles == nullptr ? nullptr : &(*clearance.circles)[i];
+    if (arcCircleFar(u, v, circle, c, reach, slack)) return reach;
     const double d2 = distanceSquared(closestPointOnSegment(u, v, c), c);
     const double current = std::sqrt(d2);
     if (!(current <= reach)) return reach;
@@ -563,7 +610,10 @@ bool vertexNear(const ClearanceSource& clearance, const Polyline& raw, std::size
                 TrimScratch& scratch) {
   std::int8_t& known = scratch.vertexNear[i];
   if (known < 0) {
-    known = sourceWithin(clearance.index, clearance.source, position(raw.vertices[i]), reach, scratch.stack) ? 1 : 0;
+    known = sourceWithin(clearance.index, clearance.source, clearance.circles, position(raw.vertices[i]), reach,
+                         scratch.stack)
+                ? 1
+                : 0;
   }
   return known == 1;
 }
@@ -604,26 +654,26 @@ bool trimmedSegmentBox(const ClearanceSource& clearance, const Polyline& raw, st
     const bool wide = arc && std::abs(piece.s.bulge) > kTrimBulge;
     const double half = 0.5 * std::sqrt(distanceSquared(position(piece.s), position(piece.e)));
     const double rho = half * std::max(1.0, std::abs(piece.s.bulge));
+    if (head == 0) {
+      // A segment whose two ends lie beyond reach is kept whole without a
+      // closer look: the common case of a segment of the result.
+      const std::size_t n = raw.vertices.size();
+      const bool nearStart = vertexNear(clearance, raw, i, reach, scratch);
+      const bool nearEnd = vertexNear(clearance, raw, nextIndex(i, n), reach, scratch);
+      if (!nearStart && !nearEnd) {
+        keep(piece);
+        continue;
+      }
+      queue[head].startNear = nearStart;
+      queue[head].endNear = nearEnd;
+    }
     if (!wide) {
       if (judged >= kTrimPieces) {
         keep(piece);
         continue;
       }
-      if (head == 0 && rho >= reach) {
-        // A long segment whose two ends lie beyond reach is kept whole
-        // without a look: the common case of a segment of the result.
-        const std::size_t n = raw.vertices.size();
-        const bool nearStart = vertexNear(clearance, raw, i, reach, scratch);
-        const bool nearEnd = vertexNear(clearance, raw, nextIndex(i, n), reach, scratch);
-        if (!nearStart && !nearEnd) {
-          keep(piece);
-          continue;
-        }
-        queue[head].startNear = nearStart;
-        queue[head].endNear = nearEnd;
-      }
       ++judged;
-      verdict = judgePiece(clearance.index, clearance.source, piece, reach, scratch.stack);
+      verdict = judgePiece(clearance, piece, reach, scratch.stack);
       if (verdict == PieceVerdict::Within) continue;
       if (verdict == PieceVerdict::CentreClear && (rho < reach || (!queue[head].startNear && !queue[head].endNear))) {
         keep(piece);
@@ -653,6 +703,31 @@ bool trimmedSegmentBox(const ClearanceSource& clearance, const Polyline& raw, st
   return true;
 }
 
+// Mean number of other segment boxes a raw segment's box overlaps above
+// which the raw offset is crowded enough for trimming to pay: below it the
+// crossing searches cost about as much as the trimming would.
+constexpr double kCrowdedOverlaps = 24.0;
+
+// Whether the segment boxes of raw overlap each other kCrowdedOverlaps times
+// on average, estimated from about 256 evenly spread segments (each count
+// capped, so that the estimate stays cheap on the most crowded drawings).
+bool crowded(const SpatialIndex& index, const Polyline& raw) {
+  const std::size_t count = segmentCount(raw);
+  const std::size_t step = std::max<std::size_t>(1, count / 256);
+  constexpr std::size_t kCap = 1024;
+  std::vector<std::uint32_t> stack;
+  std::size_t samples = 0;
+  std::size_t overlaps = 0;
+  for (std::size_t i = 0; i < count; i += step) {
+    const BoundingBox b = segmentBounds(raw.vertices[i], segmentEnd(raw, i));
+    std::size_t hits = 0;
+    visitBox(index, b, stack, [&](std::uint32_t) { return ++hits < kCap; });
+    overlaps += hits - 1;  // not itself
+    ++samples;
+  }
+  return static_cast<double>(overlaps) > kCrowdedOverlaps * static_cast<double>(samples);
+}
+
 }  // namespace
 
 SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline& raw, bool& pruned) {
@@ -660,7 +735,8 @@ SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline
   const std::size_t count = segmentCount(raw);
   const double tol = offsetTolerance();
   const double reach = std::abs(clearance.distance) - tol - kPruneMarginInTolerances * std::max(tol, joinTolerance());
-  if (!(reach > 0.0) || count == 0) return buildSegmentIndex(raw);
+  SpatialIndex full = buildSegmentIndex(raw);
+  if (!(reach > 0.0) || count == 0 || !crowded(full, raw)) return full;
   std::vector<std::uint32_t> kept;
   std::vector<BoundingBox> boxes;
   kept.reserve(count);
@@ -681,7 +757,7 @@ SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline
     kept.push_back(i);
     boxes.push_back(b);
   }
-  if (!trimmed) return buildSegmentIndex(raw);
+  if (!trimmed) return full;
   pruned = true;
   SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
   for (const BoundingBox& b : boxes) addBox(index, b.minX, b.minY, b.maxX, b.maxY);
@@ -726,7 +802,8 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   const CutNodes nodes = mergeIntoNodes(points, joinTolerance());
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
+  ClearanceTest test{clearance.index,   clearance.source, clearance.distance, offsetTolerance(),
+                     stack,             clearance.kites,  clearance.circles};
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
 
@@ -762,7 +839,8 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   if (n < 2) return;
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(), stack, clearance.kites};
+  ClearanceTest test{clearance.index,   clearance.source, clearance.distance, offsetTolerance(),
+                     stack,             clearance.kites,  clearance.circles};
   // Nothing cuts the raw offset, so it lies wholly inside or wholly outside
   // the distance: one point well inside it decides, the middle of its middle
   // segment, with vertex 0 for a closed one (which no cut marks as an end).
@@ -857,7 +935,8 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
   SpatialIndex sourceIndex = buildSegmentIndex(source);
-  const ClearanceSource clearance{source, sourceIndex, distance, kites};
+  const std::vector<ArcCircle> circles = sourceCircles(source);
+  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles};
   bool pruned = false;
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance

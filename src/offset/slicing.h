@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/polyline.h"
+#include "geometry/segment.h"
 #include "geometry/spatial_index.h"
 #include "offset/miter_kites.h"
 
@@ -137,7 +138,15 @@ struct ClearanceSource {
   const SpatialIndex& index;
   double distance;
   const KiteSet* kites = nullptr;
+  // The circle of each source segment (sourceCircles), when given: distance
+  // queries pass over the arcs whose circle lies far from the point without
+  // working out the closest point.
+  const std::vector<ArcCircle>* circles = nullptr;
 };
+
+// The circle of each segment of source, for ClearanceSource: radius infinity
+// for a straight segment or one whose circle is not finite.
+std::vector<ArcCircle> sourceCircles(const Polyline& source);
 
 // How far inside the distance, in tolerances, a raw offset segment must lie
 // everywhere before the crossing searches leave it out.
