@@ -802,8 +802,8 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   const CutNodes nodes = mergeIntoNodes(points, joinTolerance());
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index,   clearance.source, clearance.distance, offsetTolerance(),
-                     stack,             clearance.kites,  clearance.circles};
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(),
+                     stack,           clearance.kites,  clearance.circles};
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
 
@@ -839,8 +839,8 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   if (n < 2) return;
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index,   clearance.source, clearance.distance, offsetTolerance(),
-                     stack,             clearance.kites,  clearance.circles};
+  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(),
+                     stack,           clearance.kites,  clearance.circles};
   // Nothing cuts the raw offset, so it lies wholly inside or wholly outside
   // the distance: one point well inside it decides, the middle of its middle
   // segment, with vertex 0 for a closed one (which no cut marks as an end).
