@@ -148,20 +148,22 @@ struct ClearanceSource {
 // for a straight segment or one whose circle is not finite.
 std::vector<ArcCircle> sourceCircles(const Polyline& source);
 
-// How far inside the distance, in tolerances, a raw offset segment must lie
-// everywhere before the crossing searches leave it out.
+// How far inside the distance, in tolerances, a stretch of a raw offset must
+// lie everywhere before the crossing searches leave it out.
 inline constexpr double kPruneMarginInTolerances = 8.0;
 
-// The index of raw's segments that the crossing searches look at. A segment
-// that lies wholly closer to the source than the distance (its bounding disc
-// nearer than |distance| less the offset tolerance and a margin of
-// kPruneMarginInTolerances tolerances) can be part of no kept piece: every
-// piece holding any of it has a tested point on it, and no crossing on it
-// bounds a kept piece, since a kept piece ends where the raw offset comes to
-// the distance. Such segments are left out (pruned set), so that the
-// searches do not pay for the crossings deep inside the distance, which on a
-// deep inward offset are about n^2; items are still raw segment numbers.
-// Without a pruned segment this is buildSegmentIndex(raw).
+// The index of raw's segments that the crossing searches look at (items are
+// raw segment numbers). A stretch of the raw offset that lies wholly closer
+// to the source than |distance| less the offset tolerance and a margin of
+// kPruneMarginInTolerances tolerances is part of no kept piece: every piece
+// holding any of it has a tested point there, and no crossing on it bounds a
+// kept piece, since a kept piece ends where the raw offset comes to the
+// distance. On a deep inward offset such stretches hold about n^2
+// crossings. So each segment's box covers only the part of it not proved to
+// lie that near (a segment proved near all along has no item), and pruned
+// says whether any box shrank. Raw offsets whose segment boxes do not crowd
+// each other are not looked at: their searches cost no more than the
+// proofs. Unpruned, this is buildSegmentIndex(raw).
 SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline& raw, bool& pruned);
 
 // Cuts raw at cuts (any order; sorted here), merges the cut points within the
