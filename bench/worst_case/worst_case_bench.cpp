@@ -63,10 +63,10 @@ struct Options {
 
 enum class Status : int { Ok, Wrong, OutOfMemory, OverCap, Killed, NotRun };
 
-// What the child sends back through its pipe.
+// What the child sends back through its pipe, after the input's vertex
+// count (both inputs' for a combine), which it sends as soon as it has it.
 struct ChildReport {
   double seconds = 0.0;
-  std::size_t vertices = 0;  // of the input, both inputs for a combine
   int status = 0;
   char message[200] = {};
 };
@@ -97,12 +97,13 @@ auto timed(const Call& call, double& seconds) {
 }
 
 // The child's side: build the input, time the call alone, check the answer.
-ChildReport runInChild(HostileCall (*make)(int), int vertices) {
+ChildReport runInChild(HostileCall (*make)(int), int vertices, int out) {
   ChildReport report;
   std::string problem;
   try {
     const HostileCall call = make(vertices);
-    report.vertices = inputVertexCount(call);
+    const std::size_t count = inputVertexCount(call);
+    if (write(out, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(1);
     if (call.combine) {
       const std::vector<double> a = test::toVertexArray(call.pair.a);
       const std::vector<double> b = test::toVertexArray(call.pair.b);
@@ -119,9 +120,33 @@ ChildReport runInChild(HostileCall (*make)(int), int vertices) {
   } catch (const std::bad_alloc&) {
     report.status = static_cast<int>(Status::OutOfMemory);
   }
-  if (allocationFailed) report.status = static_cast<int>(Status::OutOfMemory);
+  if (allocationFailed) {
+    report.status = static_cast<int>(Status::OutOfMemory);
+    problem.clear();
+  }
   std::snprintf(report.message, sizeof report.message, "%s", problem.c_str());
   return report;
+}
+
+// Reads size bytes from fd before the deadline; false when the pipe closes
+// first or the deadline passes (then overCap is set).
+bool readBefore(int fd, void* buffer, std::size_t size, double deadline, bool& overCap) {
+  std::size_t got = 0;
+  while (got < size) {
+    const double left = deadline - now();
+    if (left <= 0) {
+      overCap = true;
+      return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::ceil(left * 1000.0)));
+    if (ready == 0) continue;
+    if (ready < 0) return false;
+    const ssize_t n = read(fd, static_cast<char*>(buffer) + got, size - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // One call in a fresh child: fork, cap, wait, collect its peak memory.
@@ -140,7 +165,7 @@ Run runCapped(HostileCall (*make)(int), int vertices, const Options& options) {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.memoryGiB * 1024.0 * 1024.0 * 1024.0);
     setrlimit(RLIMIT_AS, &limit);
-    const ChildReport report = runInChild(make, vertices);
+    const ChildReport report = runInChild(make, vertices, fds[1]);
     const ssize_t written = write(fds[1], &report, sizeof report);
     _exit(written == static_cast<ssize_t>(sizeof report) ? 0 : 1);
   }
@@ -155,22 +180,9 @@ Run runCapped(HostileCall (*make)(int), int vertices, const Options& options) {
   // grace on top.
   const double deadline = now() + options.capSeconds + 10.0;
   ChildReport report;
-  std::size_t got = 0;
   bool overCap = false;
-  while (got < sizeof report) {
-    const double left = deadline - now();
-    if (left <= 0) {
-      overCap = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::ceil(left * 1000.0)));
-    if (ready == 0) continue;
-    if (ready < 0) break;
-    const ssize_t n = read(fds[0], reinterpret_cast<char*>(&report) + got, sizeof report - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const bool reported = readBefore(fds[0], &run.vertices, sizeof run.vertices, deadline, overCap) &&
+                        readBefore(fds[0], &report, sizeof report, deadline, overCap);
   if (overCap) kill(pid, SIGKILL);
   close(fds[0]);
   int status = 0;
@@ -179,13 +191,12 @@ Run runCapped(HostileCall (*make)(int), int vertices, const Options& options) {
   run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux reports KiB
   if (overCap) {
     run.status = Status::OverCap;
-  } else if (got < sizeof report) {
+  } else if (!reported) {
     run.status = Status::Killed;
     run.message = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "no report";
   } else {
     run.status = static_cast<Status>(report.status);
     run.seconds = report.seconds;
-    run.vertices = report.vertices;
     run.message = report.message;
     if (run.status == Status::Ok && run.seconds > options.capSeconds) run.status = Status::OverCap;
   }
@@ -291,7 +302,7 @@ std::vector<int> sizesOf(const char* name, const Options& options) {
 
 int runAll(const Options& options) {
   const double started = now();
-  std::printf("Each call in its own process, capped at %.0f s and %.0f GiB of address space; total budget %.0f s.\n",
+  std::printf("Each call in its own process, capped at %g s and %g GiB of address space; total budget %g s.\n",
               options.capSeconds, options.memoryGiB, options.budgetSeconds);
   std::printf("Time is the call alone; peak is the child's maximum resident set; growth is per 10x the vertices;\n");
   std::printf("x gear is the time over the plain gear offset (gear outwards by 0.1 pitch) of the same size.\n\n");
@@ -322,7 +333,13 @@ int runAll(const Options& options) {
     for (std::size_t s = 0; s < sizes.size(); ++s) {
       const int size = sizes[s];
       Run& run = runs[s];
-      if (!stop && now() - started < options.budgetSeconds) run = runCapped(c.make, size, options);
+      if (stop) {
+        run.message = "a smaller size ran away";
+      } else if (now() - started >= options.budgetSeconds) {
+        run.message = "over the total budget";
+      } else {
+        run = runCapped(c.make, size, options);
+      }
       if (!finished(run)) stop = true;
       if (r == 0 && finished(run)) gearSeconds[size] = run.seconds;
       if (run.status == Status::Wrong) ++wrong;
