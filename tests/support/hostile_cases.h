@@ -4,8 +4,7 @@
 // whether a result is a right answer, cheaply enough to run on every
 // benchmark result: well-formed lists, a non-empty result, sampled offset
 // vertices at |distance| from the input, open inputs' offsets reaching both
-// ends, and combine areas against the ones
-// the shapes fix in advance.
+// ends, and combine areas against the ones the shapes fix in advance.
 #pragma once
 
 #include <algorithm>
@@ -64,8 +63,8 @@ inline HostileCall reachingEnds(HostileCall call) {
   return call;
 }
 
-// The comb's teeth each take 0.5 of the pitch 200 / teeth out of the strip,
-// whose height is 1: the two overlap on an area of exactly 100.
+// Where the strip (1 high) crosses the comb, each tooth is half a pitch wide
+// and the pitch is 200 / teeth: the two overlap on teeth x pitch / 2 = 100.
 inline constexpr double combStripOverlap = 100.0;
 
 inline HostileCall combCall(int vertices, int operation) {
