@@ -6,6 +6,7 @@
 
 #include "geometry/intersect.h"
 #include "geometry/intersection_search.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -68,6 +69,7 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
   }
 
   std::vector<CutPoint> cuts;
+  chargeReserve(cuts, endCuts.size() + 2 * selfCrossings.size() + withB.intersects.size() + 2 * withB.overlaps.size());
   cuts.reserve(endCuts.size() + 2 * selfCrossings.size() + withB.intersects.size() + 2 * withB.overlaps.size());
   for (const EndCircleCut& c : endCuts) addCutPoint(cuts, a, c.segment, c.point);
   for (const IntersectionRecord& r : selfCrossings) {
