@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
@@ -22,8 +22,23 @@ static_assert(CallLimits{}.memoryLimitBytes == std::uint64_t{POLYARC_DEFAULT_MEM
               "the C and the C++ calls share one default memory limit");
 
 BudgetExceeded::BudgetExceeded(std::uint64_t limitBytes) noexcept : limitBytes_(limitBytes) {
-  std::snprintf(message_, sizeof message_, "polyarc: the call needs more working memory than its budget of %llu bytes",
-                static_cast<unsigned long long>(limitBytes));
+  // Written by hand: the message must not allocate, and printf's 64-bit
+  // formats differ between C runtimes.
+  static constexpr char kLead[] = "polyarc: the call needs more working memory than its budget of ";
+  static constexpr char kTail[] = " bytes";
+  char digits[21];
+  std::size_t count = 0;
+  std::uint64_t rest = limitBytes;
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  static_assert(sizeof kLead - 1 + sizeof digits - 1 + sizeof kTail <= sizeof message_, "the message fits");
+  char* out = message_;
+  std::memcpy(out, kLead, sizeof kLead - 1);
+  out += sizeof kLead - 1;
+  while (count > 0) *out++ = digits[--count];
+  std::memcpy(out, kTail, sizeof kTail);
 }
 
 const char* BudgetExceeded::what() const noexcept { return message_; }
