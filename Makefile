@@ -3,7 +3,7 @@
 #   make test   builds and runs every test
 # Both first run `make deps`, which installs the Debian packages the build
 # needs (as root), or prints the one apt-get command to run (otherwise).
-# Further targets: test-asan, test-clang, bench, bench-peers, install-check, fuzz, test-tsan,
+# Further targets: test-asan, test-clang, bench, bench-worst, bench-peers, install-check, fuzz, test-tsan,
 # format-check, check-samples, clean; `make` alone lists them.
 # Each kind of build has its own directory, so they never disturb each other.
 
@@ -38,7 +38,7 @@ DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/tools/polyarc demo -o $(RELEASE_BUILD_DIR)/
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test demo test-asan test-clang bench bench-peers install-check format-check clean
+.PHONY: deps configure build test demo test-asan test-clang bench bench-worst bench-peers install-check format-check clean
 
 # Recipes read DEPS_PACKAGES when they run, so additions further down count.
 deps:
@@ -102,6 +102,16 @@ bench: deps
 	@found=0; for b in $(RELEASE_BUILD_DIR)/bench/*_bench; do \
 	  [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b" $(BENCH_ARGS) || exit 1; \
 	done; [ $$found = 1 ] || echo "no benchmark programs yet"
+
+# The worst cases: every hostile shape (tests/support/hostile_shapes.h) at
+# growing sizes through the C exports, each call in its own process capped in
+# time and address space, as one growth table; every answer is checked.
+# Options in WORST_ARGS, e.g. WORST_ARGS="--sizes=1000,10000 --cap=30".
+bench-worst: deps
+	cmake -S . -B $(RELEASE_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF \
+	  -DPOLYARC_BUILD_BENCHMARKS=ON
+	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target worst_case_bench
+	$(RELEASE_BUILD_DIR)/bench/worst_case/worst_case_bench $(WORST_ARGS)
 
 # The benchmark against the peers Debian packages (GEOS, Clipper 6, CGAL), in
 # Release in its own folder: median times of runs in fresh processes, peak
@@ -224,6 +234,7 @@ help:
 	@echo "make test-tsan      the concurrency test under ThreadSanitizer"
 	@echo "make fuzz           both fuzz targets for FUZZ_SECONDS (default 60)"
 	@echo "make bench          every benchmark, in Release"
+	@echo "make bench-worst    the hostile shapes at growing sizes, capped: one growth table"
 	@echo "make bench-peers    polyarc against GEOS, Clipper and CGAL: table and plot (build-bench-peers/)"
 	@echo "make install-check  install into a temporary prefix and build consumers against it"
 	@echo "make format-check   check the formatting with clang-format-14 (dry run)"
