@@ -50,11 +50,27 @@
  *   nothing carries over from one call to the next. The settings are per
  *   thread: calls on different threads at the same time are independent.
  *
+ * Memory limit: offset and COMBINE bound the working memory of each call
+ *   (beyond its input and its result) by a budget, read from the environment
+ *   variable POLYARC_MEMORY_LIMIT_MB at every call: a whole number of MiB
+ *   (1 MiB = 1048576 bytes) in decimal digits only. 0 sets no limit; unset,
+ *   empty or any other text (a sign, a space, a unit, a fraction) gives the
+ *   default, POLYARC_DEFAULT_MEMORY_LIMIT_MB (4096 MiB); a number too large
+ *   to count in bytes sets no limit. The engines count the bytes of their big
+ *   arrays (intersection records, cut points, pieces, nodes, spatial indexes,
+ *   the raw offset) before allocating them, so a drawing that crosses itself
+ *   millions of times stops at the budget instead of exhausting the machine.
+ *   Freed arrays are credited back only as each engine run ends, and small
+ *   bookkeeping is not counted: the count is an estimate that runs somewhat
+ *   above what one moment holds. A call that would pass the budget fails
+ *   (see "Failures"); the next call starts from zero. Keep the budget below
+ *   the memory the process can get, and the system never has to kill it.
+ *
  * Failures: no call ever lets a C++ exception escape. Memory exhaustion, a
- *   result too large for 32-bit counts and a result holding a non-finite
- *   coordinate or bulge (for example from finite input near 1e300 that
- *   overflows) are failures: offset returns -1, COMBINE leaves every output
- *   zero, and nothing is left allocated.
+ *   call that would pass its memory limit, a result too large for 32-bit
+ *   counts and a result holding a non-finite coordinate or bulge (for example
+ *   from finite input near 1e300 that overflows) are failures: offset returns
+ *   -1, COMBINE leaves every output zero, and nothing is left allocated.
  *
  * NaN and infinite input: the calls do not reject them (the C++ interface
  *   does). A NaN tolerance closes nothing, as 0 does. A NaN or infinite
@@ -96,6 +112,10 @@
 #define POLYARC_XOR 2          /* COMBINE: covered by exactly one */
 #define POLYARC_UNION 3        /* COMBINE: covered by either */
 
+/* The memory limit of a call when POLYARC_MEMORY_LIMIT_MB does not set one
+ * (see "Memory limit" above), in MiB. */
+#define POLYARC_DEFAULT_MEMORY_LIMIT_MB 4096
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -129,7 +149,9 @@ extern "C" {
  * 0 with both variables NULL when the input was rejected (fewer than 2
  * vertices stored, for example one vertex, or two that lie within the
  * tolerance of each other); -1 with both variables NULL when the call failed
- * (see "Failures"), and also when vertexCounts or coordinates is NULL, in
+ * (see "Failures"; a call that would pass the memory limit of
+ * POLYARC_MEMORY_LIMIT_MB is one), and also when vertexCounts or coordinates
+ * is NULL, in
  * which case the other one, if not NULL, is set to NULL and nothing runs.
  */
 POLYARC_API int offset(int options, double tolerance, double distance, const double* vertices, int vertexCount,
@@ -169,8 +191,9 @@ POLYARC_API int offset(int options, double tolerance, double distance, const dou
  * nothing runs. Outputs are left zero (counts 0, array variables NULL) when an
  * input is rejected (fewer than 2 vertices stored, or not closed: an open
  * input, or one of fewer than 3 vertices whose ends coincide) and when the
- * call fails; on failure neither list is delivered. Otherwise all four arrays
- * are stored, zero-length ones for an empty list.
+ * call fails (see "Failures"; a call that would pass the memory limit of
+ * POLYARC_MEMORY_LIMIT_MB is one); on failure neither list is delivered.
+ * Otherwise all four arrays are stored, zero-length ones for an empty list.
  */
 POLYARC_API void COMBINE(int operation, double tolerance, const double* verticesA, int vertexCountA,
                          const double* verticesB, int vertexCountB, int* firstPolylineCount, int* secondPolylineCount,

@@ -14,16 +14,38 @@
 // exceptions propagate to the caller: std::invalid_argument for input they
 // reject (listed per function), std::range_error for a result that holds a
 // non-finite coordinate or bulge (finite input near 1e300 can overflow),
-// std::bad_alloc when memory runs out and std::length_error when an internal
-// array would exceed its largest size.
+// polyarc::BudgetExceeded (a std::bad_alloc) when the call would pass its
+// memory limit, std::bad_alloc when memory runs out and std::length_error
+// when an internal array would exceed its largest size.
+//
+// Memory: every call takes a CallLimits (types.hpp), in OffsetOptions::limits
+// or as the last argument; its default is 4096 MiB of working memory, and 0
+// sets no limit. Unlike the C calls these never read POLYARC_MEMORY_LIMIT_MB:
+// the limit is what the caller passes. A call stopped by its limit leaves
+// nothing behind, and the next call on the thread starts from zero.
 //
 // Arcs stay exact: no result is ever flattened into line segments.
 #pragma once
 
+#include <cstdint>
+#include <new>
 #include <polyarc/region.hpp>
 #include <polyarc/types.hpp>
 
 namespace polyarc {
+
+// Thrown by a call that would need more working memory than its
+// CallLimits::memoryLimitBytes; what() names the limit.
+class BudgetExceeded : public std::bad_alloc {
+ public:
+  explicit BudgetExceeded(std::uint64_t limitBytes) noexcept;
+  const char* what() const noexcept override;
+  std::uint64_t limitBytes() const noexcept { return limitBytes_; }
+
+ private:
+  std::uint64_t limitBytes_ = 0;
+  char message_[112] = {};
+};
 
 struct OffsetOptions {
   // Round corners: an arc bridges the gap at a convex corner. Otherwise the
@@ -44,6 +66,8 @@ struct OffsetOptions {
   // at least 1; 0 (the default) or +infinity sets no limit, so that sharp
   // corners reach as far as the sides meet.
   double miterLimit = 0.0;
+  // The working memory the call may take (see CallLimits).
+  CallLimits limits{};
 };
 
 // The parallel offset of input at the signed distance (positive: to the left
@@ -60,7 +84,8 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
 // Throws std::invalid_argument when a or b is not closed, has fewer than 2
 // vertices, or holds a non-finite coordinate or bulge, or when a tolerance is
 // not finite and greater than 0.
-CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances = {});
+CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances = {},
+                      const CallLimits& limits = {});
 
 // Regions. Every function below takes loops that are closed polylines of
 // at least 2 vertices with finite coordinates and bulges, in any order and
@@ -75,7 +100,7 @@ CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, co
 // a hole that crosses its boundary, are resolved by the same rule over the
 // whole set: a point is covered when it lies inside an odd number of loops
 // (counted with multiplicity where a loop winds round it more than once).
-Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {});
+Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {}, const CallLimits& limits = {});
 
 // Union, difference (a less b), intersection or xor of two regions with any
 // number of boundaries and holes, in one pass over all their loops; a and b
@@ -84,20 +109,22 @@ Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {});
 // unlike combine's xor, which keeps a's and b's differences apart. Throws
 // std::invalid_argument as above when a loop of a or b is not a valid loop,
 // and for a mode outside the four.
-Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances = {});
+Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances = {},
+                      const CallLimits& limits = {});
 
 // Welds every loop into one region: unlike makeRegion, every loop counts as
 // filled whatever its direction and nesting (the non-zero reading after
 // turning each loop counter-clockwise), so a loop inside another adds
 // nothing and is never a hole. The result covers what at least one loop
 // covers.
-Region unionAll(const PolylineList& loops, const Tolerances& tolerances = {});
+Region unionAll(const PolylineList& loops, const Tolerances& tolerances = {}, const CallLimits& limits = {});
 
 // The region of oriented loops (no turning): a point is covered where the
 // winding number of all loops around it is positive, so counter-clockwise
 // loops add material and clockwise loops cut it away where they lie inside
 // material.
-Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances = {});
+Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances = {},
+                               const CallLimits& limits = {});
 
 // Signed enclosed area of a closed polyline (arcs exact), positive when it
 // runs counter-clockwise; 0 for an open polyline.

@@ -1,9 +1,10 @@
 // Value types shared by the C++ API and the engines: points, bulge vertices,
-// polylines, result lists, pocket rings, the combine modes and the numeric
-// tolerances.
+// polylines, result lists, pocket rings, the combine modes, the numeric
+// tolerances and the memory limit of a call.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,21 @@ struct Tolerances {
   double offsetTolerance = 1e-4;  // slack of the offset distance test
 
   friend bool operator==(const Tolerances&, const Tolerances&) = default;
+};
+
+// The working memory one call may take, beyond its input and its result.
+// The engines count the bytes of their big arrays (intersection records, cut
+// points, pieces, nodes, spatial indexes, the raw offset) as they grow; a
+// call that would pass the limit stops and throws polyarc::BudgetExceeded
+// (polyarc.hpp). Arrays are counted as they are made and not credited back
+// until the engine run that made them is over, so the count runs somewhat
+// above what is held at any one time; small bookkeeping goes uncounted. The
+// default is 4096 MiB, as for the C calls (POLYARC_DEFAULT_MEMORY_LIMIT_MB in
+// polyarc.h); 0 sets no limit. The C++ calls never read the environment.
+struct CallLimits {
+  std::uint64_t memoryLimitBytes = std::uint64_t{4096} << 20;
+
+  friend bool operator==(const CallLimits&, const CallLimits&) = default;
 };
 
 }  // namespace polyarc

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace polyarc {
@@ -37,6 +38,30 @@ void applyPrecisionFloor(double magnitude) {
   }
 }
 
-void resetSettings() { currentSettings = Settings{}; }
+std::uint64_t memoryLimitFromText(const char* text) {
+  const std::uint64_t fallback = CallLimits{}.memoryLimitBytes;
+  if (text == nullptr || *text == '\0') return fallback;
+  constexpr std::uint64_t kMostMebibytes = std::numeric_limits<std::uint64_t>::max() >> 20;
+  std::uint64_t mebibytes = 0;
+  bool tooLarge = false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return fallback;
+    const auto digit = static_cast<std::uint64_t>(*c - '0');
+    if (tooLarge || mebibytes > (kMostMebibytes - digit) / 10) {
+      tooLarge = true;
+      continue;
+    }
+    mebibytes = 10 * mebibytes + digit;
+  }
+  if (tooLarge) return 0;
+  return mebibytes << 20;
+}
+
+std::uint64_t memoryLimitFromEnvironment() { return memoryLimitFromText(std::getenv("POLYARC_MEMORY_LIMIT_MB")); }
+
+void resetSettings() {
+  currentSettings = Settings{};
+  resetChargedMemory();
+}
 
 }  // namespace polyarc

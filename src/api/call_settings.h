@@ -1,8 +1,12 @@
 // Writing the per-thread settings around one engine run. A call applies its
 // tolerance and options only after it has accepted its input, and always puts
-// back the defaults (not the values it found) before it returns.
+// back the defaults (not the values it found) before it returns. The count
+// of charged memory starts and ends every call at zero.
 #pragma once
 
+#include <cstdint>
+
+#include "geometry/memory_budget.h"
 #include "geometry/polyline.h"
 #include "geometry/settings.h"
 
@@ -24,24 +28,38 @@ double largestCoordinate(const Polyline& p);
 // call's tolerance is finer than the coordinates can resolve.
 void applyPrecisionFloor(double magnitude);
 
-// Puts every setting back at its default.
+// The memory limit a C call takes from the text of POLYARC_MEMORY_LIMIT_MB
+// (nullptr when it is not set): a whole number of MiB in decimal digits, 0
+// for no limit; a number too large to count in bytes also sets none; no
+// text, empty text or anything else gives the default.
+std::uint64_t memoryLimitFromText(const char* text);
+// The limit of POLYARC_MEMORY_LIMIT_MB as it reads now.
+std::uint64_t memoryLimitFromEnvironment();
+
+// Puts every setting back at its default and the charged memory at zero.
 void resetSettings();
 
 // Applies the settings of one call on construction and resets them to the
 // defaults on destruction, so success and failure share one path. Create it
-// only after the input has been accepted.
+// only after the input has been accepted. The constructors of the C calls
+// (tolerance first) read the memory limit from the environment.
 struct SettingsScope {
   // magnitude: the largest coordinate the call works with, which sets the
   // precision floor of the tolerances.
   SettingsScope(double tolerance, double magnitude) {
+    resetChargedMemory();
     applyCallTolerance(tolerance);
     applyPrecisionFloor(magnitude);
+    currentSettings.limits.memoryLimitBytes = memoryLimitFromEnvironment();
   }
   SettingsScope(int options, double tolerance, double magnitude) {
+    resetChargedMemory();
     applyCallTolerance(options, tolerance);
     applyPrecisionFloor(magnitude);
+    currentSettings.limits.memoryLimitBytes = memoryLimitFromEnvironment();
   }
   SettingsScope(const Settings& settings, double magnitude) {
+    resetChargedMemory();
     currentSettings = settings;
     applyPrecisionFloor(magnitude);
   }

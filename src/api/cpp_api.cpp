@@ -1,9 +1,11 @@
 // The C++ interface: input validation, the settings around the engine run
-// (applied and reset exactly as the C calls do) and the result check.
+// (applied and reset exactly as the C calls do), the memory limit's exception
+// and the result check.
 #include <polyarc/polyarc.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
@@ -15,7 +17,44 @@
 #include "region/region_offset.h"
 
 namespace polyarc {
+
+static_assert(CallLimits{}.memoryLimitBytes == std::uint64_t{POLYARC_DEFAULT_MEMORY_LIMIT_MB} << 20,
+              "the C and the C++ calls share one default memory limit");
+
+BudgetExceeded::BudgetExceeded(std::uint64_t limitBytes) noexcept : limitBytes_(limitBytes) {
+  // Written by hand: the message must not allocate, and printf's 64-bit
+  // formats differ between C runtimes.
+  static constexpr char kLead[] = "polyarc: the call needs more working memory than its budget of ";
+  static constexpr char kTail[] = " bytes";
+  char digits[21];
+  std::size_t count = 0;
+  std::uint64_t rest = limitBytes;
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  static_assert(sizeof kLead - 1 + sizeof digits - 1 + sizeof kTail <= sizeof message_, "the message fits");
+  char* out = message_;
+  std::memcpy(out, kLead, sizeof kLead - 1);
+  out += sizeof kLead - 1;
+  while (count > 0) *out++ = digits[--count];
+  std::memcpy(out, kTail, sizeof kTail);
+}
+
+const char* BudgetExceeded::what() const noexcept { return message_; }
+
 namespace {
+
+// Runs one engine call (settings scope included), turning the engines'
+// budget failure into the public exception.
+template <class Run>
+auto withinBudget(Run&& run) {
+  try {
+    return run();
+  } catch (const MemoryBudgetExceeded& e) {
+    throw BudgetExceeded(e.limitBytes);
+  }
+}
 
 void requireValidTolerances(const Tolerances& t) {
   for (double value : {t.zeroTolerance, t.pointTolerance, t.joinTolerance, t.offsetTolerance}) {
@@ -55,34 +94,35 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
   const double miterLimit = miterLimitOf(options);
   if (input.vertices.size() < 2) return {};
 
-  PolylineList result;
-  {
+  PolylineList result = withinBudget([&] {
     Settings settings;
     settings.tolerances = options.tolerances;
     settings.offsetOptions = (options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS) |
                              (options.selfIntersecting ? POLYARC_SELF_INTERSECTING : 0);
+    settings.limits = options.limits;
     SettingsScope scope(settings, largestCoordinate(input) + std::abs(distance));
-    result = runOffsetEngine(input, distance, OffsetEngineOptions{options.selfIntersecting, miterLimit});
-  }
+    return runOffsetEngine(input, distance, OffsetEngineOptions{options.selfIntersecting, miterLimit});
+  });
   requireFiniteResult(result);
   return result;
 }
 
-CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances) {
+CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances,
+                      const CallLimits& limits) {
   requireClosedLoop(a, "polyarc: combine needs a closed polyline a of at least 2 vertices");
   requireClosedLoop(b, "polyarc: combine needs a closed polyline b of at least 2 vertices");
   requireFiniteVertices(a, "polyarc: combine input a holds a non-finite value");
   requireFiniteVertices(b, "polyarc: combine input b holds a non-finite value");
   requireValidTolerances(tolerances);
 
-  CombineOutput result;
-  {
+  CombineOutput result = withinBudget([&] {
     // offsetOptions keeps its default, as in COMBINE.
     Settings settings;
     settings.tolerances = tolerances;
+    settings.limits = limits;
     SettingsScope scope(settings, std::max(largestCoordinate(a), largestCoordinate(b)));
-    result = runCombineEngine(a, b, mode);
-  }
+    return runCombineEngine(a, b, mode);
+  });
   requireFiniteResult(result.boundaries);
   requireFiniteResult(result.holes);
   return result;
@@ -113,42 +153,43 @@ void requireFiniteResult(const Region& region) {
 // One region call: loops checked, the tolerances in force around the run
 // (raised to what the coordinates resolve), the result checked.
 template <class Run>
-Region runRegionCall(const PolylineList& loops, const Tolerances& tolerances, Run&& run) {
+Region runRegionCall(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits, Run&& run) {
   requireValidLoops(loops);
   requireValidTolerances(tolerances);
-  Region result;
-  {
+  Region result = withinBudget([&] {
     Settings settings;
     settings.tolerances = tolerances;
+    settings.limits = limits;
     SettingsScope scope(settings, largestCoordinate(loops));
-    result = run();
-  }
+    return run();
+  });
   requireFiniteResult(result);
   return result;
 }
 
 }  // namespace
 
-Region makeRegion(const PolylineList& loops, const Tolerances& tolerances) {
-  return runRegionCall(loops, tolerances, [&] { return regions::makeRegion(loops); });
+Region makeRegion(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits) {
+  return runRegionCall(loops, tolerances, limits, [&] { return regions::makeRegion(loops); });
 }
 
-Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances) {
+Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances,
+                      const CallLimits& limits) {
   const int modeValue = static_cast<int>(mode);
   if (modeValue < 0 || modeValue > 3)
     throw std::invalid_argument("polyarc: combineRegions needs one of the four modes");
   PolylineList all = a.loops();
   const PolylineList ofB = b.loops();
   all.insert(all.end(), ofB.begin(), ofB.end());
-  return runRegionCall(all, tolerances, [&] { return regions::combineRegions(a, b, mode); });
+  return runRegionCall(all, tolerances, limits, [&] { return regions::combineRegions(a, b, mode); });
 }
 
-Region unionAll(const PolylineList& loops, const Tolerances& tolerances) {
-  return runRegionCall(loops, tolerances, [&] { return regions::unionAll(loops); });
+Region unionAll(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits) {
+  return runRegionCall(loops, tolerances, limits, [&] { return regions::unionAll(loops); });
 }
 
-Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances) {
-  return runRegionCall(loops, tolerances, [&] { return regions::regionFromOrientedLoops(loops); });
+Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits) {
+  return runRegionCall(loops, tolerances, limits, [&] { return regions::regionFromOrientedLoops(loops); });
 }
 
 Version libraryVersion() { return Version{POLYARC_VERSION_MAJOR, POLYARC_VERSION_MINOR, POLYARC_VERSION_PATCH}; }
@@ -177,6 +218,7 @@ Settings offsetSettings(const OffsetOptions& options) {
   Settings settings;
   settings.tolerances = options.tolerances;
   settings.offsetOptions = options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS;
+  settings.limits = options.limits;
   return settings;
 }
 
@@ -187,11 +229,10 @@ Region offsetRegion(const Region& region, double distance, const OffsetOptions& 
   if (!std::isfinite(distance)) throw std::invalid_argument("polyarc: offset distance must be finite");
   requireValidTolerances(options.tolerances);
   const double miterLimit = miterLimitOf(options);
-  Region result;
-  {
+  Region result = withinBudget([&] {
     SettingsScope scope(offsetSettings(options), magnitude + std::abs(distance));
-    result = regions::offsetRegion(region, distance, miterLimit);
-  }
+    return regions::offsetRegion(region, distance, miterLimit);
+  });
   requireFiniteResult(result);
   return result;
 }
@@ -209,11 +250,10 @@ std::vector<PocketRing> pocket(const Region& region, double firstDistance, doubl
     throw std::invalid_argument("polyarc: the pocket step is too small for the region (over 1,000,000 levels)");
   }
   const double deepest = std::max(std::abs(firstDistance), std::abs(firstDistance + levels * step));
-  std::vector<PocketRing> rings;
-  {
+  std::vector<PocketRing> rings = withinBudget([&] {
     SettingsScope scope(offsetSettings(options), magnitude + deepest);
-    rings = regions::pocketRings(region, firstDistance, step, miterLimit, static_cast<std::size_t>(levels));
-  }
+    return regions::pocketRings(region, firstDistance, step, miterLimit, static_cast<std::size_t>(levels));
+  });
   for (const PocketRing& ring : rings) {
     if (!allFinite(ring.loop)) throw std::range_error("polyarc: the result holds a non-finite value");
   }

@@ -15,6 +15,7 @@
 #include "combine/nodes.h"
 #include "combine/pieces.h"
 #include "geometry/measures.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -62,6 +63,8 @@ struct Located {
 void keepPiece(const BoundaryPiece& piece, bool flip, std::vector<KeptPiece>& kept) {
   BoundaryPiece p = piece;
   if (flip) reversePiece(p);
+  chargeGrowth(kept);
+  chargeMemory(p.path.vertices.capacity() * sizeof(BulgeVertex));
   kept.push_back(KeptPiece{p.startNode, p.endNode, std::move(p.path)});
 }
 

@@ -24,6 +24,7 @@
 #include "combine/pieces.h"
 #include "geometry/intersection_search.h"
 #include "geometry/measures.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "geometry/spatial_index.h"
@@ -157,6 +158,7 @@ ContactSet collectAllContacts(const LoopField& field) {
       for (ContactPoint c :
            collectContacts(self, field.loops[i].polyline, field.loops[i].polyline, field.tolerance).cuts) {
         c.loopA = c.loopB = i;
+        chargeGrowth(all.cuts);
         all.cuts.push_back(c);
       }
     }
@@ -180,11 +182,13 @@ ContactSet collectAllContacts(const LoopField& field) {
       for (ContactPoint& c : pair.cuts) {
         c.loopA = first;
         c.loopB = second;
+        chargeGrowth(all.cuts);
         all.cuts.push_back(c);
       }
       for (SharedSpan span : pair.spans) {
         span.firstCut += offset;
         span.secondCut += offset;
+        chargeGrowth(all.spans);
         all.spans.push_back(span);
       }
     }
@@ -337,6 +341,8 @@ void keepIfBounding(const BoundaryPiece& piece, const Sides& at, CombineMode mod
   if (left == right) return;
   BoundaryPiece p = piece;
   if (right) reversePiece(p);
+  chargeGrowth(kept);
+  chargeMemory(p.path.vertices.capacity() * sizeof(BulgeVertex));
   kept.push_back(KeptPiece{p.startNode, p.endNode, std::move(p.path)});
 }
 

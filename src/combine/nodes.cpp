@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "geometry/memory_budget.h"
 #include "geometry/predicates.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
@@ -178,6 +179,7 @@ bool grazesWithoutCrossing(const Polyline& other, std::uint32_t segment, const P
 ContactSet collectContacts(const IntersectionResults& results, const Polyline& a, const Polyline& b, double tolerance) {
   ContactSet set;
   std::vector<ContactPoint>& cuts = set.cuts;
+  chargeReserve(cuts, results.intersects.size() + 2 * results.overlaps.size());
   cuts.reserve(results.intersects.size() + 2 * results.overlaps.size());
   for (const IntersectionRecord& r : results.intersects) {
     // A crossing of two nearly identical circles can land anywhere on them;
@@ -191,6 +193,7 @@ ContactSet collectContacts(const IntersectionResults& results, const Polyline& a
     }
     cuts.push_back(ContactPoint{r.firstSegment, r.secondSegment, r.point});
   }
+  chargeReserve(set.spans, results.overlaps.size());
   set.spans.reserve(results.overlaps.size());
   for (const OverlapRecord& o : results.overlaps) {
     const auto first = static_cast<std::uint32_t>(cuts.size());
@@ -203,6 +206,9 @@ ContactSet collectContacts(const IntersectionResults& results, const Polyline& a
 
 ContactNodes mergeContacts(const std::vector<ContactPoint>& cuts, double tolerance) {
   const auto count = static_cast<std::uint32_t>(cuts.size());
+  // parent, the grid's cells, idOfFirst and the nodes (at most one per cut).
+  chargeMemory(std::uint64_t{count} *
+               (4 * sizeof(std::uint32_t) + 3 * sizeof(std::int64_t) + sizeof(Point2) + sizeof(double)));
   std::vector<std::uint32_t> parent(count);
   std::iota(parent.begin(), parent.end(), std::uint32_t{0});
   if (count > 1 && !mergeOnGrid(cuts, tolerance, parent)) mergeThroughIndex(cuts, tolerance, parent);

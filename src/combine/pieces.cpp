@@ -12,6 +12,7 @@
 #include "combine/combine.h"
 #include "geometry/cut_order.h"
 #include "geometry/measures.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -54,6 +55,7 @@ std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
                                           const std::vector<ContactPoint>& cuts) {
   const std::vector<BulgeVertex>& v = p.vertices;
   std::vector<Occurrence> occ;
+  chargeReserve(occ, cutsOnLoop.size());
   occ.reserve(cutsOnLoop.size());
   auto add = [&](std::uint32_t segment, std::uint32_t k) {
     if (segment >= v.size()) return;
@@ -291,8 +293,10 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
   BoundaryCut out;
   std::vector<BoundaryPiece>& pieces = out.pieces;
   const std::size_t m = occ.size();
+  chargeReserve(out.cutAtPosition, m);
   out.cutAtPosition.reserve(m);
   for (std::size_t k = 0; k < m; ++k) out.cutAtPosition.push_back(occ[k].cut);
+  chargeReserve(pieces, m);
   pieces.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
@@ -317,6 +321,7 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
     if (piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance))) {
       continue;
     }
+    chargeMemory(piece.path.vertices.capacity() * sizeof(BulgeVertex));
     pieces.push_back(std::move(piece));
   }
   return out;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "geometry/intersect.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -144,6 +145,8 @@ void dropCrossingsTheEndingPairHolds(NewRecords added, std::vector<HeldPoint> he
   bool any = false;
   for (std::uint8_t f : atStart) any = any || f != kAtNoStart;
   if (!any) return;
+  chargeReserve(held, held.size() + (recs.size() - firstNew));
+  held.reserve(held.size() + (recs.size() - firstNew));
   for (std::size_t i = firstNew; i < recs.size(); ++i) {
     if (atStart[i - firstNew] == kAtNoStart) held.push_back(HeldPoint{keyOf(recs[i]), recs[i].point});
   }
@@ -267,6 +270,8 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
         auto append = [&](Point2 q) {
           const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
                                                                (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
+          chargeGrowth(out);
+          chargeGrowth(atStart);
           out.push_back(IntersectionRecord{i, j, q});
           atStart.push_back(flags);
         };
@@ -366,6 +371,8 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
         auto append = [&](Point2 q) {
           const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
                                                                (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
+          chargeGrowth(out.intersects);
+          chargeGrowth(atStart);
           out.intersects.push_back(IntersectionRecord{j, k, q});
           atStart.push_back(flags);
         };
@@ -379,6 +386,8 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
             break;
           case SegmentIntersectKind::OverlappingLines:
           case SegmentIntersectKind::OverlappingArcs:
+            chargeGrowth(out.overlaps);
+            chargeGrowth(skipPairs, 2);
             out.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
             // The neighbouring pairs report a crossing where the stretch
             // begins or ends at a vertex; the overlap already accounts for it.
@@ -402,6 +411,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   // The pair ending at a start vertex: the previous segment of first for a
   // record at first's start, of second (when it has one) at second's start.
   std::vector<HeldPoint> stretchEnds;
+  chargeReserve(stretchEnds, 2 * out.overlaps.size());
   for (const OverlapRecord& o : out.overlaps) {
     stretchEnds.push_back(HeldPoint{pairKey(o.firstSegment, o.secondSegment), o.point1});
     stretchEnds.push_back(HeldPoint{pairKey(o.firstSegment, o.secondSegment), o.point2});

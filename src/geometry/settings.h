@@ -12,6 +12,7 @@ namespace polyarc {
 struct Settings {
   Tolerances tolerances;
   int offsetOptions = 1;  // bit 0: round corners
+  CallLimits limits{};
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -23,5 +24,7 @@ inline double pointTolerance() { return currentSettings.tolerances.pointToleranc
 inline double joinTolerance() { return currentSettings.tolerances.joinTolerance; }
 inline double offsetTolerance() { return currentSettings.tolerances.offsetTolerance; }
 inline bool roundCorners() { return (currentSettings.offsetOptions & 1) != 0; }
+// 0: no limit (see memory_budget.h).
+inline std::uint64_t memoryLimitBytes() { return currentSettings.limits.memoryLimitBytes; }
 
 }  // namespace polyarc

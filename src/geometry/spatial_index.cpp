@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 
 namespace polyarc {
@@ -181,6 +182,7 @@ SpatialIndex makeSpatialIndex(std::uint32_t numItems) {
   index.levelBounds = spatialIndexLevelBounds(numItems);
   index.numLevels = static_cast<std::uint32_t>(index.levelBounds.size());
   index.numNodes = index.levelBounds.back() / 4;
+  chargeMemory(std::uint64_t{index.numNodes} * (4 * sizeof(double) + sizeof(std::uint32_t)));
   index.boxes.assign(4 * static_cast<std::size_t>(index.numNodes), 0.0);
   index.indices.assign(index.numNodes, 0);
   return index;

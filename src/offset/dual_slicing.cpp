@@ -6,6 +6,7 @@
 
 #include "geometry/intersect.h"
 #include "geometry/intersection_search.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -66,6 +67,7 @@ std::vector<CutPoint> gatherCuts(const Polyline& source, const Polyline& a, cons
     endCircleIntersections(a, indexOfA, position(source.vertices.back()), distance, endCuts);
   }
   std::vector<CutPoint> cuts;
+  chargeReserve(cuts, endCuts.size() + 2 * selfCrossings.size() + withB.intersects.size() + 2 * withB.overlaps.size());
   cuts.reserve(endCuts.size() + 2 * selfCrossings.size() + withB.intersects.size() + 2 * withB.overlaps.size());
   for (const EndCircleCut& c : endCuts) addCutPoint(cuts, a, c.segment, c.point);
   for (const IntersectionRecord& r : selfCrossings) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/memory_budget.h"
+
 namespace polyarc {
 
 namespace {
@@ -22,6 +24,8 @@ std::uint32_t findRoot(std::vector<std::uint32_t>& parent, std::uint32_t i) {
 CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   const std::uint32_t n = static_cast<std::uint32_t>(points.size());
   CutNodes nodes;
+  // nodeOfPoint, parent, idOfRoot, the cells and at most one node point each.
+  chargeMemory(std::uint64_t{n} * (3 * sizeof(std::uint32_t) + 3 * sizeof(std::int64_t) + sizeof(Point2)));
   nodes.nodeOfPoint.assign(n, 0);
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "offset/joins.h"
@@ -78,6 +79,7 @@ std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, do
   std::vector<RawOffsetSegment> segs;
   const std::vector<BulgeVertex>& v = input.vertices;
   std::size_t n = v.size();
+  chargeReserve(segs, segmentCount(input));
   segs.reserve(segmentCount(input));
   auto add = [&](const BulgeVertex& s, const BulgeVertex& e) {
     if (samePosition(s, e)) return;  // no direction to move along
@@ -101,6 +103,8 @@ Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vec
   if (m == 0 || (m == 1 && segs[0].arcCollapsed)) return result;
 
   result.closed = input.closed;
+  // About one vertex for each moved segment and one for each join.
+  chargeMemory(2 * std::uint64_t{input.vertices.size()} * sizeof(BulgeVertex));
   result.vertices.reserve(input.vertices.size());
   bool negativeDistance = distance < 0;
   const double pointTol = pointTolerance();

@@ -11,6 +11,7 @@
 #include "geometry/intersect.h"
 #include "geometry/intersection_search.h"
 #include "geometry/measures.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "offset/nodes.h"
@@ -143,6 +144,8 @@ void keepPiece(const ClearanceTest& test, const CutRaw& cr, std::int32_t startIn
     c.vertices.back().x = cr.nodes.nodePoints[endNode].x;
     c.vertices.back().y = cr.nodes.nodePoints[endNode].y;
   }
+  chargeGrowth(slices);
+  chargeMemory(c.vertices.capacity() * sizeof(BulgeVertex));
   OffsetSlice slice;
   slice.startIndex = startIndex;
   slice.startNode = startNode;
@@ -775,6 +778,7 @@ void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t
   const BulgeVertex& e = segmentEnd(raw, segment);
   Point2 on = closestPointOnSegment(s, e, p);
   if (!std::isfinite(on.x) || !std::isfinite(on.y)) on = p;
+  chargeGrowth(cuts);
   cuts.push_back(CutPoint{segment, cutOrderKey(s, e, on), p, on});
 }
 
@@ -797,6 +801,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   if (cuts.empty() || raw.vertices.size() < 2) return;
   sortCutPoints(cuts);
   std::vector<Point2> points;
+  chargeReserve(points, cuts.size());
   points.reserve(cuts.size());
   for (const CutPoint& c : cuts) points.push_back(c.point);
   const CutNodes nodes = mergeIntoNodes(points, joinTolerance());
@@ -849,6 +854,7 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   if (raw.closed && !test.clear(position(raw.vertices[0]))) return;
   OffsetSlice slice;
   slice.startIndex = -1;
+  chargeReserve(slice.polyline.vertices, n + 1);
   slice.polyline.vertices.reserve(n + 1);
   slice.polyline.vertices = raw.vertices;
   if (raw.closed) {
@@ -908,6 +914,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
         const Point2 v = position(raw.vertices[i]);
         if (!(distanceSquared(v, middle) <= bound * bound)) continue;
         Point2 q = closestPointOnSegment(s, e, v);
+        if (distanceSquared(q, v) <= tol2) chargeGrowth(touches);
         if (distanceSquared(q, v) <= tol2) touches.push_back(Touch{static_cast<std::uint32_t>(i), j, q});
       }
       return true;
@@ -950,6 +957,7 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   }
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
+  chargeReserve(cuts, 2 * records.size());
   cuts.reserve(2 * records.size());
   for (const IntersectionRecord& r : records) {
     addCutPoint(cuts, rawOffset, r.firstSegment, r.point);

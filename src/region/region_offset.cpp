@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "combine/combine.h"
+#include "geometry/memory_budget.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
 #include "offset/offset.h"
@@ -32,6 +33,8 @@ void appendMovedLoop(Polyline loop, bool hole, double distance, double miterLimi
     out.push_back(std::move(loop));
     return;
   }
+  // The offset's working arrays are gone once it returns.
+  const MemoryScope offsetRun;
   for (Polyline& moved : offsetPolyline(loop, -distance, OffsetEngineOptions{false, miterLimit})) {
     // A closed input gives closed loops; anything else carries no material.
     if (moved.closed && moved.vertices.size() >= 2) out.push_back(std::move(moved));
@@ -162,6 +165,8 @@ std::vector<PocketRing> pocketRings(const Region& region, double firstDistance, 
   LevelParts previousParts;
   for (std::size_t k = 0; k < maxLevels; ++k) {
     const double distance = firstDistance + static_cast<double>(k) * step;
+    // Each level's working arrays are gone before the next one is made.
+    const MemoryScope levelRun;
     Region level = offsetRegion(region, -distance, miterLimit);
     if (level.parts.empty()) break;
     const std::size_t firstRing = rings.size();
