@@ -12,6 +12,8 @@ namespace polyarc {
 struct Settings {
   Tolerances tolerances;
   int offsetOptions = 1;  // bit 0: round corners
+  // The threads a call may use for independent tasks, its own included.
+  unsigned threads = 1;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -23,5 +25,6 @@ inline double pointTolerance() { return currentSettings.tolerances.pointToleranc
 inline double joinTolerance() { return currentSettings.tolerances.joinTolerance; }
 inline double offsetTolerance() { return currentSettings.tolerances.offsetTolerance; }
 inline bool roundCorners() { return (currentSettings.offsetOptions & 1) != 0; }
+inline unsigned workerThreads() { return currentSettings.threads; }
 
 }  // namespace polyarc
