@@ -8,6 +8,8 @@
 // same at every size (the holes and islands keep their spacing).
 #include <benchmark/benchmark.h>
 
+#include <polyarc/polyarc.hpp>
+
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -159,6 +161,27 @@ void BM_PocketPlate(benchmark::State& state) {
   report(state, plate, rings);
 }
 
+// The same pocket through the public call on range(1) threads: the levels
+// are worked out side by side (the rings are the same for every count).
+void BM_PocketPlateOnThreads(benchmark::State& state) {
+  const Region plate = holePlate(static_cast<std::size_t>(state.range(0)));
+  OffsetOptions options;
+  options.threads = static_cast<unsigned>(state.range(1));
+  const std::vector<PocketRing> serial = regions::pocketRings(plate, 0.05, 0.05, 0.0, 1000);
+  const std::vector<PocketRing> threaded = pocket(plate, 0.05, 0.05, options);
+  if (threaded.size() != serial.size()) {
+    state.SkipWithError("the threaded pocket differs from the serial one");
+    return;
+  }
+  std::size_t rings = 0;
+  for (auto _ : state) {
+    std::vector<PocketRing> out = pocket(plate, 0.05, 0.05, options);
+    rings = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, plate, rings);
+}
+
 // An outline of range(0) vertices around range(0) / 100 islands.
 void BM_OffsetOutline(benchmark::State& state, double distance) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -206,6 +229,7 @@ void outlines(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_OffsetPlate, Grow, 0.1)->Apply(plates);
 BENCHMARK_CAPTURE(BM_OffsetPlate, Shrink, -0.1)->Apply(plates);
 BENCHMARK(BM_PocketPlate)->Apply(plates);
+BENCHMARK(BM_PocketPlateOnThreads)->ArgsProduct({{10000}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OffsetOutline, Grow, 0.5)->Apply(outlines);
 BENCHMARK_CAPTURE(BM_OffsetOutline, Shrink, -0.5)->Apply(outlines);
 BENCHMARK(BM_PocketOutline)->Apply(outlines);

@@ -68,6 +68,11 @@ struct OffsetOptions {
   double miterLimit = 0.0;
   // The working memory the call may take (see CallLimits).
   CallLimits limits{};
+  // The threads offsetRegion and pocket may use, the calling one included:
+  // their loops (and a pocket's levels) are offset side by side. 0 takes one
+  // per hardware thread. The result is the same for every count.
+  // parallelOffset runs on the calling thread alone.
+  unsigned threads = 1;
 };
 
 // The parallel offset of input at the signed distance (positive: to the left

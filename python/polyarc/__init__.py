@@ -407,6 +407,12 @@ def _tolerance(tolerance: Optional[float]) -> Optional[float]:
     return t
 
 
+def _threads(threads: int) -> int:
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or not 0 <= threads < 2**32:
+        raise ValueError("threads must be an integer of at least 0 (0: one per core), got %r" % (threads,))
+    return int(threads)
+
+
 def _polylines(pairs: Sequence[Tuple[np.ndarray, bool]]) -> List[Polyline]:
     return [Polyline._wrap(vertices, closed) for vertices, closed in pairs]
 
@@ -544,14 +550,16 @@ def offset_region(
     corners: str = "round",
     miter_limit: Optional[float] = None,
     tolerance: Optional[float] = None,
+    threads: int = 1,
 ) -> Region:
     """The offset of a whole region. Unlike ``offset``, a positive distance
     grows the material (boundaries out, holes in) and a negative one shrinks
     it, whatever the loops' directions. The moved loops are united in one
     pass: overlaps merge, vanished loops drop, holes that meet merge, and a
     hole that reaches its boundary opens into it. ``corners``,
-    ``miter_limit`` and ``tolerance`` as for ``offset``. The GIL is released
-    while the engine runs.
+    ``miter_limit`` and ``tolerance`` as for ``offset``. ``threads`` loops
+    are offset side by side (0: one per core); the result is the same for
+    every count. The GIL is released while the engine runs.
 
     >>> plate = Region([Polyline([(0, 0), (10, 0), (10, 10), (0, 10)], closed=True), Polyline.circle((5, 5), 2)])
     >>> grown = offset_region(plate, 1.0)   # outline out by 1, the hole's radius down to 1
@@ -560,7 +568,8 @@ def offset_region(
     """
     r = _require_region(region, "region")
     c = _corners(corners, miter_limit)
-    return Region._from_core(_core.offset_region(r._to_core(), _distance(distance), c, _tolerance(tolerance)))
+    n = _threads(threads)
+    return Region._from_core(_core.offset_region(r._to_core(), _distance(distance), c, _tolerance(tolerance), n))
 
 
 class PocketRing(NamedTuple):
@@ -583,12 +592,14 @@ def pocket(
     corners: str = "round",
     miter_limit: Optional[float] = None,
     tolerance: Optional[float] = None,
+    threads: int = 1,
 ) -> List[PocketRing]:
     """The successive inward offsets of a region at ``first_distance``,
     ``first_distance + step``, ... until nothing is left, as rings: level by
     level, within a level part by part, each part's boundary before its
-    holes. The parents order a toolpath. The GIL is released while the
-    engine runs.
+    holes. The parents order a toolpath. ``threads`` levels are worked out
+    side by side (0: one per core); the rings are the same for every count.
+    The GIL is released while the engine runs.
 
     >>> rings = pocket(Region([Polyline([(0, 0), (10, 0), (10, 4), (0, 4)], closed=True)]), 0.5, 1.0)
     >>> [(r.distance, r.parent, r.hole) for r in rings]
@@ -600,7 +611,7 @@ def pocket(
     s = float(step)
     if not (math.isfinite(s) and s > 0):
         raise ValueError("step must be finite and greater than 0, got %r" % (step,))
-    rings = _core.pocket(r._to_core(), first, s, c, _tolerance(tolerance))
+    rings = _core.pocket(r._to_core(), first, s, c, _tolerance(tolerance), _threads(threads))
     return [PocketRing(Polyline._wrap(v, True), d, parent, hole) for v, d, parent, hole in rings]
 
 

@@ -189,19 +189,21 @@ py::list combineRegions(const py::list& a, const py::list& b, int mode, std::opt
   return toPythonParts(std::move(result));
 }
 
-// The options of a region offset; a miter limit of 0 sets none.
-polyarc::OffsetOptions regionOptions(const Corners& corners, std::optional<double> tolerance) {
+// The options of a region offset; a miter limit of 0 sets none, 0 threads
+// one per hardware thread.
+polyarc::OffsetOptions regionOptions(const Corners& corners, std::optional<double> tolerance, unsigned threads) {
   polyarc::OffsetOptions options;
+  options.threads = threads;
   options.roundCorners = corners.round;
   options.miterLimit = corners.miterLimit;
   options.tolerances = tolerancesFor(tolerance);
   return options;
 }
 
-py::list offsetRegion(const py::list& region, double distance, const Corners& corners,
-                      std::optional<double> tolerance) {
+py::list offsetRegion(const py::list& region, double distance, const Corners& corners, std::optional<double> tolerance,
+                      unsigned threads) {
   Region input = toRegion(region);
-  const polyarc::OffsetOptions options = regionOptions(corners, tolerance);
+  const polyarc::OffsetOptions options = regionOptions(corners, tolerance, threads);
   Region result;
   {
     py::gil_scoped_release release;
@@ -212,9 +214,9 @@ py::list offsetRegion(const py::list& region, double distance, const Corners& co
 
 // Each ring as (vertices, distance, parent or None, hole).
 py::list pocket(const py::list& region, double firstDistance, double step, const Corners& corners,
-                std::optional<double> tolerance) {
+                std::optional<double> tolerance, unsigned threads) {
   Region input = toRegion(region);
-  const polyarc::OffsetOptions options = regionOptions(corners, tolerance);
+  const polyarc::OffsetOptions options = regionOptions(corners, tolerance, threads);
   std::vector<polyarc::PocketRing> rings;
   {
     py::gil_scoped_release release;
@@ -290,9 +292,10 @@ PYBIND11_MODULE(_core, m) {
   m.def("combine_regions", &combineRegions, py::arg("a"), py::arg("b"), py::arg("mode"), py::arg("tolerance"),
         "Combines two regions given as lists of (boundary, [holes]) parts; returns the same.");
   m.def("offset_region", &offsetRegion, py::arg("region"), py::arg("distance"), py::arg("corners"),
-        py::arg("tolerance"), "Offsets a region (positive grows the material); returns its parts.");
+        py::arg("tolerance"), py::arg("threads"), "Offsets a region (positive grows the material); returns its parts.");
   m.def("pocket", &pocket, py::arg("region"), py::arg("first_distance"), py::arg("step"), py::arg("corners"),
-        py::arg("tolerance"), "Pocket rings of a region as (vertices, distance, parent or None, hole).");
+        py::arg("tolerance"), py::arg("threads"),
+        "Pocket rings of a region as (vertices, distance, parent or None, hole).");
   m.def("signed_area", &signedArea, py::arg("vertices"), py::arg("closed"),
         "Signed enclosed area, arcs exact; positive counter-clockwise, 0 when open.");
   // For the tests of the error mapping: throws the C++ exception named.

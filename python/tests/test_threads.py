@@ -4,6 +4,8 @@ pool give exactly the results of a serial run, whatever the interleaving."""
 
 from concurrent.futures import ThreadPoolExecutor
 
+import pytest
+
 import polyarc
 from shapes import rounded_rectangle, star
 
@@ -36,3 +38,19 @@ def test_thread_pool_results_are_identical_to_serial_ones():
             order = [i for _ in range(3) for i in range(len(PARTS))]
             for i, got in zip(order, pool.map(job, order)):
                 assert got == serial[i]
+
+
+def test_worker_threads_of_a_region_offset_and_a_pocket_change_nothing():
+    parts = [polyarc.Region([p]) for p in PARTS]
+    plate = parts[0]
+    for other in parts[1:]:
+        plate = polyarc.combine_regions(plate, other, "xor", tolerance=1e-7)
+    grown = polyarc.offset_region(plate, 0.3, tolerance=1e-7)
+    rings = polyarc.pocket(plate, 0.2, 0.4, tolerance=1e-7)
+    assert grown.parts and len(rings) > 4
+    for threads in (2, 0):
+        assert polyarc.offset_region(plate, 0.3, tolerance=1e-7, threads=threads) == grown
+        assert polyarc.pocket(plate, 0.2, 0.4, tolerance=1e-7, threads=threads) == rings
+    for bad in (-1, 1.5, True, "2"):
+        with pytest.raises(ValueError):
+            polyarc.pocket(plate, 0.2, 0.4, threads=bad)

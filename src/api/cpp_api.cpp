@@ -9,6 +9,7 @@
 #include <limits>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
+#include <thread>
 
 #include "api/call_settings.h"
 #include "api/conversion.h"
@@ -214,11 +215,18 @@ double checkedRegionMagnitude(const Region& region) {
   return largest;
 }
 
+// The threads a call may use: 0 asks for one per hardware thread.
+unsigned threadCount(unsigned requested) {
+  if (requested != 0) return requested;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 Settings offsetSettings(const OffsetOptions& options) {
   Settings settings;
   settings.tolerances = options.tolerances;
   settings.offsetOptions = options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS;
   settings.limits = options.limits;
+  settings.threads = threadCount(options.threads);
   return settings;
 }
 

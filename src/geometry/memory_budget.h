@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -48,6 +49,28 @@ void chargeGrowth(const std::vector<T>& v, std::size_t adding = 1) {
   const std::size_t needed = v.size() + adding;
   if (needed > v.capacity()) chargeReserve(v, std::max(needed, 2 * v.capacity()));
 }
+
+// The count of a call whose tasks run on several threads: while it lives,
+// the thread that made it and the workers that take part charge one shared
+// total against the limit (each thread still keeps its own count, which its
+// MemoryScopes hand back from the total). When it goes, the calling
+// thread's count becomes the total: what the workers left charged is then
+// the caller's.
+struct MemoryShare {
+  std::atomic<std::uint64_t> total{0};
+
+  MemoryShare();
+  ~MemoryShare();
+  MemoryShare(const MemoryShare&) = delete;
+  MemoryShare& operator=(const MemoryShare&) = delete;
+
+  // On a worker, before its first task and after its last.
+  void join();
+  static void leave();
+
+ private:
+  std::atomic<std::uint64_t>* previous = nullptr;
+};
 
 // Restores the count it found when it goes, so that the arrays of one engine
 // run, gone with it, no longer weigh on the runs after it in the same call.

@@ -13,6 +13,8 @@ struct Settings {
   Tolerances tolerances;
   int offsetOptions = 1;  // bit 0: round corners
   CallLimits limits{};
+  // The threads a call may use for independent tasks, its own included.
+  unsigned threads = 1;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -26,5 +28,6 @@ inline double offsetTolerance() { return currentSettings.tolerances.offsetTolera
 inline bool roundCorners() { return (currentSettings.offsetOptions & 1) != 0; }
 // 0: no limit (see memory_budget.h).
 inline std::uint64_t memoryLimitBytes() { return currentSettings.limits.memoryLimitBytes; }
+inline unsigned workerThreads() { return currentSettings.threads; }
 
 }  // namespace polyarc

@@ -11,6 +11,7 @@
 
 #include "combine/combine.h"
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
 #include "offset/offset.h"
@@ -65,6 +66,10 @@ struct LevelParts {
   std::vector<std::uint32_t> itemPart;     // the part the loop belongs to
   std::vector<std::size_t> boundaryRing;
   BoundingBox bounds{kInfinity, kInfinity, -kInfinity, -kInfinity};
+};
+
+// Scratch space of one lookup, so that lookups can run side by side.
+struct LookupScratch {
   std::vector<std::uint32_t> hits;
   std::vector<std::uint32_t> stack;
 };
@@ -106,17 +111,17 @@ void fillLevelParts(LevelParts& level, const Region& region, std::size_t firstRi
 // of that part's (the way from p to any other part's loop crosses a loop of
 // its own part first). The search looks within reach and doubles it until a
 // loop lies within it, so it stays among the segments near p.
-std::optional<std::size_t> holdingRing(LevelParts& level, Point2 p, double reach) {
+std::optional<std::size_t> holdingRing(const LevelParts& level, Point2 p, double reach, LookupScratch& scratch) {
   // Past this every loop lies within r of p.
   const Point2 centre{0.5 * (level.bounds.minX + level.bounds.maxX), 0.5 * (level.bounds.minY + level.bounds.maxY)};
   const double farthest =
       pointDistance(p, centre) + pointDistance(centre, Point2{level.bounds.maxX, level.bounds.maxY});
   for (double r = reach; r <= 2.0 * farthest; r *= 2.0) {
-    level.hits.clear();
-    queryBox(level.index, boxAround(p, r), level.hits, level.stack);
+    scratch.hits.clear();
+    queryBox(level.index, boxAround(p, r), scratch.hits, scratch.stack);
     double nearest = kInfinity;
     std::optional<std::uint32_t> part;
-    for (std::uint32_t item : level.hits) {
+    for (std::uint32_t item : scratch.hits) {
       const Polyline& loop = *level.itemLoop[item];
       const std::size_t i = level.itemSegment[item];
       const double d2 = distanceSquared(closestPointOnSegment(loop.vertices[i], segmentEnd(loop, i), p), p);
@@ -134,10 +139,20 @@ std::optional<std::size_t> holdingRing(LevelParts& level, Point2 p, double reach
 }  // namespace
 
 Region offsetRegion(const Region& region, double distance, double miterLimit) {
-  PolylineList moved;
+  // Every loop moves on its own (into its own slot, so the threads change
+  // nothing in the result), then one pass unites them.
+  std::vector<std::pair<const Polyline*, bool>> loops;
   for (const RegionPart& part : region.parts) {
-    appendMovedLoop(part.boundary, false, distance, miterLimit, moved);
-    for (const Polyline& hole : part.holes) appendMovedLoop(hole, true, distance, miterLimit, moved);
+    loops.emplace_back(&part.boundary, false);
+    for (const Polyline& hole : part.holes) loops.emplace_back(&hole, true);
+  }
+  std::vector<PolylineList> movedLoops(loops.size());
+  parallelFor(loops.size(), [&](std::size_t i) {
+    appendMovedLoop(*loops[i].first, loops[i].second, distance, miterLimit, movedLoops[i]);
+  });
+  PolylineList moved;
+  for (PolylineList& m : movedLoops) {
+    for (Polyline& p : m) moved.push_back(std::move(p));
   }
   if (moved.empty()) return Region{};
   return regionFromOrientedLoops(moved);
@@ -163,24 +178,47 @@ std::vector<PocketRing> pocketRings(const Region& region, double firstDistance, 
   std::vector<PocketRing> rings;
   Region previous;
   LevelParts previousParts;
-  for (std::size_t k = 0; k < maxLevels; ++k) {
-    const double distance = firstDistance + static_cast<double>(k) * step;
-    // Each level's working arrays are gone before the next one is made.
-    const MemoryScope levelRun;
-    Region level = offsetRegion(region, -distance, miterLimit);
-    if (level.parts.empty()) break;
-    const std::size_t firstRing = rings.size();
-    for (const RegionPart& part : level.parts) {
-      std::optional<std::size_t> parent;
+  // Every level is an offset of the region itself, so the levels of a batch
+  // are worked out at once; a batch ends where one comes out empty. A batch
+  // holds one level per thread (one level when single-threaded, so nothing
+  // is computed past the last ring).
+  const std::size_t batch = std::max<std::size_t>(1, workerThreads());
+  std::vector<Region> levels;
+  for (std::size_t first = 0; first < maxLevels; first += batch) {
+    levels.assign(std::min(batch, maxLevels - first), Region{});
+    parallelFor(levels.size(), [&](std::size_t i) {
+      const double distance = firstDistance + static_cast<double>(first + i) * step;
+      // Each level's working arrays are gone before the next one is made.
+      const MemoryScope levelRun;
+      levels[i] = offsetRegion(region, -distance, miterLimit);
+    });
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const std::size_t k = first + i;
+      Region& level = levels[i];
+      if (level.parts.empty()) return rings;
+      const double distance = firstDistance + static_cast<double>(k) * step;
+      const std::size_t firstRing = rings.size();
+      // The parent of each part, looked up side by side.
+      std::vector<std::optional<std::size_t>> parents(level.parts.size());
       if (k > 0) {
-        const BulgeVertex& v = part.boundary.vertices[0];
-        parent = holdingRing(previousParts, Point2{v.x, v.y}, 1.5 * step);
+        std::vector<LookupScratch> scratch(std::min<std::size_t>(workerThreads(), level.parts.size()));
+        const std::size_t chunk = (level.parts.size() + scratch.size() - 1) / scratch.size();
+        parallelFor(scratch.size(), [&](std::size_t t) {
+          const std::size_t end = std::min(level.parts.size(), (t + 1) * chunk);
+          for (std::size_t j = t * chunk; j < end; ++j) {
+            const BulgeVertex& v = level.parts[j].boundary.vertices[0];
+            parents[j] = holdingRing(previousParts, Point2{v.x, v.y}, 1.5 * step, scratch[t]);
+          }
+        });
       }
-      rings.push_back(PocketRing{part.boundary, distance, parent, false});
-      for (const Polyline& hole : part.holes) rings.push_back(PocketRing{hole, distance, parent, true});
+      for (std::size_t j = 0; j < level.parts.size(); ++j) {
+        RegionPart& part = level.parts[j];
+        rings.push_back(PocketRing{part.boundary, distance, parents[j], false});
+        for (const Polyline& hole : part.holes) rings.push_back(PocketRing{hole, distance, parents[j], true});
+      }
+      previous = std::move(level);
+      fillLevelParts(previousParts, previous, firstRing);
     }
-    previous = std::move(level);
-    fillLevelParts(previousParts, previous, firstRing);
   }
   return rings;
 }

@@ -18,6 +18,7 @@
 #include "../scale/geos_reference.h"
 #include "../scale/random_shapes.h"
 #include "../scale/scale_random.h"
+#include "../support/calls.h"
 #include "../support/loops.h"
 #include "../support/reference_geometry.h"
 #include "../support/shapes.h"
@@ -438,4 +439,42 @@ TEST(Pocket, RejectsStepsAndDistancesItCannotUse) {
 }
 
 }  // namespace
+// Loops (and pocket levels) offset side by side come back exactly as one
+// thread gives them, at tolerances of the call's own and with sharp corners
+// too: the workers run with the caller's settings.
+TEST(RegionOffset, EveryThreadCountGivesTheSameRegionsAndRings) {
+  scale::SplitMix64 rng{2718};
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    PolylineList loops = randomRegionLoops(rng);
+    for (const PolylineList& more : {randomRegionLoops(rng), randomRegionLoops(rng)}) {
+      for (const Polyline& loop : more) loops.push_back(scaled(loop, 1.0, 60.0 * (trial % 3 + 1), 0));
+    }
+    const Region region = makeRegion(loops);
+    OffsetOptions options;
+    options.tolerances = Tolerances{1e-7, 1e-7, 1e-7, 1e-7};
+    options.roundCorners = trial % 2 == 0;
+    options.miterLimit = trial % 4 == 1 ? 1.5 : 0.0;
+    const Region grown = offsetRegion(region, 0.7, options);
+    const Region shrunk = offsetRegion(region, -0.6, options);
+    const std::vector<PocketRing> rings = pocket(region, 0.5, 1.25, options);
+    ASSERT_FALSE(grown.parts.empty());
+    ASSERT_GT(rings.size(), 4u);
+    for (unsigned threads : {2u, 3u, 8u, 0u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      options.threads = threads;
+      EXPECT_TRUE(test::samePolylines(offsetRegion(region, 0.7, options).loops(), grown.loops()));
+      EXPECT_TRUE(test::samePolylines(offsetRegion(region, -0.6, options).loops(), shrunk.loops()));
+      const std::vector<PocketRing> again = pocket(region, 0.5, 1.25, options);
+      ASSERT_EQ(again.size(), rings.size());
+      for (std::size_t i = 0; i < rings.size(); ++i) {
+        EXPECT_TRUE(test::samePolylines({again[i].loop}, {rings[i].loop}));
+        EXPECT_EQ(again[i].distance, rings[i].distance);
+        EXPECT_EQ(again[i].parent, rings[i].parent);
+        EXPECT_EQ(again[i].hole, rings[i].hole);
+      }
+    }
+  }
+}
+
 }  // namespace polyarc

@@ -1,8 +1,8 @@
 // Calls from several threads are independent: offsets and combines with
 // different tolerances and options run from 8 threads at once, through the C
 // exports and the C++ API, and every result must equal the serial result of
-// the same call. `make test-tsan` runs this under ThreadSanitizer, which also
-// catches any shared state the calls touch.
+// the same call; region offsets run their own worker threads the while. `make test-tsan` runs this under
+// ThreadSanitizer, which also catches any shared state the calls touch.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -205,6 +205,43 @@ TEST(Concurrency, EightThreadsGetTheSerialResultOfEveryCall) {
       ADD_FAILURE() << "thread " << t << ": first differing result: " << firstMismatch[static_cast<std::size_t>(t)];
     }
   }
+}
+
+// Region offsets that use worker threads of their own, called from several
+// threads at once with different tolerances: the workers take their caller's
+// settings, not their neighbours', and leave none behind.
+TEST(Concurrency, WorkerThreadsOfARegionOffsetRunWithTheirCallersSettings) {
+  PolylineList loops;
+  for (int k = 0; k < 12; ++k) loops.push_back(translated(nearlyStraight(), 8.0 * k, 0));
+  const Region region = makeRegion(loops);
+  OffsetOptions fine;
+  fine.tolerances = Tolerances{1e-6, 1e-6, 1e-6, 1e-6};
+  OffsetOptions coarse;
+  coarse.tolerances = Tolerances{1e-3, 1e-3, 1e-3, 1e-3};
+  const PolylineList expectedFine = offsetRegion(region, 0.5, fine).loops();
+  const PolylineList expectedCoarse = offsetRegion(region, 0.5, coarse).loops();
+  ASSERT_FALSE(samePolylines(expectedFine, expectedCoarse)) << "the tolerance does not reach the engine";
+  fine.threads = 4;
+  coarse.threads = 4;
+
+  constexpr int callers = 4;
+  std::atomic<int> mismatches{0};
+  std::atomic<int> dirtySettings{0};
+  std::latch start(callers);
+  auto work = [&](int caller) {
+    start.arrive_and_wait();
+    for (int round = 0; round < 5; ++round) {
+      const bool useFine = ((caller + round) & 1) == 0;
+      const PolylineList got = offsetRegion(region, 0.5, useFine ? fine : coarse).loops();
+      if (!samePolylines(got, useFine ? expectedFine : expectedCoarse)) mismatches.fetch_add(1);
+      if (!settingsAtDefaults()) dirtySettings.fetch_add(1);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < callers; ++t) threads.emplace_back(work, t);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(dirtySettings.load(), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "../support/calls.h"
 #include "../support/hostile_shapes.h"
 #include "../support/settings_scope.h"
+#include "../support/shapes.h"
 #include "api/call_settings.h"
 #include "geometry/measures.h"
 #include "geometry/memory_budget.h"
@@ -45,7 +46,7 @@ std::vector<HostileCall> hostileCalls() {
   return {
       {"FlowerInward", flower(1000), std::nullopt, flowerDistance},
       {"FlowerOutward", flower(2000), std::nullopt, -flowerDistance},
-      {"GearInward", hostileGear(2000), std::nullopt, gearInwardDistance()},
+      {"GearInward", hostileGear(8000), std::nullopt, gearInwardDistance()},
       {"BackAndForthOpen", backAndForth(1000, false), std::nullopt, backAndForthDistance},
       {"BackAndForthClosed", backAndForth(1000, true), std::nullopt, backAndForthDistance},
       {"NestedSemicirclesOpen", nestedSemicircles(2000, false), std::nullopt, semicircleDistance},
@@ -166,7 +167,7 @@ TEST(RegionBudget, RegionCallsThrowBudgetExceeded) {
   const CallLimits low{kMiB};
   OffsetOptions options;
   options.limits = low;
-  const Polyline gear = hostile::hostileGear(2000);
+  const Polyline gear = hostile::hostileGear(8000);
   const Region gearRegion = makeRegion({gear});
   const PolylineList combAndStrip{hostile::hostileComb(2000), hostile::combStrip()};
   EXPECT_THROW(offsetRegion(gearRegion, -hostile::gearInwardDistance(), options), BudgetExceeded);
@@ -218,7 +219,7 @@ TEST(MemoryLimitVariable, TextGivesTheLimit) {
 // stops runs to its one loop: the gear's teeth lie between radii 99.2 and
 // 100.8, so the loop lies between the circles of radii 59 and 61.
 TEST(MemoryLimitVariable, ReadAtEveryCall) {
-  const std::vector<double> gear = test::toVertexArray(hostile::hostileGear(2000));
+  const std::vector<double> gear = test::toVertexArray(hostile::hostileGear(8000));
   const double distance = hostile::gearInwardDistance();
   for (const char* text : {"1", "0", "1MB", "1"}) {
     ScopedLimitVariable limit(text);
@@ -238,7 +239,7 @@ TEST(MemoryLimitVariable, ReadAtEveryCall) {
 // neither stops nor is helped by a call running beside it on another thread
 // under the default.
 TEST(MemoryBudgetThreads, EachThreadCountsItsOwnCall) {
-  const Polyline gear = hostile::hostileGear(2000);
+  const Polyline gear = hostile::hostileGear(8000);
   OffsetOptions low;
   low.limits = CallLimits{kMiB};
   std::barrier start(2);
@@ -260,6 +261,53 @@ TEST(MemoryBudgetThreads, EachThreadCountsItsOwnCall) {
   defaultThread.join();
   EXPECT_TRUE(lowStopped);
   EXPECT_EQ(defaultLoops, 1u);
+}
+
+// The worker threads of one call charge one budget: what a worker holds
+// counts against its neighbours' charges, a MemoryScope hands a worker's
+// charges back to the total, and what the workers leave charged is the
+// caller's once they are done.
+TEST(MemoryBudgetThreads, WorkersOfOneCallShareItsBudget) {
+  currentSettings.limits = CallLimits{1000};
+  {
+    MemoryShare share;
+    chargeMemory(300);
+    std::thread worker([&] {
+      share.join();
+      {
+        const MemoryScope task;
+        chargeMemory(600);
+        EXPECT_EQ(share.total.load(), 900u);
+      }
+      chargeMemory(500);
+      MemoryShare::leave();
+    });
+    worker.join();
+    EXPECT_EQ(share.total.load(), 800u);
+    EXPECT_THROW(chargeMemory(201), MemoryBudgetExceeded);
+    chargeMemory(200);
+  }
+  EXPECT_EQ(chargedMemory(), 1000u);
+  resetChargedMemory();
+  currentSettings = Settings{};
+
+  // Through a pocket on four threads: stopped by a low budget as on one,
+  // identical rings under the default, and nothing left counted.
+  const Region gears = makeRegion({hostile::hostileGear(2000), test::translated(hostile::hostileGear(2000), 250, 0),
+                                   test::translated(hostile::hostileGear(2000), 0, 250)});
+  OffsetOptions options;
+  options.threads = 4;
+  const std::vector<PocketRing> serial = pocket(gears, 5.0, 5.0);
+  const std::vector<PocketRing> threaded = pocket(gears, 5.0, 5.0, options);
+  ASSERT_EQ(threaded.size(), serial.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    EXPECT_TRUE(test::samePolylines({threaded[i].loop}, {serial[i].loop}));
+  }
+  options.limits = CallLimits{kMiB};
+  EXPECT_THROW(pocket(gears, 5.0, 5.0, options), BudgetExceeded);
+  EXPECT_THROW(offsetRegion(gears, -hostile::gearInwardDistance(), options), BudgetExceeded);
+  EXPECT_TRUE(test::settingsAtDefaults());
+  EXPECT_EQ(chargedMemory(), 0u);
 }
 
 // The default budget lets an ordinary 100k-vertex call through: the gear

@@ -301,6 +301,7 @@ struct OffsetArgs {
   bool perLoop = false;
   bool mergeLayers = false;
   std::optional<double> miterLimit;
+  unsigned threads = 0;
 };
 
 // --miter-limit: a ratio of at least 1 (inf for none).
@@ -489,6 +490,7 @@ void runOffset(const OffsetArgs& args) {
   checkOffsetArgs(args);
   OffsetOptions options = offsetOptionsOf(args.sharp, args.miterLimit, args.tolerance);
   options.selfIntersecting = args.selfIntersecting;
+  options.threads = args.threads;
   const Format format = outputFormatOf(args.out);
   checkOutputTarget(args.out.path, {args.input});
 
@@ -555,6 +557,7 @@ struct PocketArgs {
   bool mergeLayers = false;
   std::optional<double> miterLimit;
   std::optional<double> tolerance;
+  unsigned threads = 0;
 };
 
 // The pocket of each layer's closed loops (one region per layer), its rings
@@ -567,7 +570,8 @@ void runPocket(const PocketArgs& args) {
   checkFinite(first, "--first");
   if (first < 0.0) throw UsageError("--first must not be negative");
   checkMiterLimit(args.miterLimit);
-  const OffsetOptions options = offsetOptionsOf(args.sharp, args.miterLimit, args.tolerance);
+  OffsetOptions options = offsetOptionsOf(args.sharp, args.miterLimit, args.tolerance);
+  options.threads = args.threads;
   const Format format = outputFormatOf(args.out);
   checkOutputTarget(args.out.path, {args.input});
 
@@ -926,6 +930,9 @@ int runCommandLine(int argc, char** argv) {
   CLI::Option* step = offsetCommand->add_option("--step", offset.step,
                                                 "Distance S between repeated offsets (non-zero, same sign as d)");
   step->needs(repeat);
+  offsetCommand->add_option("--threads", offset.threads,
+                            "Threads for the loops of a part, offset side by side (default 0: one per core; the "
+                            "result is the same for every count)");
   offsetCommand->add_flag("-q,--quiet", offset.out.quiet, "No progress bar (it is drawn only on a terminal anyway)");
   addInputOptions(offsetCommand, offset.in);
   addOutputOptions(offsetCommand, offset.out, true);
@@ -954,6 +961,9 @@ int runCommandLine(int argc, char** argv) {
                           "The closed loops of every layer read make one part; each ring goes on the layer of the "
                           "loop nearest to it");
   pocketCommand->add_option("--tolerance", pocketArgs.tolerance, "Sets all the library's tolerances to T");
+  pocketCommand->add_option("--threads", pocketArgs.threads,
+                            "Threads for the rings, worked out side by side (default 0: one per core; the result "
+                            "is the same for every count)");
   pocketCommand->add_flag("-q,--quiet", pocketArgs.out.quiet, "No progress bar");
   addInputOptions(pocketCommand, pocketArgs.in);
   addOutputOptions(pocketCommand, pocketArgs.out, true);

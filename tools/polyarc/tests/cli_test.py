@@ -357,6 +357,11 @@ class PocketCommand(ToolTestCase):
                     self.assertFalse(parent["hole"])
                     self.assertEqual(parent["distance"], ring["distance"] - 3)
 
+    def test_every_thread_count_writes_the_same_rings(self):
+        outputs = {self.ok("pocket", example("pocket_island.dxf"), "--step", "1.5", "--threads", t).stdout
+                   for t in ("1", "3", "0")}
+        self.assertEqual(len(outputs), 1)
+
     def test_first_distance_dxf_output_and_errors(self):
         out = self.path("pocket.dxf")
         self.ok("pocket", example("pocket_island.dxf"), "--first", "1", "--step", "4", "--layer-out", "ring_{d}",
