@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "combine/combine.h"
+#include "combine/crossing_steps.h"
 #include "geometry/cut_order.h"
 #include "geometry/measures.h"
 #include "geometry/segment.h"
@@ -146,67 +147,91 @@ struct Probe {
   PieceLocation side = PieceLocation::Outside;
 };
 
-// What one query of the other input says about a point.
-struct PointView {
-  double clearance = 0.0;  // up to reach
-  PieceLocation side = PieceLocation::Outside;
-};
-
 struct Locator {
   IndexedInput other;
   double reach;
   std::vector<std::uint32_t> hits;
   std::vector<std::uint32_t> stack;
 
-  // One query of the horizontal strip of half-height reach through p gives
-  // both: every segment that can add to the winding number around p crosses
-  // p's height, and every segment within reach of p meets the strip.
-  PointView view(Point2 p) {
-    const Polyline& poly = other.polyline;
-    const std::size_t n = poly.vertices.size();
-    if (other.index == nullptr) {
-      return PointView{clearance(other, p, reach, hits),
-                       windingNumber(poly, p) != 0 ? PieceLocation::Inside : PieceLocation::Outside};
-    }
-    hits.clear();
-    queryBox(*other.index, BoundingBox{-INFINITY, p.y - reach, INFINITY, p.y + reach}, hits, stack);
-    int winding = 0;
-    double best = reach;
-    for (std::uint32_t i : hits) {
-      if (i >= n) continue;
-      const BulgeVertex& s = poly.vertices[i];
-      const BulgeVertex& e = segmentEnd(poly, i);
-      winding += segmentWindingContribution(s, e, p);
-      // A segment of at most a half turn lies within its chord's box grown by
-      // its sagitta (|bulge| times half the chord); one whose box ends
-      // farther than reach to one side of p cannot come within reach.
-      const double bulge = std::fabs(s.bulge);
-      if (bulge <= 1.0) {
-        const double sagitta = 0.5 * bulge * (std::fabs(e.x - s.x) + std::fabs(e.y - s.y));
-        if (std::min(s.x, e.x) - sagitta > p.x + reach || std::max(s.x, e.x) + sagitta < p.x - reach) continue;
-      }
-      const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, e, p)));
-      if (d < best) best = d;
-    }
-    return PointView{best, winding != 0 ? PieceLocation::Inside : PieceLocation::Outside};
+  // The winding number of the other input around p, from what its index
+  // holds along the shortest axis ray from p.
+  int winding(Point2 p) {
+    if (other.index == nullptr) return windingNumber(other.polyline, p);
+    return windingThroughIndex(other.polyline, *other.index, p, hits, stack);
   }
 
+  // The first probe point farther than reach from the other boundary, else
+  // the clearest; its side is left for the caller.
   Probe probe(const BoundaryPiece& piece) {
     Probe result;
     double best = -1.0;
     for (double f : kProbes) {
       const Point2 p = pointAtFraction(piece.path, f);
-      const PointView seen = view(p);
-      if (seen.clearance >= reach) return Probe{true, p, seen.side};
-      if (seen.clearance > best) {
-        best = seen.clearance;
+      const double c = clearance(other, p, reach, stack);
+      if (c >= reach) return Probe{true, p, PieceLocation::Outside};
+      if (c > best) {
+        best = c;
         result.point = p;
-        result.side = seen.side;
       }
     }
     return result;
   }
 };
+
+// What carries inside/outside from one piece to the next along an input:
+// the cut points with their nodes, which of them end shared spans, and how
+// many cut points each node holds.
+struct Carrier {
+  const std::vector<ContactPoint>& cuts;
+  const ContactNodes& nodes;
+  std::vector<std::uint32_t> cutsInNode;
+  std::vector<bool> endsSpan;
+  bool enabled;
+  double tolerance;
+
+  // The winding step of the other input at the cut point between two
+  // consecutive pieces of `set`; 0 where it is not certain: a node of more
+  // than one cut point (where boundaries touch, or a crossing at a vertex
+  // met twice), the end of a shared span, or no certain crossing there.
+  int stepAt(const PieceSet& set, const PieceSet& otherSet, std::uint32_t cut) const {
+    if (!enabled || cut >= cuts.size() || endsSpan[cut] || cutsInNode[nodes.nodeOfCut[cut]] != 1) return 0;
+    const ContactPoint& c = cuts[cut];
+    const bool ownIsA = c.loopA == set.pieces.front().loop;
+    return crossingStep(set.input.polyline, ownIsA ? c.segmentA : c.segmentB, otherSet.input.polyline,
+                        ownIsA ? c.segmentB : c.segmentA, c.point, tolerance);
+  }
+};
+
+// The probes of one input's pieces outside the shared spans, each with its
+// side. A run of pieces clear of the other input is tested once, at its
+// first piece, by the winding number there; each later piece of the run
+// takes that number stepped by the certain crossing between it and the one
+// before. A piece without a clear probe point, or after a node where the
+// step is not certain, is tested afresh.
+std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
+                              const Carrier& carrier, double reach) {
+  Locator locator{otherSet.input, reach, {}, {}};
+  const std::vector<BoundaryPiece>& pieces = set.pieces;
+  std::vector<Probe> probes(pieces.size());
+  bool carried = false;  // the previous piece was clear, its winding number known
+  int winding = 0;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (shared[k]) {
+      carried = false;
+      continue;
+    }
+    Probe p = locator.probe(pieces[k]);
+    int step = 0;
+    if (carried && p.clear && pieces[k].position == pieces[k - 1].position + 1) {
+      step = carrier.stepAt(set, otherSet, set.cutAtPosition[pieces[k].position]);
+    }
+    winding = step != 0 ? winding + step : locator.winding(p.point);
+    carried = p.clear;
+    p.side = winding != 0 ? PieceLocation::Inside : PieceLocation::Outside;
+    probes[k] = p;
+  }
+  return probes;
+}
 
 // Marks the pieces of one input that run between the two cut points of a
 // shared span: on one segment, between the positions of its cut points along
@@ -364,8 +389,9 @@ void reversePiece(BoundaryPiece& piece) {
   v[n - 1].bulge = 0.0;
 }
 
-PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
+PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactSet& contacts, const ContactNodes& nodes,
                             double tolerance) {
+  const std::vector<SharedSpan>& spans = contacts.spans;
   const double reach = 2.0 * tolerance;
   PieceLocations out;
   out.ofA.assign(a.pieces.size(), PieceLocation::Outside);
@@ -379,16 +405,23 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vec
     markSpan(a, span, at, out.ofA, sharedA);
     markSpan(b, span, at, out.ofB, sharedB);
   }
-  Locator againstB{b.input, reach, {}, {}};
-  Locator againstA{a.input, reach, {}, {}};
-  std::vector<Probe> probesA(a.pieces.size());
-  std::vector<Probe> probesB(b.pieces.size());
-  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
-    if (!sharedA[k]) probesA[k] = againstB.probe(a.pieces[k]);
+  // Steps are carried only where every crossing cuts both inputs and the
+  // indexes bound every segment.
+  Carrier carrier{contacts.cuts,
+                  nodes,
+                  std::vector<std::uint32_t>(nodes.points.size(), 0),
+                  std::vector<bool>(contacts.cuts.size(), false),
+                  contacts.offSegment == 0 && a.input.index != nullptr && b.input.index != nullptr,
+                  tolerance};
+  for (std::uint32_t node : nodes.nodeOfCut) {
+    if (node < carrier.cutsInNode.size()) ++carrier.cutsInNode[node];
   }
-  for (std::size_t k = 0; k < b.pieces.size(); ++k) {
-    if (!sharedB[k]) probesB[k] = againstA.probe(b.pieces[k]);
+  for (const SharedSpan& span : spans) {
+    carrier.endsSpan[span.firstCut] = true;
+    carrier.endsSpan[span.secondCut] = true;
   }
+  const std::vector<Probe> probesA = probeInput(a, b, sharedA, carrier, reach);
+  const std::vector<Probe> probesB = probeInput(b, a, sharedB, carrier, reach);
   // Pieces of A and B outside the spans that join the same two nodes with no
   // point clear of the other boundary (where the ends of two spans, or a span
   // and a crossing, lie a little more than the tolerance apart) are shared
