@@ -140,10 +140,13 @@ std::uint64_t nodePairKey(const BoundaryPiece& piece) {
 namespace {
 
 // Where the probes of one piece found the other boundary: the first clear
-// probe, else the clearest, with the side of the other input it lies on.
+// probe, else the clearest, with the winding number of the other input there
+// when the probes read it.
 struct Probe {
   bool clear = false;
   Point2 point;
+  bool hasWinding = false;
+  int winding = 0;
   PieceLocation side = PieceLocation::Outside;
 };
 
@@ -161,17 +164,26 @@ struct Locator {
   }
 
   // The first probe point farther than reach from the other boundary, else
-  // the clearest; its side is left for the caller.
-  Probe probe(const BoundaryPiece& piece) {
+  // the clearest. With withWinding (and an index) each probe reads the
+  // winding number in the same query as its clearance.
+  Probe probe(const BoundaryPiece& piece, bool withWinding) {
+    const bool both = withWinding && other.index != nullptr;
     Probe result;
     double best = -1.0;
     for (double f : kProbes) {
       const Point2 p = pointAtFraction(piece.path, f);
-      const double c = clearance(other, p, reach, stack);
-      if (c >= reach) return Probe{true, p, PieceLocation::Outside};
-      if (c > best) {
-        best = c;
+      WindingAndClearance seen{0, 0.0};
+      if (both) {
+        seen = windingAndClearanceThroughIndex(other.polyline, *other.index, p, reach, hits, stack);
+      } else {
+        seen.clearance = clearance(other, p, reach, stack);
+      }
+      if (seen.clearance >= reach) return Probe{true, p, both, seen.winding, PieceLocation::Outside};
+      if (seen.clearance > best) {
+        best = seen.clearance;
         result.point = p;
+        result.hasWinding = both;
+        result.winding = seen.winding;
       }
     }
     return result;
@@ -179,26 +191,34 @@ struct Locator {
 };
 
 // What carries inside/outside from one piece to the next along an input:
-// the cut points with their nodes, which of them end shared spans, and how
-// many cut points each node holds.
+// the cut points with their nodes, which of them end shared spans, how many
+// cut points each node holds, and the steps found so far.
 struct Carrier {
+  const Polyline& a;
+  const Polyline& b;
   const std::vector<ContactPoint>& cuts;
   const ContactNodes& nodes;
   std::vector<std::uint32_t> cutsInNode;
   std::vector<bool> endsSpan;
   bool enabled;
   double tolerance;
+  std::vector<std::int8_t> stepOfA;  // per cut point: A's step, or kUnknownStep
+
+  static constexpr std::int8_t kUnknownStep = 2;
 
   // The winding step of the other input at the cut point between two
-  // consecutive pieces of `set`; 0 where it is not certain: a node of more
-  // than one cut point (where boundaries touch, or a crossing at a vertex
-  // met twice), the end of a shared span, or no certain crossing there.
-  int stepAt(const PieceSet& set, const PieceSet& otherSet, std::uint32_t cut) const {
+  // consecutive pieces of input `ownIsA ? A : B`; 0 where it is not certain:
+  // a node of more than one cut point (where boundaries touch, or a crossing
+  // at a vertex met twice), the end of a shared span, or no certain crossing
+  // there. Where A crosses B once moving to B's left, B crosses A once there
+  // moving to A's right, so B's step is the opposite of A's.
+  int stepAt(std::uint32_t cut, bool ownIsA) {
     if (!enabled || cut >= cuts.size() || endsSpan[cut] || cutsInNode[nodes.nodeOfCut[cut]] != 1) return 0;
-    const ContactPoint& c = cuts[cut];
-    const bool ownIsA = c.loopA == set.pieces.front().loop;
-    return crossingStep(set.input.polyline, ownIsA ? c.segmentA : c.segmentB, otherSet.input.polyline,
-                        ownIsA ? c.segmentB : c.segmentA, c.point, tolerance);
+    if (stepOfA[cut] == kUnknownStep) {
+      const ContactPoint& c = cuts[cut];
+      stepOfA[cut] = static_cast<std::int8_t>(crossingStep(a, c.segmentA, b, c.segmentB, c.point, tolerance));
+    }
+    return ownIsA ? stepOfA[cut] : -stepOfA[cut];
   }
 };
 
@@ -209,7 +229,7 @@ struct Carrier {
 // before. A piece without a clear probe point, or after a node where the
 // step is not certain, is tested afresh.
 std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
-                              const Carrier& carrier, double reach) {
+                              Carrier& carrier, bool ownIsA, double reach) {
   Locator locator{otherSet.input, reach, {}, {}};
   const std::vector<BoundaryPiece>& pieces = set.pieces;
   std::vector<Probe> probes(pieces.size());
@@ -220,12 +240,16 @@ std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, con
       carried = false;
       continue;
     }
-    Probe p = locator.probe(pieces[k]);
     int step = 0;
-    if (carried && p.clear && pieces[k].position == pieces[k - 1].position + 1) {
-      step = carrier.stepAt(set, otherSet, set.cutAtPosition[pieces[k].position]);
+    if (carried && pieces[k].position == pieces[k - 1].position + 1) {
+      step = carrier.stepAt(set.cutAtPosition[pieces[k].position], ownIsA);
     }
-    winding = step != 0 ? winding + step : locator.winding(p.point);
+    Probe p = locator.probe(pieces[k], step == 0);
+    if (step != 0 && p.clear) {
+      winding += step;
+    } else {
+      winding = p.hasWinding ? p.winding : locator.winding(p.point);
+    }
     carried = p.clear;
     p.side = winding != 0 ? PieceLocation::Inside : PieceLocation::Outside;
     probes[k] = p;
@@ -407,12 +431,15 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactS
   }
   // Steps are carried only where every crossing cuts both inputs and the
   // indexes bound every segment.
-  Carrier carrier{contacts.cuts,
+  Carrier carrier{a.input.polyline,
+                  b.input.polyline,
+                  contacts.cuts,
                   nodes,
                   std::vector<std::uint32_t>(nodes.points.size(), 0),
                   std::vector<bool>(contacts.cuts.size(), false),
                   contacts.offSegment == 0 && a.input.index != nullptr && b.input.index != nullptr,
-                  tolerance};
+                  tolerance,
+                  std::vector<std::int8_t>(contacts.cuts.size(), Carrier::kUnknownStep)};
   for (std::uint32_t node : nodes.nodeOfCut) {
     if (node < carrier.cutsInNode.size()) ++carrier.cutsInNode[node];
   }
@@ -420,8 +447,8 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactS
     carrier.endsSpan[span.firstCut] = true;
     carrier.endsSpan[span.secondCut] = true;
   }
-  const std::vector<Probe> probesA = probeInput(a, b, sharedA, carrier, reach);
-  const std::vector<Probe> probesB = probeInput(b, a, sharedB, carrier, reach);
+  const std::vector<Probe> probesA = probeInput(a, b, sharedA, carrier, true, reach);
+  const std::vector<Probe> probesB = probeInput(b, a, sharedB, carrier, false, reach);
   // Pieces of A and B outside the spans that join the same two nodes with no
   // point clear of the other boundary (where the ends of two spans, or a span
   // and a crossing, lie a little more than the tolerance apart) are shared
