@@ -22,4 +22,30 @@ namespace polyarc {
 int crossingStep(const Polyline& own, std::uint32_t ownSegment, const Polyline& other, std::uint32_t otherSegment,
                  Point2 q, double tolerance);
 
+// A cut point of a node by the segments of A and of B it lies on.
+struct NodeCut {
+  std::uint32_t segmentA = 0;
+  std::uint32_t segmentB = 0;
+  Point2 point;
+};
+
+// A node's step, or 0.
+struct NodeStep {
+  int step = 0;
+  double window = 0.0;  // the half length of the window along A that showed it
+};
+
+// The step of B's winding number for a point moving along A through a node:
+// of one cut point, as crossingStep; of two cut points at a vertex of A on
+// the interior of one segment of B, or at a vertex of B on the interior of
+// one segment of A, all three segments straight, where two points of A at
+// the window's length before and after the vertex lie clearly on opposite
+// sides of B's path there (the corner of two segments cuts a small disc
+// about its vertex in two, and a line meets each of its sides once at
+// most). A point moving along B through the node steps A's winding number
+// the other way. Any other node gives 0. The window is at most maxWindow,
+// which the caller keeps short of every other cut point.
+NodeStep nodeStep(const Polyline& a, const Polyline& b, const NodeCut* cuts, std::size_t count, double tolerance,
+                  double maxWindow);
+
 }  // namespace polyarc

@@ -194,31 +194,63 @@ struct Locator {
 // the cut points with their nodes, which of them end shared spans, how many
 // cut points each node holds, and the steps found so far.
 struct Carrier {
-  const Polyline& a;
-  const Polyline& b;
+  const PieceSet& a;
+  const PieceSet& b;
   const std::vector<ContactPoint>& cuts;
   const ContactNodes& nodes;
   std::vector<std::uint32_t> cutsInNode;
   std::vector<bool> endsSpan;
   bool enabled;
   double tolerance;
-  std::vector<std::int8_t> stepOfA;  // per cut point: A's step, or kUnknownStep
+  std::vector<std::int8_t> stepOfA;  // per node: A's step, or kUnknownStep
 
   static constexpr std::int8_t kUnknownStep = 2;
 
-  // The winding step of the other input at the cut point between two
-  // consecutive pieces of input `ownIsA ? A : B`; 0 where it is not certain:
-  // a node of more than one cut point (where boundaries touch, or a crossing
-  // at a vertex met twice), the end of a shared span, or no certain crossing
-  // there. Where A crosses B once moving to B's left, B crosses A once there
-  // moving to A's right, so B's step is the opposite of A's.
-  int stepAt(std::uint32_t cut, bool ownIsA) {
-    if (!enabled || cut >= cuts.size() || endsSpan[cut] || cutsInNode[nodes.nodeOfCut[cut]] != 1) return 0;
-    if (stepOfA[cut] == kUnknownStep) {
-      const ContactPoint& c = cuts[cut];
-      stepOfA[cut] = static_cast<std::int8_t>(crossingStep(a, c.segmentA, b, c.segmentB, c.point, tolerance));
+  // A's step at a node whose cut points lie at positions first..last along
+  // own (all of them: the pieces between were dropped as the node itself).
+  void find(std::uint32_t node, const std::vector<std::uint32_t>& cutAtPosition, std::uint32_t first,
+            std::uint32_t last) {
+    stepOfA[node] = 0;
+    NodeCut found[2];
+    std::size_t count = 0;
+    for (std::uint32_t pos = first; pos <= last; ++pos) {
+      const std::uint32_t cut = cutAtPosition[pos];
+      if (count == 2 || endsSpan[cut] || nodes.nodeOfCut[cut] != node) return;
+      found[count++] = NodeCut{cuts[cut].segmentA, cuts[cut].segmentB, cuts[cut].point};
     }
-    return ownIsA ? stepOfA[cut] : -stepOfA[cut];
+    // Half the way to the nearest other cut point next to the node's along
+    // either input: the window then holds no other.
+    double nearest = INFINITY;
+    const Point2 at = nodes.points[node];
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t cut = cutAtPosition[first + k];
+      for (const PieceSet* set : {&a, &b}) {
+        const std::size_t m = set->cutAtPosition.size();
+        const std::uint32_t pos = set->positionOfCut[cut];
+        if (pos >= m) return;
+        for (const std::size_t nb : {pos + m - 1, std::size_t{pos} + 1}) {
+          const std::uint32_t other = set->cutAtPosition[nb % m];
+          if (nodes.nodeOfCut[other] != node) nearest = std::min(nearest, distanceSquared(at, cuts[other].point));
+        }
+      }
+    }
+    const NodeStep s = nodeStep(a.input.polyline, b.input.polyline, found, count, tolerance, 0.5 * std::sqrt(nearest));
+    stepOfA[node] = static_cast<std::int8_t>(s.step);
+  }
+
+  // The winding step of the other input from piece `before` to the next
+  // piece `piece` of input `set` (A when ownIsA); 0 where it is not
+  // certain: a node that is not one crossing or one crossing at a vertex,
+  // or the end of a shared span.
+  int stepAt(const PieceSet& set, const BoundaryPiece& before, const BoundaryPiece& piece, bool ownIsA) {
+    if (!enabled || !(before.position < piece.position)) return 0;
+    const std::uint32_t first = before.position + 1;
+    const std::uint32_t last = piece.position;
+    const std::uint32_t node = nodes.nodeOfCut[set.cutAtPosition[last]];
+    if (node >= cutsInNode.size() || cutsInNode[node] != last - first + 1) return 0;
+    if (stepOfA[node] == kUnknownStep) find(node, set.cutAtPosition, first, last);
+    // Where A crosses B moving to B's left, B crosses A moving to A's right.
+    return ownIsA ? stepOfA[node] : -stepOfA[node];
   }
 };
 
@@ -240,10 +272,7 @@ std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, con
       carried = false;
       continue;
     }
-    int step = 0;
-    if (carried && pieces[k].position == pieces[k - 1].position + 1) {
-      step = carrier.stepAt(set.cutAtPosition[pieces[k].position], ownIsA);
-    }
+    const int step = carried ? carrier.stepAt(set, pieces[k - 1], pieces[k], ownIsA) : 0;
     Probe p = locator.probe(pieces[k], step == 0);
     if (step != 0 && p.clear) {
       winding += step;
@@ -431,15 +460,15 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactS
   }
   // Steps are carried only where every crossing cuts both inputs and the
   // indexes bound every segment.
-  Carrier carrier{a.input.polyline,
-                  b.input.polyline,
+  Carrier carrier{a,
+                  b,
                   contacts.cuts,
                   nodes,
                   std::vector<std::uint32_t>(nodes.points.size(), 0),
                   std::vector<bool>(contacts.cuts.size(), false),
                   contacts.offSegment == 0 && a.input.index != nullptr && b.input.index != nullptr,
                   tolerance,
-                  std::vector<std::int8_t>(contacts.cuts.size(), Carrier::kUnknownStep)};
+                  std::vector<std::int8_t>(nodes.points.size(), Carrier::kUnknownStep)};
   for (std::uint32_t node : nodes.nodeOfCut) {
     if (node < carrier.cutsInNode.size()) ++carrier.cutsInNode[node];
   }

@@ -1,6 +1,7 @@
 // Inside/outside carried from node to node along a boundary: the winding step
 // at a certain crossing (sign, and none where a touch, a vertex or a flat
-// angle leaves it uncertain), and combinations of a comb of upright teeth
+// angle leaves it uncertain), at a crossing through a vertex, and
+// combinations of a comb of upright teeth
 // with a thin strip that crosses, touches or runs along it, judged by their
 // exact areas.
 #include <gtest/gtest.h>
@@ -67,9 +68,49 @@ TEST(CrossingStep, SignFollowsTheSideEnteredAndUncertainCrossingsGiveNone) {
   }
 }
 
+Polyline closedPath(std::vector<BulgeVertex> v) {
+  Polyline p;
+  p.closed = true;
+  p.vertices = std::move(v);
+  return p;
+}
+
+struct NodeCase {
+  std::string name;
+  Polyline a;  // moves through the node
+  Polyline b;  // the winding number that steps is B's
+  std::vector<NodeCut> cuts;
+  int step;
+};
+
+TEST(NodeStep, CrossingsAtAVertexStepLikeCrossingsAndTouchesAtAVertexDoNot) {
+  const double tol = pointTolerance();
+  const Polyline east = closedPath({{-10, 0, 0}, {10, 0, 0}, {0, -20, 0}});
+  const Polyline bentUp = closedPath({{0, -5, 0}, {0, 0, 0}, {5, 5, 0}});
+  const Polyline vAbove = closedPath({{-5, 5, 0}, {0, 0, 0}, {5, 5, 0}});
+  const Polyline vBelow = closedPath({{-5, -5, 0}, {0, 0, 0}, {5, -5, 0}});
+  const std::vector<NodeCase> cases = {
+      // Going up past an eastward line enters its left.
+      {"A's corner crosses B's line", bentUp, east, {{0, 0, {0, 0}}}, 1},
+      {"A's corner met on both its segments", bentUp, east, {{0, 0, {0, 0}}, {1, 0, {0, 0}}}, 1},
+      {"A's corner touches B's line", vAbove, east, {{0, 0, {0, 0}}}, 0},
+      // B's corner turns right, so its left is everything left of either line.
+      {"A's line crosses B's corner", east, bentUp, {{0, 0, {0, 0}}}, -1},
+      {"B's corner touches A's line", east, vBelow, {{0, 0, {0, 0}}}, 0},
+      {"corners of both", bentUp, vBelow, {{0, 0, {0, 0}}}, 0},
+  };
+  for (const NodeCase& c : cases) {
+    EXPECT_EQ(nodeStep(c.a, c.b, c.cuts.data(), c.cuts.size(), tol, INFINITY).step, c.step) << c.name;
+    EXPECT_EQ(nodeStep(c.a, c.b, c.cuts.data(), c.cuts.size(), tol, 16 * tol).step, 0)
+        << c.name << ": another cut point too near";
+  }
+}
+
 // n upright teeth of width 1 at pitch 2, 100 tall with semicircular tips, on
-// a spine [0, 2n] x [-10, 0].
-Polyline uprightComb(int n) {
+// a spine [0, 2n] x [-10, 0]; with a vertex on both sides of every tooth at
+// height split when that lies inside (0, 100).
+Polyline uprightComb(int n, double split) {
+  const bool cut = split > 0 && split < 100;
   Polyline p;
   p.closed = true;
   p.vertices.push_back({0, -10, 0});
@@ -78,8 +119,10 @@ Polyline uprightComb(int n) {
   for (int k = n - 1; k >= 0; --k) {
     const double left = 2.0 * k + 0.5;
     p.vertices.push_back({left + 1, 0, 0});
+    if (cut) p.vertices.push_back({left + 1, split, 0});
     p.vertices.push_back({left + 1, 100, 1});
     p.vertices.push_back({left, 100, 0});
+    if (cut) p.vertices.push_back({left, split, 0});
     p.vertices.push_back({left, 0, 0});
   }
   p.vertices.push_back({0, 0, 0});
@@ -95,25 +138,27 @@ Polyline box(double x0, double y0, double x1, double y1) {
 
 struct StripCase {
   std::string name;
+  double split;  // the height of the vertices on the teeth's sides
   Polyline strip;
   double common;  // the area the strip shares with the comb
 };
 
 TEST(CombAgainstStrip, EveryModeHasTheExactAreaWhetherTheStripCrossesTouchesOrRunsAlong) {
   const int n = 300;
-  const Polyline comb = uprightComb(n);
   const double combArea = 20.0 * n + n * (100.0 + kPi / 8);
-  ASSERT_NEAR(std::fabs(test::testSignedArea(comb)), combArea, 1e-9 * combArea);
   const std::vector<StripCase> cases = {
-      {"across every tooth", box(-1, 50, 2 * n + 1, 50.5), 0.5 * n},
+      {"across every tooth", 0, box(-1, 50, 2 * n + 1, 50.5), 0.5 * n},
       // A cap of the tip's half circle (radius 0.5) above a chord 0.25 from
       // its centre.
-      {"across the tips", box(-1, 100.25, 2 * n + 1, 101), n * (kPi / 12 - 0.25 * std::sqrt(0.1875))},
-      {"touching every tip", box(-1, 100.5, 2 * n + 1, 101), 0.0},
-      {"along the spine's top", box(0.1, -5, 2 * n - 0.1, 0), (2 * n - 0.2) * 5},
-      {"from tooth root to tooth root", box(0.5, -5, 2 * n - 0.5, 20), (2 * n - 1) * 5 + 20.0 * n},
+      {"across the teeth through their side vertices", 50, box(-1, 50, 2 * n + 1, 50.5), 0.5 * n},
+      {"across the tips", 0, box(-1, 100.25, 2 * n + 1, 101), n * (kPi / 12 - 0.25 * std::sqrt(0.1875))},
+      {"touching every tip", 0, box(-1, 100.5, 2 * n + 1, 101), 0.0},
+      {"along the spine's top", 0, box(0.1, -5, 2 * n - 0.1, 0), (2 * n - 0.2) * 5},
+      {"from tooth root to tooth root", 20, box(0.5, -5, 2 * n - 0.5, 20), (2 * n - 1) * 5 + 20.0 * n},
   };
   for (const StripCase& c : cases) {
+    const Polyline comb = uprightComb(n, c.split);
+    ASSERT_NEAR(std::fabs(test::testSignedArea(comb)), combArea, 1e-9 * combArea) << c.name;
     for (bool turned : {false, true}) {
       const Polyline strip = turned ? test::reversed(c.strip) : c.strip;
       const double a = combArea;
