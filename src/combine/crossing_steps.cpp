@@ -1,6 +1,7 @@
-// The certain winding step at a crossing: a window of the moving boundary's
-// segment around the crossing, both of whose ends lie clearly on opposite
-// sides of the crossed segment.
+// The certain winding step at a crossing: a window of the moving boundary
+// around the crossing (along its segment, or round its corner where the
+// crossing is at its vertex), both of whose ends lie clearly on opposite
+// sides of the crossed segment or corner.
 #include "combine/crossing_steps.h"
 
 #include <algorithm>
