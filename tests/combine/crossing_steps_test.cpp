@@ -1,9 +1,9 @@
 // Inside/outside carried from node to node along a boundary: the winding step
 // at a certain crossing (sign, and none where a touch, a vertex or a flat
 // angle leaves it uncertain), at a crossing through a vertex, and
-// combinations of a comb of upright teeth
-// with a thin strip that crosses, touches or runs along it, judged by their
-// exact areas.
+// combinations of a comb of upright teeth with a thin strip that crosses,
+// touches or runs along it, in both the two-loop driver and the loop-set
+// pass, judged by their exact areas.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "../support/shapes.h"
 #include "combine/combine.h"
 #include "combine/crossing_steps.h"
+#include "combine/loop_sets.h"
 #include "geometry/settings.h"
 
 namespace polyarc {
@@ -172,6 +173,16 @@ TEST(CombAgainstStrip, EveryModeHasTheExactAreaWhetherTheStripCrossesTouchesOrRu
         EXPECT_EQ(run.openChains, 0u) << c.name << " " << test::modeName(mode);
         EXPECT_NEAR(test::testRegionArea(run.output), expected, 1e-9 * a)
             << c.name << (turned ? " (clockwise strip) " : " ") << test::modeName(mode);
+        // The loop-set pass, whose loops turn with their region.
+        const PolylineList combs{comb};
+        const PolylineList strips{strip};
+        const LoopSetRun sets =
+            combineLoopSets(LoopSet{combs, FillRule::NonZero}, LoopSet{strips, FillRule::NonZero}, mode);
+        double setArea = 0.0;
+        for (const Polyline& loop : sets.loops) setArea += test::testSignedArea(loop);
+        EXPECT_EQ(sets.openChains, 0u) << c.name << " " << test::modeName(mode) << " (loop sets)";
+        EXPECT_NEAR(setArea, expected, 1e-9 * a)
+            << c.name << (turned ? " (clockwise strip) " : " ") << test::modeName(mode) << " (loop sets)";
       }
     }
   }
