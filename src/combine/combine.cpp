@@ -216,8 +216,9 @@ Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictR
   if (turnB) {
     for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);
   }
-  located.where = locatePieces(PieceSet{located.piecesA, cut.positionOnA, in.a, false},
-                               PieceSet{located.piecesB, cut.positionOnB, in.b, turnB}, contacts.spans, tolerance);
+  located.where = locatePieces(PieceSet{located.piecesA, cut.positionOnA, cut.ofLoop[0].cutAtPosition, in.a, false},
+                               PieceSet{located.piecesB, cut.positionOnB, cut.ofLoop[1].cutAtPosition, in.b, turnB},
+                               contacts, nodes, tolerance);
   return located;
 }
 

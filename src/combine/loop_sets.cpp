@@ -6,9 +6,11 @@
 // nodes on it, and every piece (one per group of pieces that run along each
 // other) is probed once: at a point of it clear of every other boundary, the
 // winding numbers of both operands just left and just right of it give each
-// operand's fill on both sides. A piece bounds the result where the result's
-// fill differs on its two sides, and is kept with the covered side on its
-// left; the kept pieces are stitched by node id.
+// operand's fill on both sides; along a loop, a clear piece after a certain
+// crossing with another loop takes the winding numbers of the piece before,
+// stepped in the crossed loop's operand. A piece bounds the result where the
+// result's fill differs on its two sides, and is kept with the covered side
+// on its left; the kept pieces are stitched by node id.
 #include "combine/loop_sets.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <utility>
 
 #include "combine/combine.h"
+#include "combine/crossing_steps.h"
 #include "combine/node_stitching.h"
 #include "combine/nodes.h"
 #include "combine/pieces.h"
@@ -155,8 +158,10 @@ ContactSet collectAllContacts(const LoopField& field) {
     findLocalSelfIntersections(field.loops[i].polyline, self.intersects);
     findGlobalSelfIntersections(field.loops[i].polyline, own, self.intersects);
     if (!self.intersects.empty()) {
-      for (ContactPoint c :
-           collectContacts(self, field.loops[i].polyline, field.loops[i].polyline, field.tolerance).cuts) {
+      const ContactSet crossings =
+          collectContacts(self, field.loops[i].polyline, field.loops[i].polyline, field.tolerance);
+      all.offSegment += crossings.offSegment;
+      for (ContactPoint c : crossings.cuts) {
         c.loopA = c.loopB = i;
         chargeGrowth(all.cuts);
         all.cuts.push_back(c);
@@ -178,6 +183,7 @@ ContactSet collectAllContacts(const LoopField& field) {
       findIntersections(a, b, field.loops[first].index, results);
       if (results.intersects.empty() && results.overlaps.empty()) continue;
       ContactSet pair = collectContacts(results, a, b, field.tolerance);
+      all.offSegment += pair.offSegment;
       const auto offset = static_cast<std::uint32_t>(all.cuts.size());
       for (ContactPoint& c : pair.cuts) {
         c.loopA = first;
@@ -202,6 +208,8 @@ struct Sides {
   bool left[2] = {false, false};
   bool right[2] = {false, false};
   bool clear = false;
+  int windingLeft[2] = {0, 0};  // the winding numbers the fills were read from
+  int windingRight[2] = {0, 0};
 };
 
 struct Prober {
@@ -287,7 +295,7 @@ struct Prober {
   // The fills beside a path (its own loop ownLoop): probed at points in the
   // middle of its segments, middle segment first, at the first point clear
   // of every other boundary, else at the clearest one.
-  Sides sides(const Polyline& path, std::uint32_t ownLoop, bool group) {
+  Sides sides(const Polyline& path, std::uint32_t ownLoop, bool group, const Sides* carried = nullptr) {
     const double t = field.tolerance;
     const double exclude = kGroupReach * t;
     const double offset = group ? 2.5 * t : t;  // beyond the group, short of the others
@@ -320,14 +328,69 @@ struct Prober {
     const double d = bestClear >= needed ? offset : 0.5 * (bestClear + (group ? exclude : 0.0));
     int wl[2];
     int wr[2];
-    windings(bestPoint + d * bestNormal, wl);
-    windings(bestPoint - d * bestNormal, wr);
+    if (carried != nullptr && bestClear >= needed) {
+      for (int k = 0; k < 2; ++k) {
+        wl[k] = carried->windingLeft[k];
+        wr[k] = carried->windingRight[k];
+      }
+    } else {
+      windings(bestPoint + d * bestNormal, wl);
+      windings(bestPoint - d * bestNormal, wr);
+    }
     for (int k = 0; k < 2; ++k) {
+      best.windingLeft[k] = wl[k];
+      best.windingRight[k] = wr[k];
       best.left[k] = fillOf(field.rules[k], wl[k]);
       best.right[k] = fillOf(field.rules[k], wr[k]);
     }
     best.clear = bestClear >= needed;
     return best;
+  }
+};
+
+// The steps of the winding numbers beside a loop from one piece to the next,
+// at a crossing with another loop where the step is certain (as in the
+// two-loop driver): both sides of the loop step alike, in the operand of the
+// loop crossed.
+struct LoopSteps {
+  const LoopField& field;
+  const std::vector<ContactPoint>& cuts;
+  const ContactNodes& nodes;
+  const CutLoops& cut;
+  std::vector<std::uint32_t> cutsInNode;
+  std::vector<bool> endsSpan;
+  bool enabled;
+
+  struct Step {
+    int step = 0;
+    std::uint32_t operand = 0;
+  };
+
+  // From piece `before` to the next piece `piece` of loop l: a node of one
+  // cut point, with another loop, ending no shared span, whose crossing
+  // nodeStep finds certain in a window short of the cut points beside it.
+  Step at(std::uint32_t l, const BoundaryPiece& before, const BoundaryPiece& piece) const {
+    if (!enabled || piece.position != before.position + 1) return {};
+    const std::uint32_t c = cut.ofLoop[l].cutAtPosition[piece.position];
+    const ContactPoint& cp = cuts[c];
+    const std::uint32_t node = nodes.nodeOfCut[c];
+    if (endsSpan[c] || cutsInNode[node] != 1 || cp.loopA == cp.loopB) return {};
+    double nearest = INFINITY;
+    for (const auto& [loop, pos] : {std::pair{cp.loopA, cut.positionOnA[c]}, std::pair{cp.loopB, cut.positionOnB[c]}}) {
+      const std::vector<std::uint32_t>& along = cut.ofLoop[loop].cutAtPosition;
+      const std::size_t m = along.size();
+      if (pos >= m) return {};
+      for (const std::size_t nb : {pos + m - 1, std::size_t{pos} + 1}) {
+        const std::uint32_t other = along[nb % m];
+        if (nodes.nodeOfCut[other] != node) nearest = std::min(nearest, distanceSquared(cp.point, cuts[other].point));
+      }
+    }
+    const bool ownIsA = cp.loopA == l;
+    const std::uint32_t other = ownIsA ? cp.loopB : cp.loopA;
+    const NodeCut crossing{ownIsA ? cp.segmentA : cp.segmentB, ownIsA ? cp.segmentB : cp.segmentA, cp.point};
+    const NodeStep found = nodeStep(field.loops[l].polyline, field.loops[other].polyline, &crossing, 1, field.tolerance,
+                                    0.5 * std::sqrt(nearest));
+    return Step{found.step, field.loops[other].operand};
   }
 };
 
@@ -380,13 +443,46 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
   // lens thinner than the tolerance, or near copies) are one group too.
   std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> byNodes;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> unclear;
+  // Along a loop, a piece after a clear one and a certain crossing takes the
+  // winding numbers of the one before, stepped; where any crossing was left
+  // out for lying off its segments, every piece is probed afresh.
+  LoopSteps steps{field,
+                  cuts,
+                  nodes,
+                  cut,
+                  std::vector<std::uint32_t>(nodes.points.size(), 0),
+                  std::vector<bool>(cuts.size(), false),
+                  contacts.offSegment == 0};
+  for (std::uint32_t node : nodes.nodeOfCut) {
+    if (node < steps.cutsInNode.size()) ++steps.cutsInNode[node];
+  }
+  for (const SharedSpan& span : contacts.spans) {
+    steps.endsSpan[span.firstCut] = true;
+    steps.endsSpan[span.secondCut] = true;
+  }
   for (std::uint32_t l = 0; l < count; ++l) {
     const std::vector<BoundaryPiece>& pieces = cut.ofLoop[l].pieces;
     sides[l].resize(pieces.size());
+    bool carried = false;  // the previous piece was alone and clear
     for (std::uint32_t k = 0; k < pieces.size(); ++k) {
-      if (role[l][k] != Role::Alone) continue;
+      if (role[l][k] != Role::Alone) {
+        carried = false;
+        continue;
+      }
       byNodes[nodePairKey(pieces[k])].emplace_back(l, k);
-      sides[l][k] = prober.sides(pieces[k].path, l, false);
+      Sides stepped;
+      const Sides* from = nullptr;
+      if (carried) {
+        const LoopSteps::Step step = steps.at(l, pieces[k - 1], pieces[k]);
+        if (step.step != 0) {
+          stepped = sides[l][k - 1];
+          stepped.windingLeft[step.operand] += step.step;
+          stepped.windingRight[step.operand] += step.step;
+          from = &stepped;
+        }
+      }
+      sides[l][k] = prober.sides(pieces[k].path, l, false, from);
+      carried = sides[l][k].clear;
       if (!sides[l][k].clear) unclear.emplace_back(l, k);
     }
   }

@@ -185,6 +185,7 @@ ContactSet collectContacts(const IntersectionResults& results, const Polyline& a
     // A crossing of two nearly identical circles can land anywhere on them;
     // only a point on both segments cuts them.
     if (!onSegment(a, r.firstSegment, r.point, tolerance) || !onSegment(b, r.secondSegment, r.point, tolerance)) {
+      ++set.offSegment;
       continue;
     }
     if (grazesWithoutCrossing(a, r.firstSegment, b, r.secondSegment, r.point, tolerance) ||

@@ -4,6 +4,7 @@
 // point, so that pieces of both boundaries refer to the same node by its id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ struct SharedSpan {
 struct ContactSet {
   std::vector<ContactPoint> cuts;
   std::vector<SharedSpan> spans;
+  // Crossings left out for lying off their segments: where there are any, a
+  // piece between two nodes may still cross the other boundary.
+  std::size_t offSegment = 0;
 };
 
 struct ContactNodes {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "combine/combine.h"
+#include "combine/crossing_steps.h"
 #include "geometry/cut_order.h"
 #include "geometry/measures.h"
 #include "geometry/memory_budget.h"
@@ -141,16 +142,13 @@ std::uint64_t nodePairKey(const BoundaryPiece& piece) {
 namespace {
 
 // Where the probes of one piece found the other boundary: the first clear
-// probe, else the clearest, with the side of the other input it lies on.
+// probe, else the clearest, with the winding number of the other input there
+// when the probes read it.
 struct Probe {
   bool clear = false;
   Point2 point;
-  PieceLocation side = PieceLocation::Outside;
-};
-
-// What one query of the other input says about a point.
-struct PointView {
-  double clearance = 0.0;  // up to reach
+  bool hasWinding = false;
+  int winding = 0;
   PieceLocation side = PieceLocation::Outside;
 };
 
@@ -160,55 +158,135 @@ struct Locator {
   std::vector<std::uint32_t> hits;
   std::vector<std::uint32_t> stack;
 
-  // One query of the horizontal strip of half-height reach through p gives
-  // both: every segment that can add to the winding number around p crosses
-  // p's height, and every segment within reach of p meets the strip.
-  PointView view(Point2 p) {
-    const Polyline& poly = other.polyline;
-    const std::size_t n = poly.vertices.size();
-    if (other.index == nullptr) {
-      return PointView{clearance(other, p, reach, hits),
-                       windingNumber(poly, p) != 0 ? PieceLocation::Inside : PieceLocation::Outside};
-    }
-    hits.clear();
-    queryBox(*other.index, BoundingBox{-INFINITY, p.y - reach, INFINITY, p.y + reach}, hits, stack);
-    int winding = 0;
-    double best = reach;
-    for (std::uint32_t i : hits) {
-      if (i >= n) continue;
-      const BulgeVertex& s = poly.vertices[i];
-      const BulgeVertex& e = segmentEnd(poly, i);
-      winding += segmentWindingContribution(s, e, p);
-      // A segment of at most a half turn lies within its chord's box grown by
-      // its sagitta (|bulge| times half the chord); one whose box ends
-      // farther than reach to one side of p cannot come within reach.
-      const double bulge = std::fabs(s.bulge);
-      if (bulge <= 1.0) {
-        const double sagitta = 0.5 * bulge * (std::fabs(e.x - s.x) + std::fabs(e.y - s.y));
-        if (std::min(s.x, e.x) - sagitta > p.x + reach || std::max(s.x, e.x) + sagitta < p.x - reach) continue;
-      }
-      const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, e, p)));
-      if (d < best) best = d;
-    }
-    return PointView{best, winding != 0 ? PieceLocation::Inside : PieceLocation::Outside};
+  // The winding number of the other input around p, from what its index
+  // holds along the shortest axis ray from p.
+  int winding(Point2 p) {
+    if (other.index == nullptr) return windingNumber(other.polyline, p);
+    return windingThroughIndex(other.polyline, *other.index, p, hits, stack);
   }
 
-  Probe probe(const BoundaryPiece& piece) {
+  // The first probe point farther than reach from the other boundary, else
+  // the clearest. With withWinding (and an index) each probe reads the
+  // winding number in the same query as its clearance.
+  Probe probe(const BoundaryPiece& piece, bool withWinding) {
+    const bool both = withWinding && other.index != nullptr;
     Probe result;
     double best = -1.0;
     for (double f : kProbes) {
       const Point2 p = pointAtFraction(piece.path, f);
-      const PointView seen = view(p);
-      if (seen.clearance >= reach) return Probe{true, p, seen.side};
+      WindingAndClearance seen{0, 0.0};
+      if (both) {
+        seen = windingAndClearanceThroughIndex(other.polyline, *other.index, p, reach, hits, stack);
+      } else {
+        seen.clearance = clearance(other, p, reach, stack);
+      }
+      if (seen.clearance >= reach) return Probe{true, p, both, seen.winding, PieceLocation::Outside};
       if (seen.clearance > best) {
         best = seen.clearance;
         result.point = p;
-        result.side = seen.side;
+        result.hasWinding = both;
+        result.winding = seen.winding;
       }
     }
     return result;
   }
 };
+
+// What carries inside/outside from one piece to the next along an input:
+// the cut points with their nodes, which of them end shared spans, how many
+// cut points each node holds, and the steps found so far.
+struct Carrier {
+  const PieceSet& a;
+  const PieceSet& b;
+  const std::vector<ContactPoint>& cuts;
+  const ContactNodes& nodes;
+  std::vector<std::uint32_t> cutsInNode;
+  std::vector<bool> endsSpan;
+  bool enabled;
+  double tolerance;
+  std::vector<std::int8_t> stepOfA;  // per node: A's step, or kUnknownStep
+
+  static constexpr std::int8_t kUnknownStep = 2;
+
+  // A's step at a node whose cut points lie at positions first..last along
+  // own (all of them: the pieces between were dropped as the node itself).
+  void find(std::uint32_t node, const std::vector<std::uint32_t>& cutAtPosition, std::uint32_t first,
+            std::uint32_t last) {
+    stepOfA[node] = 0;
+    NodeCut found[2];
+    std::size_t count = 0;
+    for (std::uint32_t pos = first; pos <= last; ++pos) {
+      const std::uint32_t cut = cutAtPosition[pos];
+      if (count == 2 || endsSpan[cut] || nodes.nodeOfCut[cut] != node) return;
+      found[count++] = NodeCut{cuts[cut].segmentA, cuts[cut].segmentB, cuts[cut].point};
+    }
+    // Half the way to the nearest other cut point next to the node's along
+    // either input: the window then holds no other.
+    double nearest = INFINITY;
+    const Point2 at = nodes.points[node];
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t cut = cutAtPosition[first + k];
+      for (const PieceSet* set : {&a, &b}) {
+        const std::size_t m = set->cutAtPosition.size();
+        const std::uint32_t pos = set->positionOfCut[cut];
+        if (pos >= m) return;
+        for (const std::size_t nb : {pos + m - 1, std::size_t{pos} + 1}) {
+          const std::uint32_t other = set->cutAtPosition[nb % m];
+          if (nodes.nodeOfCut[other] != node) nearest = std::min(nearest, distanceSquared(at, cuts[other].point));
+        }
+      }
+    }
+    const NodeStep s = nodeStep(a.input.polyline, b.input.polyline, found, count, tolerance, 0.5 * std::sqrt(nearest));
+    stepOfA[node] = static_cast<std::int8_t>(s.step);
+  }
+
+  // The winding step of the other input from piece `before` to the next
+  // piece `piece` of input `set` (A when ownIsA); 0 where it is not
+  // certain: a node that is not one crossing or one crossing at a vertex,
+  // or the end of a shared span.
+  int stepAt(const PieceSet& set, const BoundaryPiece& before, const BoundaryPiece& piece, bool ownIsA) {
+    if (!enabled || !(before.position < piece.position)) return 0;
+    const std::uint32_t first = before.position + 1;
+    const std::uint32_t last = piece.position;
+    const std::uint32_t node = nodes.nodeOfCut[set.cutAtPosition[last]];
+    if (node >= cutsInNode.size() || cutsInNode[node] != last - first + 1) return 0;
+    if (stepOfA[node] == kUnknownStep) find(node, set.cutAtPosition, first, last);
+    // Where A crosses B moving to B's left, B crosses A moving to A's right.
+    return ownIsA ? stepOfA[node] : -stepOfA[node];
+  }
+};
+
+// The probes of one input's pieces outside the shared spans, each with its
+// side. A run of pieces clear of the other input is tested once, at its
+// first piece, by the winding number there; each later piece of the run
+// takes that number stepped by the certain crossing between it and the one
+// before. A piece without a clear probe point, or after a node where the
+// step is not certain, is tested afresh.
+std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
+                              Carrier& carrier, bool ownIsA, double reach) {
+  Locator locator{otherSet.input, reach, {}, {}};
+  const std::vector<BoundaryPiece>& pieces = set.pieces;
+  std::vector<Probe> probes(pieces.size());
+  bool carried = false;  // the previous piece was clear, its winding number known
+  int winding = 0;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (shared[k]) {
+      carried = false;
+      continue;
+    }
+    const int step = carried ? carrier.stepAt(set, pieces[k - 1], pieces[k], ownIsA) : 0;
+    Probe p = locator.probe(pieces[k], step == 0);
+    if (step != 0 && p.clear) {
+      winding += step;
+    } else {
+      winding = p.hasWinding ? p.winding : locator.winding(p.point);
+    }
+    carried = p.clear;
+    p.side = winding != 0 ? PieceLocation::Inside : PieceLocation::Outside;
+    probes[k] = p;
+  }
+  return probes;
+}
 
 // Marks the pieces of one input that run between the two cut points of a
 // shared span: on one segment, between the positions of its cut points along
@@ -369,8 +447,9 @@ void reversePiece(BoundaryPiece& piece) {
   v[n - 1].bulge = 0.0;
 }
 
-PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
+PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactSet& contacts, const ContactNodes& nodes,
                             double tolerance) {
+  const std::vector<SharedSpan>& spans = contacts.spans;
   const double reach = 2.0 * tolerance;
   PieceLocations out;
   out.ofA.assign(a.pieces.size(), PieceLocation::Outside);
@@ -384,16 +463,26 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vec
     markSpan(a, span, at, out.ofA, sharedA);
     markSpan(b, span, at, out.ofB, sharedB);
   }
-  Locator againstB{b.input, reach, {}, {}};
-  Locator againstA{a.input, reach, {}, {}};
-  std::vector<Probe> probesA(a.pieces.size());
-  std::vector<Probe> probesB(b.pieces.size());
-  for (std::size_t k = 0; k < a.pieces.size(); ++k) {
-    if (!sharedA[k]) probesA[k] = againstB.probe(a.pieces[k]);
+  // Steps are carried only where every crossing cuts both inputs and the
+  // indexes bound every segment.
+  Carrier carrier{a,
+                  b,
+                  contacts.cuts,
+                  nodes,
+                  std::vector<std::uint32_t>(nodes.points.size(), 0),
+                  std::vector<bool>(contacts.cuts.size(), false),
+                  contacts.offSegment == 0 && a.input.index != nullptr && b.input.index != nullptr,
+                  tolerance,
+                  std::vector<std::int8_t>(nodes.points.size(), Carrier::kUnknownStep)};
+  for (std::uint32_t node : nodes.nodeOfCut) {
+    if (node < carrier.cutsInNode.size()) ++carrier.cutsInNode[node];
   }
-  for (std::size_t k = 0; k < b.pieces.size(); ++k) {
-    if (!sharedB[k]) probesB[k] = againstA.probe(b.pieces[k]);
+  for (const SharedSpan& span : spans) {
+    carrier.endsSpan[span.firstCut] = true;
+    carrier.endsSpan[span.secondCut] = true;
   }
+  const std::vector<Probe> probesA = probeInput(a, b, sharedA, carrier, true, reach);
+  const std::vector<Probe> probesB = probeInput(b, a, sharedB, carrier, false, reach);
   // Pieces of A and B outside the spans that join the same two nodes with no
   // point clear of the other boundary (where the ends of two spans, or a span
   // and a crossing, lie a little more than the tolerance apart) are shared

@@ -96,12 +96,13 @@ struct PieceLocations {
   std::vector<PieceLocation> ofB;  // of each piece of B, with respect to A
 };
 
-// The pieces of one input, with where its cut points lie along it and the
-// input itself; reversed when the pieces were turned to run the other way
-// (B's pieces, to turn like A).
+// The pieces of one input, with where its cut points lie along it (and
+// which cut point lies at each position) and the input itself; reversed when
+// the pieces were turned to run the other way (B's pieces, to turn like A).
 struct PieceSet {
   const std::vector<BoundaryPiece>& pieces;
   const std::vector<std::uint32_t>& positionOfCut;
+  const std::vector<std::uint32_t>& cutAtPosition;
   IndexedInput input;
   bool reversed;
 };
@@ -111,8 +112,10 @@ struct PieceSet {
 // segments run. Every other piece is inside or outside by the winding number
 // of the other input at a point of the piece farther than twice the
 // tolerance from the other boundary (its middle when that is clear, else the
-// clearest of a few points well inside the piece).
-PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const std::vector<SharedSpan>& spans,
+// clearest of a few points well inside the piece). Along a run of clear
+// pieces that number is tested once and then stepped at each certain
+// crossing between them (nodes gives the nodes of contacts' cut points).
+PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactSet& contacts, const ContactNodes& nodes,
                             double tolerance);
 
 // The point a fraction f of the way along the segment from s to e, by length.

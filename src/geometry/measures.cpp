@@ -2,6 +2,7 @@
 // exactly through a case table, and path length.
 #include "geometry/measures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/predicates.h"
@@ -70,20 +71,27 @@ int segmentWinding(const BulgeVertex& s, const BulgeVertex& e, Point2 p) {
 
 int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point2 p) { return segmentWinding(s, e, p); }
 
-int windingThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p, std::vector<std::uint32_t>& hits,
-                        std::vector<std::uint32_t>& stack) {
-  // The ray of the four that leaves the extent soonest; the contributions
-  // count crossings of a ray towards +x, so the plane is turned by a quarter
-  // turn or two to bring the chosen ray there (an exact swap and negation of
-  // coordinates, which keeps bulges and winding numbers).
-  const double reach[4] = {index.maxX - p.x, p.x - index.minX, index.maxY - p.y, p.y - index.minY};
+namespace {
+
+// The winding number by the ray of the four axis directions that leaves the
+// index's extent soonest, from the segments meeting the ray's box grown by
+// reach; with a positive reach, also the distance to the nearest segment up
+// to reach.
+WindingAndClearance throughShortestRay(const Polyline& polyline, const SpatialIndex& index, Point2 p, double reach,
+                                       std::vector<std::uint32_t>& hits, std::vector<std::uint32_t>& stack) {
+  // The contributions count crossings of a ray towards +x, so the plane is
+  // turned by a quarter turn or two to bring the chosen ray there (an exact
+  // swap and negation of coordinates, which keeps bulges and winding
+  // numbers). Segments of the grown box that miss the ray add nothing.
+  const double extent[4] = {index.maxX - p.x, p.x - index.minX, index.maxY - p.y, p.y - index.minY};
   int ray = 0;
   for (int k = 1; k < 4; ++k)
-    if (reach[k] < reach[ray]) ray = k;
-  BoundingBox query{p.x, p.y, INFINITY, p.y};
-  if (ray == 1) query = BoundingBox{-INFINITY, p.y, p.x, p.y};
-  if (ray == 2) query = BoundingBox{p.x, p.y, p.x, INFINITY};
-  if (ray == 3) query = BoundingBox{p.x, -INFINITY, p.x, p.y};
+    if (extent[k] < extent[ray]) ray = k;
+  const double r = reach > 0.0 ? reach : 0.0;
+  BoundingBox query{p.x - r, p.y - r, INFINITY, p.y + r};
+  if (ray == 1) query = BoundingBox{-INFINITY, p.y - r, p.x + r, p.y + r};
+  if (ray == 2) query = BoundingBox{p.x - r, p.y - r, p.x + r, INFINITY};
+  if (ray == 3) query = BoundingBox{p.x - r, -INFINITY, p.x + r, p.y + r};
   auto turned = [ray](double x, double y) {
     switch (ray) {
       case 1:
@@ -100,16 +108,40 @@ int windingThroughIndex(const Polyline& polyline, const SpatialIndex& index, Poi
   queryBox(index, query, hits, stack);
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const Point2 q = turned(p.x, p.y);
-  int winding = 0;
+  WindingAndClearance out{0, r};
   for (std::uint32_t i : hits) {
     if (i >= v.size()) continue;
     const BulgeVertex& s = v[i];
     const BulgeVertex& e = segmentEnd(polyline, i);
     const Point2 ts = turned(s.x, s.y);
     const Point2 te = turned(e.x, e.y);
-    winding += segmentWinding(BulgeVertex{ts.x, ts.y, s.bulge}, BulgeVertex{te.x, te.y, 0.0}, q);
+    out.winding += segmentWinding(BulgeVertex{ts.x, ts.y, s.bulge}, BulgeVertex{te.x, te.y, 0.0}, q);
+    if (!(r > 0.0)) continue;
+    // A segment of at most a half turn lies within its chord's box grown by
+    // its sagitta (|bulge| times half the chord); one whose box ends farther
+    // than reach along the ray cannot come within reach.
+    const double bulge = std::fabs(s.bulge);
+    if (bulge <= 1.0) {
+      const double sagitta = 0.5 * bulge * (std::fabs(te.x - ts.x) + std::fabs(te.y - ts.y));
+      if (std::min(ts.x, te.x) - sagitta > q.x + r || std::max(ts.x, te.x) + sagitta < q.x - r) continue;
+    }
+    const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(s, e, p)));
+    if (d < out.clearance) out.clearance = d;
   }
-  return winding;
+  return out;
+}
+
+}  // namespace
+
+int windingThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p, std::vector<std::uint32_t>& hits,
+                        std::vector<std::uint32_t>& stack) {
+  return throughShortestRay(polyline, index, p, 0.0, hits, stack).winding;
+}
+
+WindingAndClearance windingAndClearanceThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p,
+                                                    double reach, std::vector<std::uint32_t>& hits,
+                                                    std::vector<std::uint32_t>& stack) {
+  return throughShortestRay(polyline, index, p, reach, hits, stack);
 }
 
 int windingNumber(const Polyline& polyline, Point2 p) {

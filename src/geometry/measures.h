@@ -24,6 +24,17 @@ int segmentWindingContribution(const BulgeVertex& s, const BulgeVertex& e, Point
 int windingThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p, std::vector<std::uint32_t>& hits,
                         std::vector<std::uint32_t>& stack);
 
+// windingThroughIndex together with the distance from p to the nearest
+// segment, up to reach: one query of the ray's box grown by reach on every
+// side meets both the segments across the ray and those within reach of p.
+struct WindingAndClearance {
+  int winding = 0;
+  double clearance = 0.0;  // at most reach
+};
+WindingAndClearance windingAndClearanceThroughIndex(const Polyline& polyline, const SpatialIndex& index, Point2 p,
+                                                    double reach, std::vector<std::uint32_t>& hits,
+                                                    std::vector<std::uint32_t>& stack);
+
 // Sum of the segment lengths; 0 for fewer than 2 vertices.
 double pathLength(const Polyline& polyline);
 
