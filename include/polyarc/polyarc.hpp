@@ -24,6 +24,12 @@
 // the limit is what the caller passes. A call stopped by its limit leaves
 // nothing behind, and the next call on the thread starts from zero.
 //
+// Threads: a call runs on its calling thread, except offsetRegion and pocket
+// with OffsetOptions::threads above 1 (or 0, one per hardware thread), which
+// offset loops (and levels) on worker threads as well. The workers run with
+// the call's settings and share its one memory limit; the result is the same
+// for every thread count.
+//
 // Arcs stay exact: no result is ever flattened into line segments.
 #pragma once
 
