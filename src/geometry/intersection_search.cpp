@@ -4,6 +4,7 @@
 #include "geometry/intersection_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "geometry/intersect.h"
@@ -107,6 +108,103 @@ void forEachIntersection(const BulgeVertex& s1, const BulgeVertex& e1, const Bul
   }
 }
 
+// What a quick test needs of a segment to prove it clear of another: a
+// straight segment's ends and unit normal, an arc's circle. Two segments
+// whose boxes overlap mostly lie far apart all the same (long parallel lines,
+// nested arcs); telling them apart from these few numbers spares the full
+// test of each such pair. Segments of neither kind (no length, no circle,
+// coordinates that are not finite) are never ruled out.
+struct SegmentShape {
+  enum Kind : std::uint8_t { kOther, kLine, kArc };
+  Kind kind = kOther;
+  Point2 start;
+  Point2 end;
+  Point2 normal;  // a line's unit normal
+  Point2 center;  // an arc's circle
+  double radius = 0.0;
+  double scale = 0.0;  // the largest magnitude among these numbers
+};
+
+double largestMagnitude(Point2 p, double m) { return std::max(m, std::max(std::fabs(p.x), std::fabs(p.y))); }
+
+SegmentShape shapeOf(const BulgeVertex& s, const BulgeVertex& e) {
+  SegmentShape g;
+  g.start = position(s);
+  g.end = position(e);
+  g.scale = largestMagnitude(g.end, largestMagnitude(g.start, 0.0));
+  if (!std::isfinite(g.scale)) return g;
+  if (isStraightSegment(s, e)) {
+    const Point2 u = g.end - g.start;
+    const double length = vectorLength(u);
+    if (!(length > 0.0) || !std::isfinite(length)) return g;
+    g.normal = Point2{-u.y / length, u.x / length};
+    g.kind = SegmentShape::kLine;
+    return g;
+  }
+  if (hasZeroChord(s, e)) return g;
+  const ArcCircle c = circleOfArc(s, e);
+  const double scale = std::max(largestMagnitude(c.center, g.scale), c.radius);
+  if (!(c.radius > 0.0) || !std::isfinite(scale)) return g;
+  g.center = c.center;
+  g.radius = c.radius;
+  g.scale = scale;
+  g.kind = SegmentShape::kArc;
+  return g;
+}
+
+std::vector<SegmentShape> shapesOf(const Polyline& polyline) {
+  const std::size_t count = segmentCount(polyline);
+  std::vector<SegmentShape> shapes;
+  shapes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    shapes.push_back(shapeOf(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]));
+  }
+  return shapes;
+}
+
+double signedDistance(const SegmentShape& line, Point2 p) { return dot(p - line.start, line.normal); }
+
+double distanceToStraight(const SegmentShape& line, Point2 p) {
+  const Point2 u = line.end - line.start;
+  double t = dot(p - line.start, u) / dot(u, u);
+  t = std::clamp(t, 0.0, 1.0);
+  return pointDistance(p, pointAtParameter(line.start, line.end, t));
+}
+
+// The line's side of the other segment: all of it farther than margin from
+// the line on one side.
+bool clearOfLine(const SegmentShape& line, const SegmentShape& other, double margin) {
+  if (other.kind == SegmentShape::kArc) return std::fabs(signedDistance(line, other.center)) > other.radius + margin;
+  const double d0 = signedDistance(line, other.start);
+  const double d1 = signedDistance(line, other.end);
+  return (d0 > margin && d1 > margin) || (d0 < -margin && d1 < -margin);
+}
+
+// The straight segment lies wholly inside or wholly outside the arc's circle,
+// farther than margin from it.
+bool clearOfCircle(const SegmentShape& arc, const SegmentShape& line, double margin) {
+  const double far = std::max(pointDistance(arc.center, line.start), pointDistance(arc.center, line.end));
+  if (far < arc.radius - margin) return true;
+  return distanceToStraight(line, arc.center) > arc.radius + margin;
+}
+
+// True when the two segments are proved farther apart than the tolerance, so
+// that intersectSegments finds nothing between them (or between their
+// halves). The margin is several tolerances plus a generous allowance for
+// the rounding of these few operations.
+bool provedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
+  if (a.kind == SegmentShape::kOther || b.kind == SegmentShape::kOther) return false;
+  const double margin = 16.0 * eps + 1e-12 * std::max(a.scale, b.scale);
+  if (a.kind == SegmentShape::kLine && b.kind == SegmentShape::kLine) {
+    return clearOfLine(a, b, margin) || clearOfLine(b, a, margin);
+  }
+  if (a.kind == SegmentShape::kLine) return clearOfLine(a, b, margin) || clearOfCircle(b, a, margin);
+  if (b.kind == SegmentShape::kLine) return clearOfLine(b, a, margin) || clearOfCircle(a, b, margin);
+  // Two circles: apart, or one inside the other.
+  const double d = pointDistance(a.center, b.center);
+  return d > a.radius + b.radius + margin || d + b.radius < a.radius - margin || d + a.radius < b.radius - margin;
+}
+
 std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
 
 // Which start vertices a new crossing record lies at (within eps).
@@ -133,6 +231,8 @@ struct NewRecords {
   std::vector<IntersectionRecord>& recs;
   std::size_t firstNew;
   const std::vector<std::uint8_t>& atStart;
+  // Flags of the same records, kept in step with them as records are dropped.
+  std::vector<std::uint8_t>* carried = nullptr;
 };
 
 template <class Neighbours, class KeyOf>
@@ -166,7 +266,58 @@ void dropCrossingsTheEndingPairHolds(NewRecords added, std::vector<HeldPoint> he
       drop = count < 0;
       for (int k = 0; k < count && !drop; ++k) drop = holds(keys[k], recs[i].point);
     }
-    if (!drop) recs[kept++] = recs[i];
+    if (!drop) {
+      if (added.carried) (*added.carried)[kept - firstNew] = (*added.carried)[i - firstNew];
+      recs[kept++] = recs[i];
+    }
+  }
+  recs.resize(kept);
+  if (added.carried) added.carried->resize(kept - firstNew);
+}
+
+// Where many segments run along one line, every pair of them shares a
+// stretch and reports both its ends, though the ends are few: a path going
+// back and forth n times gives about n^2 records cutting each segment at the
+// same handful of points. A record cuts both of its segments at its point; a
+// stretch end whose two cuts (segment and exact point) both repeat an earlier
+// record's is dropped, as it cuts nothing new. The first record with a given
+// cut always stays (it is the first for that cut), so every cut survives.
+void dropRepeatedStretchEnds(std::vector<IntersectionRecord>& recs, std::size_t firstNew,
+                             const std::vector<std::uint8_t>& ofStretch) {
+  const std::size_t count = recs.size() - firstNew;
+  if (count < 2 || ofStretch.size() != count) return;
+  if (std::find(ofStretch.begin(), ofStretch.end(), std::uint8_t{1}) == ofStretch.end()) return;
+  struct Cut {
+    std::uint32_t segment;
+    std::uint64_t x;
+    std::uint64_t y;
+    std::size_t record;
+  };
+  std::vector<Cut> cuts;
+  cuts.reserve(2 * count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const IntersectionRecord& r = recs[firstNew + k];
+    const std::uint64_t x = std::bit_cast<std::uint64_t>(r.point.x);
+    const std::uint64_t y = std::bit_cast<std::uint64_t>(r.point.y);
+    cuts.push_back(Cut{r.firstSegment, x, y, k});
+    cuts.push_back(Cut{r.secondSegment, x, y, k});
+  }
+  auto sameCut = [](const Cut& a, const Cut& b) { return a.segment == b.segment && a.x == b.x && a.y == b.y; };
+  std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) {
+    if (a.segment != b.segment) return a.segment < b.segment;
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.record < b.record;
+  });
+  // How many of each record's two cuts an earlier record already makes.
+  std::vector<std::uint8_t> repeated(count, 0);
+  for (std::size_t c = 1; c < cuts.size(); ++c) {
+    if (sameCut(cuts[c], cuts[c - 1]) && cuts[c].record != cuts[c - 1].record) ++repeated[cuts[c].record];
+  }
+  std::size_t kept = firstNew;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ofStretch[k] && repeated[k] == 2) continue;
+    recs[kept++] = recs[firstNew + k];
   }
   recs.resize(kept);
 }
@@ -244,10 +395,12 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   // by eps alike), so no pair is lost and none is tested twice.
   const double* boxes = index.boxes.data();
 
+  const std::vector<SegmentShape> shapes = shapesOf(polyline);
   std::vector<std::uint32_t> stack;
   stack.reserve(64);
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
+  std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
   for (std::uint32_t p = 0; p < numItems; ++p) {
     const std::uint32_t i = index.indices[p];
     if (i >= n) continue;  // an index that does not belong to this polyline
@@ -260,15 +413,19 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       if (j >= n) return true;
       const std::uint32_t nj = next(j);
       if (j == i || j == ni || nj == i || nj == ni) return true;  // the same or an adjacent segment
+      if (i < shapes.size() && j < shapes.size() && provedApart(shapes[i], shapes[j], eps)) return true;
       const BulgeVertex& sj = v[j];
       forEachIntersection(si, ei, sj, v[nj], [&](const SegmentIntersection& r) {
         // crossings at a start vertex are left to the pair that ends there
         // when it reports them (settled after the search)
+        const bool stretch =
+            r.kind == SegmentIntersectKind::OverlappingLines || r.kind == SegmentIntersectKind::OverlappingArcs;
         auto append = [&](Point2 q) {
           const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
                                                                (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
           out.push_back(IntersectionRecord{i, j, q});
           atStart.push_back(flags);
+          ofStretch.push_back(stretch ? 1 : 0);
         };
         switch (r.kind) {
           case SegmentIntersectKind::OnePoint:
@@ -296,7 +453,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
            b < segmentCount(polyline);
   };
   dropCrossingsTheEndingPairHolds(
-      NewRecords{out, firstNew, atStart}, {}, eps,
+      NewRecords{out, firstNew, atStart, &ofStretch}, {}, eps,
       [&](const IntersectionRecord& r, std::uint8_t flags, std::uint64_t* keys) {
         const std::uint32_t i = r.firstSegment;
         const std::uint32_t j = r.secondSegment;
@@ -317,6 +474,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
         return count;
       },
       [&](const IntersectionRecord& r) { return unordered(r.firstSegment, r.secondSegment); });
+  dropRepeatedStretchEnds(out, firstNew, ofStretch);
 }
 
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
@@ -346,6 +504,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   stack.reserve(64);
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
+  const std::vector<SegmentShape> shapesA = shapesOf(first);
 
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
@@ -354,10 +513,12 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     // boxes are apart.
     const BoundingBox b0 = segmentBounds(k0, k1);
     const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
+    const SegmentShape shapeK = shapeOf(k0, k1);
     results.clear();
     queryBox(indexOfFirst, bounds, results, stack);
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
+      if (j < shapesA.size() && provedApart(shapesA[j], shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
