@@ -108,26 +108,9 @@ void forEachIntersection(const BulgeVertex& s1, const BulgeVertex& e1, const Bul
   }
 }
 
-// What a quick test needs of a segment to prove it clear of another: a
-// straight segment's ends and unit normal, an arc's circle. Two segments
-// whose boxes overlap mostly lie far apart all the same (long parallel lines,
-// nested arcs); telling them apart from these few numbers spares the full
-// test of each such pair. Segments of neither kind (no length, no circle,
-// coordinates that are not finite) are never ruled out.
-struct SegmentShape {
-  enum Kind : std::uint8_t { kOther, kLine, kArc };
-  Kind kind = kOther;
-  Point2 start;
-  Point2 end;
-  Point2 normal;  // a line's unit normal
-  Point2 center;  // an arc's circle
-  double radius = 0.0;
-  double scale = 0.0;  // the largest magnitude among these numbers
-};
-
 double largestMagnitude(Point2 p, double m) { return std::max(m, std::max(std::fabs(p.x), std::fabs(p.y))); }
 
-SegmentShape shapeOf(const BulgeVertex& s, const BulgeVertex& e) {
+SegmentShape shapeOfSegment(const BulgeVertex& s, const BulgeVertex& e) {
   SegmentShape g;
   g.start = position(s);
   g.end = position(e);
@@ -152,15 +135,25 @@ SegmentShape shapeOf(const BulgeVertex& s, const BulgeVertex& e) {
   return g;
 }
 
-std::vector<SegmentShape> shapesOf(const Polyline& polyline) {
-  const std::size_t count = segmentCount(polyline);
+// The shapes of a polyline's segments, each worked out when first asked for:
+// most segments of an ordinary drawing meet no candidate at all.
+struct LazyShapes {
+  const Polyline& polyline;
   std::vector<SegmentShape> shapes;
-  shapes.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    shapes.push_back(shapeOf(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]));
+  std::vector<std::uint8_t> known;
+
+  explicit LazyShapes(const Polyline& p) : polyline(p), shapes(segmentCount(p)), known(segmentCount(p), 0) {}
+
+  // nullptr for a number that is not one of the polyline's segments
+  const SegmentShape* get(std::uint32_t i) {
+    if (i >= shapes.size()) return nullptr;
+    if (!known[i]) {
+      shapes[i] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
+      known[i] = 1;
+    }
+    return &shapes[i];
   }
-  return shapes;
-}
+};
 
 double signedDistance(const SegmentShape& line, Point2 p) { return dot(p - line.start, line.normal); }
 
@@ -192,7 +185,7 @@ bool clearOfCircle(const SegmentShape& arc, const SegmentShape& line, double mar
 // that intersectSegments finds nothing between them (or between their
 // halves). The margin is several tolerances plus a generous allowance for
 // the rounding of these few operations.
-bool provedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
+bool apartBeyondTolerance(const SegmentShape& a, const SegmentShape& b, double eps) {
   if (a.kind == SegmentShape::kOther || b.kind == SegmentShape::kOther) return false;
   const double margin = 16.0 * eps + 1e-12 * std::max(a.scale, b.scale);
   if (a.kind == SegmentShape::kLine && b.kind == SegmentShape::kLine) {
@@ -324,6 +317,12 @@ void dropRepeatedStretchEnds(std::vector<IntersectionRecord>& recs, std::size_t 
 
 }  // namespace
 
+SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
+
+bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
+  return apartBeyondTolerance(a, b, eps);
+}
+
 void findLocalSelfIntersections(const Polyline& polyline, std::vector<IntersectionRecord>& out) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
@@ -395,7 +394,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   // by eps alike), so no pair is lost and none is tested twice.
   const double* boxes = index.boxes.data();
 
-  const std::vector<SegmentShape> shapes = shapesOf(polyline);
+  LazyShapes shapes(polyline);
   std::vector<std::uint32_t> stack;
   stack.reserve(64);
   const std::size_t firstNew = out.size();
@@ -413,7 +412,9 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       if (j >= n) return true;
       const std::uint32_t nj = next(j);
       if (j == i || j == ni || nj == i || nj == ni) return true;  // the same or an adjacent segment
-      if (i < shapes.size() && j < shapes.size() && provedApart(shapes[i], shapes[j], eps)) return true;
+      const SegmentShape* shapeI = shapes.get(i);
+      const SegmentShape* shapeJ = shapes.get(j);
+      if (shapeI && shapeJ && apartBeyondTolerance(*shapeI, *shapeJ, eps)) return true;
       const BulgeVertex& sj = v[j];
       forEachIntersection(si, ei, sj, v[nj], [&](const SegmentIntersection& r) {
         // crossings at a start vertex are left to the pair that ends there
@@ -504,7 +505,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   stack.reserve(64);
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
-  const std::vector<SegmentShape> shapesA = shapesOf(first);
+  LazyShapes shapesA(first);
 
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
@@ -513,12 +514,14 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     // boxes are apart.
     const BoundingBox b0 = segmentBounds(k0, k1);
     const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
-    const SegmentShape shapeK = shapeOf(k0, k1);
     results.clear();
     queryBox(indexOfFirst, bounds, results, stack);
+    SegmentShape shapeK;
+    if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
-      if (j < shapesA.size() && provedApart(shapesA[j], shapeK, eps)) continue;
+      const SegmentShape* shapeJ = shapesA.get(j);
+      if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
