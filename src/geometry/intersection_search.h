@@ -57,8 +57,13 @@ struct IntersectionResults {
 // Crossings between consecutive segments.
 void findLocalSelfIntersections(const Polyline& polyline, std::vector<IntersectionRecord>& out);
 // Crossings between non-adjacent segments; index is the polyline's own.
+// Records come in the index's item order of their first segment. Where many
+// segments are parallel lines or arcs about one centre (whose boxes all
+// overlap), those are paired by their distance along the common normal or
+// from the common centre instead of by their boxes, with the same records in
+// the same order; byLevels false pairs by boxes only.
 void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
-                                 std::vector<IntersectionRecord>& out);
+                                 std::vector<IntersectionRecord>& out, bool byLevels = true);
 // Local then global.
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out);
 // Crossings and shared stretches of two polylines; indexOfFirst is first's.

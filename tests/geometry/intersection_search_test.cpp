@@ -527,3 +527,52 @@ TEST(GlobalSelfIntersections, BackAndForthAlongOneLineKeepsEveryCutOnce) {
 
 }  // namespace
 }  // namespace polyarc
+
+namespace polyarc {
+namespace {
+
+// Many nested half circles about two centres, a zig-zag of parallel lines
+// and steps along one line, crossing each other thousands of times: pairing
+// the families by levels gives the very records of the box search, in the
+// same order and to the bit.
+TEST(GlobalSelfIntersections, PairingByLevelsGivesTheRecordsOfTheBoxSearch) {
+  Polyline p;
+  for (int family = 0; family < 2; ++family) {
+    const double cx = family == 0 ? 0.0 : 7.3;
+    const double cy = family == 0 ? 0.0 : 0.2;
+    const double turn = family == 0 ? 1.0 : -0.7;
+    for (int k = 1; k <= 150; ++k) {
+      const double r = k;
+      const bool leftToRight = k % 2 == 1;
+      p.vertices.push_back(BulgeVertex{cx + (leftToRight ? -r : r), cy, leftToRight ? -turn : turn});
+      p.vertices.push_back(BulgeVertex{cx + (leftToRight ? r : -r), cy, 0.0});
+    }
+  }
+  for (int k = 0; k < 150; ++k) {
+    const double c = k + 0.5;
+    const BulgeVertex a{-40.0, c - 40.0, 0.0};
+    const BulgeVertex b{c - 40.0, -40.0, 0.0};
+    p.vertices.push_back(k % 2 == 0 ? a : b);
+    p.vertices.push_back(k % 2 == 0 ? b : a);
+  }
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    p.closed = closed;
+    const SpatialIndex index = buildSegmentIndex(p);
+    std::vector<IntersectionRecord> byLevels;
+    std::vector<IntersectionRecord> byBoxes;
+    findGlobalSelfIntersections(p, index, byLevels, true);
+    findGlobalSelfIntersections(p, index, byBoxes, false);
+    ASSERT_GT(byBoxes.size(), 10000u);
+    ASSERT_EQ(byLevels.size(), byBoxes.size());
+    for (std::size_t k = 0; k < byBoxes.size(); ++k) {
+      ASSERT_EQ(byLevels[k].firstSegment, byBoxes[k].firstSegment) << k;
+      ASSERT_EQ(byLevels[k].secondSegment, byBoxes[k].secondSegment) << k;
+      ASSERT_EQ(byLevels[k].point.x, byBoxes[k].point.x) << k;
+      ASSERT_EQ(byLevels[k].point.y, byBoxes[k].point.y) << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace polyarc
