@@ -585,6 +585,89 @@ void visitFamilyNear(const LevelFamily& fam, const SegmentShape& s, const double
   }
 }
 
+// A pair of first's segment j and second's segment k found by levels, with
+// the place it takes in the box search: k's turn, then j's place in k's
+// query.
+struct LevelPair {
+  std::uint32_t turn;
+  std::uint32_t key;
+  std::uint32_t j;
+};
+
+// Every pair of first's segment j and second's segment k whose boxes overlap
+// as the box search asks (k's box widened by eps against j's) and that levels
+// do not prove apart, in the order the box search tests them; fa holds
+// first's families. A pair of two families is found by the members of the
+// smaller one asking the larger, which holds the longer run of parallel or
+// concentric segments; every other pair by the segment outside the families
+// asking them, or through the index of the rest.
+std::vector<LevelPair> pairsByLevels(const Families& fa, const Polyline& second, double eps) {
+  const std::vector<BulgeVertex>& b = second.vertices;
+  const std::size_t count = segmentCount(second);
+  const std::uint32_t lastB = static_cast<std::uint32_t>(b.size() - 1);
+  Families fb;
+  const SpatialIndex indexOfSecond = buildSegmentIndex(second);
+  const bool familiesOfSecond = buildFamilies(second, indexOfSecond, eps, fb);
+  std::vector<SegmentShape> shapesB;
+  if (!familiesOfSecond) {
+    shapesB.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) shapesB.push_back(shapeOfSegment(b[k], b[nextIndex(k, b.size())]));
+  }
+  const std::vector<SegmentShape>& shapeOfB = familiesOfSecond ? fb.shapes : shapesB;
+  std::vector<double> boxesB(4 * count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const BoundingBox bk = segmentBounds(b[k], b[nextIndex(k, b.size())]);
+    boxesB[4 * k] = bk.minX;
+    boxesB[4 * k + 1] = bk.minY;
+    boxesB[4 * k + 2] = bk.maxX;
+    boxesB[4 * k + 3] = bk.maxY;
+  }
+  auto boxOfB = [&](std::uint32_t k) { return boxesB.data() + 4 * static_cast<std::size_t>(k); };
+  std::vector<LevelPair> pairs;
+  auto add = [&](std::uint32_t j, std::uint32_t k) {
+    const double* bk = boxOfB(k);
+    if (!boxOverlaps(fa.boxOf(j), bk[0] - eps, bk[1] - eps, bk[2] + eps, bk[3] + eps)) return;
+    const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
+    pairs.push_back(LevelPair{turn, visitKey(fa.rank[j]), j});
+  };
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (familiesOfSecond && fb.familyOf[k] != 0) continue;
+    const double* bk = boxOfB(k);
+    visitBox(fa.restIndex, BoundingBox{bk[0] - eps, bk[1] - eps, bk[2] + eps, bk[3] + eps}, stack,
+             [&](std::uint32_t item) {
+               add(fa.rest[item], k);
+               return true;
+             });
+    for (const LevelFamily& fam : fa.families) {
+      visitFamilyNear(fam, shapeOfB[k], bk, eps, stack, [&](std::uint32_t j) { add(j, k); });
+    }
+  }
+  if (familiesOfSecond) {
+    for (const LevelFamily& g : fb.families) {
+      for (std::uint32_t t : fa.rest) {
+        visitFamilyNear(g, fa.shapes[t], fa.boxOf(t), eps, stack, [&](std::uint32_t k) { add(t, k); });
+      }
+      for (const LevelFamily& f : fa.families) {
+        if (f.members.size() >= g.members.size()) {
+          for (std::uint32_t k : g.members) {
+            visitFamilyNear(f, shapeOfB[k], boxOfB(k), eps, stack, [&](std::uint32_t j) { add(j, k); });
+          }
+        } else {
+          for (std::uint32_t t : f.members) {
+            visitFamilyNear(g, fa.shapes[t], fa.boxOf(t), eps, stack, [&](std::uint32_t k) { add(t, k); });
+          }
+        }
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const LevelPair& x, const LevelPair& y) {
+    if (x.turn != y.turn) return x.turn < y.turn;
+    return x.key < y.key;
+  });
+  return pairs;
+}
+
 // Every pair of the polyline's segments whose boxes (widened by eps) overlap
 // and that are not proved apart by levels goes to testPair(first, second),
 // first the earlier in the index's item order, each pair once; then the new
@@ -847,7 +930,7 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 }
 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
-                       IntersectionResults& out) {
+                       IntersectionResults& out, bool byLevels) {
   const std::vector<BulgeVertex>& a = first.vertices;
   const std::vector<BulgeVertex>& b = second.vertices;
   const std::size_t m = a.size();
@@ -869,6 +952,11 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
   LazyShapes shapesA(first);
+  Families families;
+  const bool levels = byLevels && buildFamilies(first, indexOfFirst, eps, families);
+  std::vector<LevelPair> levelPairs;
+  if (levels) levelPairs = pairsByLevels(families, second, eps);
+  std::size_t nextPair = 0;
 
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
@@ -878,9 +966,18 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     const BoundingBox b0 = segmentBounds(k0, k1);
     const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
     results.clear();
-    queryBox(indexOfFirst, bounds, results, stack);
     SegmentShape shapeK;
-    if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
+    if (levels) {
+      // The segments of first the box query would give, in its order.
+      shapeK = shapeOfSegment(k0, k1);
+      const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
+      for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
+        results.push_back(levelPairs[nextPair].j);
+      }
+    } else {
+      queryBox(indexOfFirst, bounds, results, stack);
+      if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
+    }
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
       const SegmentShape* shapeJ = shapesA.get(j);

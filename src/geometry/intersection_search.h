@@ -67,7 +67,9 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
 // Local then global.
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out);
 // Crossings and shared stretches of two polylines; indexOfFirst is first's.
+// Families of first's segments are paired by levels as in the self search,
+// with the same records in the same order; byLevels false pairs by boxes.
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
-                       IntersectionResults& out);
+                       IntersectionResults& out, bool byLevels = true);
 
 }  // namespace polyarc

@@ -532,10 +532,10 @@ namespace polyarc {
 namespace {
 
 // Many nested half circles about two centres, a zig-zag of parallel lines
-// and steps along one line, crossing each other thousands of times: pairing
-// the families by levels gives the very records of the box search, in the
-// same order and to the bit.
-TEST(GlobalSelfIntersections, PairingByLevelsGivesTheRecordsOfTheBoxSearch) {
+// and steps along one line, crossing each other thousands of times, and
+// crossing the same drawing moved a little: pairing the families by levels
+// gives the very records of the box search, in the same order and to the bit.
+TEST(IntersectionSearch, PairingByLevelsGivesTheRecordsOfTheBoxSearch) {
   Polyline p;
   for (int family = 0; family < 2; ++family) {
     const double cx = family == 0 ? 0.0 : 7.3;
@@ -555,10 +555,31 @@ TEST(GlobalSelfIntersections, PairingByLevelsGivesTheRecordsOfTheBoxSearch) {
     p.vertices.push_back(k % 2 == 0 ? a : b);
     p.vertices.push_back(k % 2 == 0 ? b : a);
   }
+  // The same drawing moved a little crosses the first one everywhere.
+  Polyline moved = p;
+  for (BulgeVertex& q : moved.vertices) q = BulgeVertex{q.x + 0.37, q.y + 0.05, q.bulge};
   for (bool closed : {false, true}) {
     SCOPED_TRACE(closed);
     p.closed = closed;
+    moved.closed = !closed;
     const SpatialIndex index = buildSegmentIndex(p);
+    IntersectionResults between1;
+    IntersectionResults between2;
+    findIntersections(p, moved, index, between1, true);
+    findIntersections(p, moved, index, between2, false);
+    ASSERT_GT(between2.intersects.size(), 10000u);
+    ASSERT_EQ(between1.intersects.size(), between2.intersects.size());
+    ASSERT_EQ(between1.overlaps.size(), between2.overlaps.size());
+    for (std::size_t k = 0; k < between2.intersects.size(); ++k) {
+      ASSERT_EQ(between1.intersects[k].firstSegment, between2.intersects[k].firstSegment) << k;
+      ASSERT_EQ(between1.intersects[k].secondSegment, between2.intersects[k].secondSegment) << k;
+      ASSERT_EQ(between1.intersects[k].point.x, between2.intersects[k].point.x) << k;
+      ASSERT_EQ(between1.intersects[k].point.y, between2.intersects[k].point.y) << k;
+    }
+    for (std::size_t k = 0; k < between2.overlaps.size(); ++k) {
+      ASSERT_EQ(between1.overlaps[k].firstSegment, between2.overlaps[k].firstSegment) << k;
+      ASSERT_EQ(between1.overlaps[k].secondSegment, between2.overlaps[k].secondSegment) << k;
+    }
     std::vector<IntersectionRecord> byLevels;
     std::vector<IntersectionRecord> byBoxes;
     findGlobalSelfIntersections(p, index, byLevels, true);
