@@ -585,6 +585,26 @@ void visitFamilyNear(const LevelFamily& fam, const SegmentShape& s, const double
   }
 }
 
+// About how many members of the asked family the askers' levels meet (their
+// bands alone, not where they lie along a linear family): which of two
+// families should ask the other.
+template <class BoxOf>
+std::size_t askCost(const LevelFamily& asked, const std::vector<std::uint32_t>& askers,
+                    const std::vector<SegmentShape>& shapes, BoxOf&& boxOf) {
+  std::size_t total = 0;
+  for (std::uint32_t k : askers) {
+    const LevelRange r = levelRange(asked, shapes[k], boxOf(k));
+    if (!(r.lo <= r.hi)) {
+      total += asked.members.size();
+      continue;
+    }
+    const auto from = std::lower_bound(asked.lo.begin(), asked.lo.end(), r.lo - asked.width - asked.margin);
+    const auto to = std::upper_bound(from, asked.lo.end(), r.hi + asked.margin);
+    total += static_cast<std::size_t>(to - from);
+  }
+  return total;
+}
+
 // A pair of first's segment j and second's segment k found by levels, with
 // the place it takes in the box search: k's turn, then j's place in k's
 // query.
@@ -597,10 +617,10 @@ struct LevelPair {
 // Every pair of first's segment j and second's segment k whose boxes overlap
 // as the box search asks (k's box widened by eps against j's) and that levels
 // do not prove apart, in the order the box search tests them; fa holds
-// first's families. A pair of two families is found by the members of the
-// smaller one asking the larger, which holds the longer run of parallel or
-// concentric segments; every other pair by the segment outside the families
-// asking them, or through the index of the rest.
+// first's families. A pair of two families is found by the members of one
+// asking the other, whichever way their levels meet fewer members; every
+// other pair by the segment outside the families asking them, or through the
+// index of the rest.
 std::vector<LevelPair> pairsByLevels(const Families& fa, const Polyline& second, double eps) {
   const std::vector<BulgeVertex>& b = second.vertices;
   const std::size_t count = segmentCount(second);
@@ -649,7 +669,9 @@ std::vector<LevelPair> pairsByLevels(const Families& fa, const Polyline& second,
         visitFamilyNear(g, fa.shapes[t], fa.boxOf(t), eps, stack, [&](std::uint32_t k) { add(t, k); });
       }
       for (const LevelFamily& f : fa.families) {
-        if (f.members.size() >= g.members.size()) {
+        const std::size_t gAsks = askCost(f, g.members, shapeOfB, boxOfB);
+        const std::size_t fAsks = askCost(g, f.members, fa.shapes, [&](std::uint32_t t) { return fa.boxOf(t); });
+        if (gAsks <= fAsks) {
           for (std::uint32_t k : g.members) {
             visitFamilyNear(f, shapeOfB[k], boxOfB(k), eps, stack, [&](std::uint32_t j) { add(j, k); });
           }
