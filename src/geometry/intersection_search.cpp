@@ -422,11 +422,33 @@ bool frameBox(const LevelFamily& fam, const SegmentShape& s, const double* box, 
   return t.lo <= t.hi && l.lo <= l.hi;
 }
 
-// False when there are too few family members to be worth it (or the index
-// is not the polyline's own, one item per segment).
+// Whether the boxes pair each segment with many others: a sample of the
+// items, each asking for up to a cap of partners, finds on average more
+// than a few. Ordinary drawings are not crowded and pay for no families.
+bool boxesCrowded(const SpatialIndex& index, double eps) {
+  constexpr std::uint32_t kSamples = 64;
+  constexpr std::uint32_t kCap = 256;
+  constexpr std::uint32_t kCrowded = 32;  // average partners of a crowded sample
+  const std::uint32_t step = std::max<std::uint32_t>(1, index.numItems / kSamples);
+  std::vector<std::uint32_t> stack;
+  std::uint64_t found = 0;
+  std::uint32_t asked = 0;
+  for (std::uint32_t p = 0; p < index.numItems; p += step, ++asked) {
+    const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+    std::uint32_t hits = 0;
+    visitBox(index, BoundingBox{b[0] - eps, b[1] - eps, b[2] + eps, b[3] + eps}, stack,
+             [&](std::uint32_t) { return ++hits < kCap; });
+    found += hits;
+  }
+  return found >= std::uint64_t{kCrowded} * asked;
+}
+
+// False when there are too few family members to be worth it, when the
+// boxes alone pair well (or the index is not the polyline's own, one item
+// per segment).
 bool buildFamilies(const Polyline& polyline, const SpatialIndex& index, double eps, Families& out) {
   const std::size_t count = segmentCount(polyline);
-  if (count < kFamiliesMinimum || index.numItems != count) return false;
+  if (count < kFamiliesMinimum || index.numItems != count || !boxesCrowded(index, eps)) return false;
   const std::vector<BulgeVertex>& v = polyline.vertices;
   std::vector<std::uint32_t>& rank = out.rank;
   rank.assign(count, std::numeric_limits<std::uint32_t>::max());
