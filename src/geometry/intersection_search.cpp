@@ -722,7 +722,6 @@ bool searchByLevels(const Polyline& polyline, const SpatialIndex& index, double 
                     NewRecordsOrder order) {
   Families fs;
   if (!buildFamilies(polyline, index, eps, fs)) return false;
-  const std::size_t count = fs.rank.size();
   const std::vector<std::uint32_t>& rank = fs.rank;
   // A pair is tested only where the box search would test it: the earlier
   // one's box widened by eps overlaps the later one's.
@@ -767,11 +766,22 @@ bool searchByLevels(const Polyline& polyline, const SpatialIndex& index, double 
         });
       }
     }
-    // The segments outside it, but those of earlier families, which have
-    // paired themselves with this one already.
-    for (std::uint32_t s = 0; s < count; ++s) {
-      if (fs.familyOf[s] != 0 && fs.familyOf[s] <= f + 1) continue;
+    // The rest ask the family.
+    for (std::uint32_t s : fs.rest) {
       visitFamilyNear(fam, fs.shapes[s], fs.boxOf(s), eps, stack, [&](std::uint32_t m) { candidate(s, m); });
+    }
+    // Of two families, the one whose levels meet fewer of the other's
+    // members asks (arcs asking a run of collinear steps would each find
+    // every step inside their boxes).
+    auto boxOf = [&](std::uint32_t i) { return fs.boxOf(i); };
+    for (std::size_t g = f + 1; g < fs.families.size(); ++g) {
+      const LevelFamily& other = fs.families[g];
+      const bool otherAsks =
+          askCost(fam, other.members, fs.shapes, boxOf) <= askCost(other, fam.members, fs.shapes, boxOf);
+      const LevelFamily& asked = otherAsks ? fam : other;
+      for (std::uint32_t s : (otherAsks ? other : fam).members) {
+        visitFamilyNear(asked, fs.shapes[s], fs.boxOf(s), eps, stack, [&](std::uint32_t m) { candidate(s, m); });
+      }
     }
   }
   // The box search's order: by the first segment's item position, then by
