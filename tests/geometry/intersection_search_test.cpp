@@ -1,7 +1,8 @@
 // Tests of the intersection searches: which pairs are tested, which points are
 // dropped at shared and start vertices, the order of the records, shared
 // stretches with their skip pairs, and arcs of one circle whose sweeps add up
-// to a full turn or more.
+// to a full turn or more; near misses, nested arcs, parallel and collinear
+// lines, and the pairing of such families by levels.
 #include "geometry/intersection_search.h"
 
 #include <gtest/gtest.h>
@@ -359,12 +360,6 @@ TEST(IntersectionSearchHostile, NonFiniteAndHugeCoordinatesNeitherCrashNorTestEv
   EXPECT_TRUE(none.empty());
 }
 
-}  // namespace
-}  // namespace polyarc
-
-namespace polyarc {
-namespace {
-
 // Near misses of every kind of pair at gaps around the tolerance: the search
 // finds between two one-segment polylines exactly what the direct test finds,
 // so its quick proof that two segments lie apart never hides a touch.
@@ -524,12 +519,6 @@ TEST(GlobalSelfIntersections, BackAndForthAlongOneLineKeepsEveryCutOnce) {
   EXPECT_LT(got.size(), 4u * inside);
   EXPECT_LT(got.size(), static_cast<std::size_t>(segments) * (segments - 1) / 4);
 }
-
-}  // namespace
-}  // namespace polyarc
-
-namespace polyarc {
-namespace {
 
 // Many nested half circles about two centres, a zig-zag of parallel lines
 // and steps along one line, crossing each other thousands of times, and
