@@ -4,7 +4,9 @@
 #include "geometry/intersection_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "geometry/intersect.h"
 #include "geometry/memory_budget.h"
@@ -108,6 +110,96 @@ void forEachIntersection(const BulgeVertex& s1, const BulgeVertex& e1, const Bul
   }
 }
 
+double largestMagnitude(Point2 p, double m) { return std::max(m, std::max(std::fabs(p.x), std::fabs(p.y))); }
+
+SegmentShape shapeOfSegment(const BulgeVertex& s, const BulgeVertex& e) {
+  SegmentShape g;
+  g.start = position(s);
+  g.end = position(e);
+  g.scale = largestMagnitude(g.end, largestMagnitude(g.start, 0.0));
+  if (!std::isfinite(g.scale)) return g;
+  if (isStraightSegment(s, e)) {
+    const Point2 u = g.end - g.start;
+    const double length = vectorLength(u);
+    if (!(length > 0.0) || !std::isfinite(length)) return g;
+    g.normal = Point2{-u.y / length, u.x / length};
+    g.kind = SegmentShape::kLine;
+    return g;
+  }
+  if (hasZeroChord(s, e)) return g;
+  const ArcCircle c = circleOfArc(s, e);
+  const double scale = std::max(largestMagnitude(c.center, g.scale), c.radius);
+  if (!(c.radius > 0.0) || !std::isfinite(scale)) return g;
+  g.center = c.center;
+  g.radius = c.radius;
+  g.scale = scale;
+  g.kind = SegmentShape::kArc;
+  return g;
+}
+
+// The shapes of a polyline's segments, each worked out when first asked for:
+// most segments of an ordinary drawing meet no candidate at all.
+struct LazyShapes {
+  const Polyline& polyline;
+  std::vector<SegmentShape> shapes;
+  std::vector<std::uint8_t> known;
+
+  explicit LazyShapes(const Polyline& p) : polyline(p), shapes(segmentCount(p)), known(segmentCount(p), 0) {}
+
+  // nullptr for a number that is not one of the polyline's segments
+  const SegmentShape* get(std::uint32_t i) {
+    if (i >= shapes.size()) return nullptr;
+    if (!known[i]) {
+      shapes[i] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
+      known[i] = 1;
+    }
+    return &shapes[i];
+  }
+};
+
+double signedDistance(const SegmentShape& line, Point2 p) { return dot(p - line.start, line.normal); }
+
+double distanceToStraight(const SegmentShape& line, Point2 p) {
+  const Point2 u = line.end - line.start;
+  double t = dot(p - line.start, u) / dot(u, u);
+  t = std::clamp(t, 0.0, 1.0);
+  return pointDistance(p, pointAtParameter(line.start, line.end, t));
+}
+
+// The line's side of the other segment: all of it farther than margin from
+// the line on one side.
+bool clearOfLine(const SegmentShape& line, const SegmentShape& other, double margin) {
+  if (other.kind == SegmentShape::kArc) return std::fabs(signedDistance(line, other.center)) > other.radius + margin;
+  const double d0 = signedDistance(line, other.start);
+  const double d1 = signedDistance(line, other.end);
+  return (d0 > margin && d1 > margin) || (d0 < -margin && d1 < -margin);
+}
+
+// The straight segment lies wholly inside or wholly outside the arc's circle,
+// farther than margin from it.
+bool clearOfCircle(const SegmentShape& arc, const SegmentShape& line, double margin) {
+  const double far = std::max(pointDistance(arc.center, line.start), pointDistance(arc.center, line.end));
+  if (far < arc.radius - margin) return true;
+  return distanceToStraight(line, arc.center) > arc.radius + margin;
+}
+
+// True when the two segments are proved farther apart than the tolerance, so
+// that intersectSegments finds nothing between them (or between their
+// halves). The margin is several tolerances plus a generous allowance for
+// the rounding of these few operations.
+bool apartBeyondTolerance(const SegmentShape& a, const SegmentShape& b, double eps) {
+  if (a.kind == SegmentShape::kOther || b.kind == SegmentShape::kOther) return false;
+  const double margin = 16.0 * eps + 1e-12 * std::max(a.scale, b.scale);
+  if (a.kind == SegmentShape::kLine && b.kind == SegmentShape::kLine) {
+    return clearOfLine(a, b, margin) || clearOfLine(b, a, margin);
+  }
+  if (a.kind == SegmentShape::kLine) return clearOfLine(a, b, margin) || clearOfCircle(b, a, margin);
+  if (b.kind == SegmentShape::kLine) return clearOfLine(b, a, margin) || clearOfCircle(a, b, margin);
+  // Two circles: apart, or one inside the other.
+  const double d = pointDistance(a.center, b.center);
+  return d > a.radius + b.radius + margin || d + b.radius < a.radius - margin || d + a.radius < b.radius - margin;
+}
+
 std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
 
 // Which start vertices a new crossing record lies at (within eps).
@@ -134,6 +226,8 @@ struct NewRecords {
   std::vector<IntersectionRecord>& recs;
   std::size_t firstNew;
   const std::vector<std::uint8_t>& atStart;
+  // Flags of the same records, kept in step with them as records are dropped.
+  std::vector<std::uint8_t>* carried = nullptr;
 };
 
 template <class Neighbours, class KeyOf>
@@ -169,12 +263,565 @@ void dropCrossingsTheEndingPairHolds(NewRecords added, std::vector<HeldPoint> he
       drop = count < 0;
       for (int k = 0; k < count && !drop; ++k) drop = holds(keys[k], recs[i].point);
     }
-    if (!drop) recs[kept++] = recs[i];
+    if (!drop) {
+      if (added.carried) (*added.carried)[kept - firstNew] = (*added.carried)[i - firstNew];
+      recs[kept++] = recs[i];
+    }
+  }
+  recs.resize(kept);
+  if (added.carried) added.carried->resize(kept - firstNew);
+}
+
+// Where many segments run along one line, every pair of them shares a
+// stretch and reports both its ends, though the ends are few: a path going
+// back and forth n times gives about n^2 records cutting each segment at the
+// same handful of points. A record cuts both of its segments at its point; a
+// stretch end whose two cuts (segment and exact point) both repeat an earlier
+// record's is dropped, as it cuts nothing new. The first record with a given
+// cut always stays (it is the first for that cut), so every cut survives.
+void dropRepeatedStretchEnds(std::vector<IntersectionRecord>& recs, std::size_t firstNew,
+                             const std::vector<std::uint8_t>& ofStretch) {
+  const std::size_t count = recs.size() - firstNew;
+  if (count < 2 || ofStretch.size() != count) return;
+  if (std::find(ofStretch.begin(), ofStretch.end(), std::uint8_t{1}) == ofStretch.end()) return;
+  struct Cut {
+    std::uint32_t segment;
+    std::uint64_t x;
+    std::uint64_t y;
+    std::size_t record;
+  };
+  std::vector<Cut> cuts;
+  chargeReserve(cuts, 2 * count);
+  cuts.reserve(2 * count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const IntersectionRecord& r = recs[firstNew + k];
+    const std::uint64_t x = std::bit_cast<std::uint64_t>(r.point.x);
+    const std::uint64_t y = std::bit_cast<std::uint64_t>(r.point.y);
+    cuts.push_back(Cut{r.firstSegment, x, y, k});
+    cuts.push_back(Cut{r.secondSegment, x, y, k});
+  }
+  auto sameCut = [](const Cut& a, const Cut& b) { return a.segment == b.segment && a.x == b.x && a.y == b.y; };
+  std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) {
+    if (a.segment != b.segment) return a.segment < b.segment;
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.record < b.record;
+  });
+  // How many of each record's two cuts an earlier record already makes.
+  std::vector<std::uint8_t> repeated(count, 0);
+  for (std::size_t c = 1; c < cuts.size(); ++c) {
+    if (sameCut(cuts[c], cuts[c - 1]) && cuts[c].record != cuts[c - 1].record) ++repeated[cuts[c].record];
+  }
+  std::size_t kept = firstNew;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ofStretch[k] && repeated[k] == 2) continue;
+    recs[kept++] = recs[firstNew + k];
   }
   recs.resize(kept);
 }
 
+// Pairing by levels. A family is a set of segments that all lie on parallel
+// lines or on circles about one centre; a level is the distance along the
+// family's normal or from its centre, which changes by at most the distance
+// moved. Every member spans a narrow band of levels, so two segments whose
+// bands lie farther apart than the tolerance cannot meet: sorted by their
+// bands, the members of a family find their candidates by a scan, and every
+// other segment by a binary search, where their boxes would pair each member
+// with most of the others.
+struct LevelFamily {
+  bool radial = false;
+  Point2 origin;                       // the centre of a radial family
+  Point2 normal;                       // the unit normal of a linear one
+  std::vector<std::uint32_t> members;  // by lower band end
+  std::vector<double> lo;
+  std::vector<double> hi;
+  SpatialIndex frame;  // a linear family's frame boxes, item k being members[k]
+  double width = 0.0;  // the widest band
+  double scale = 0.0;
+  double margin = 0.0;  // the tolerance and rounding allowance of its levels
+  BoundingBox box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                  -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+};
+
+struct LevelRange {
+  double lo;
+  double hi;
+};
+
+// The levels a segment spans in a family, from its shape or (failing that)
+// its box; NaN where it cannot tell, which then never rules a pair out.
+LevelRange projectionRange(Point2 n, const SegmentShape& s, const double* box);
+
+LevelRange levelRange(const LevelFamily& f, const SegmentShape& s, const double* box) {
+  if (f.radial) {
+    const Point2 c = f.origin;
+    if (s.kind == SegmentShape::kLine) {
+      return LevelRange{distanceToStraight(s, c), std::max(pointDistance(c, s.start), pointDistance(c, s.end))};
+    }
+    if (s.kind == SegmentShape::kArc) {
+      const double d = pointDistance(c, s.center);
+      return LevelRange{std::fabs(d - s.radius), d + s.radius};
+    }
+    const double dx = std::max({box[0] - c.x, 0.0, c.x - box[2]});
+    const double dy = std::max({box[1] - c.y, 0.0, c.y - box[3]});
+    const double fx = std::max(std::fabs(box[0] - c.x), std::fabs(box[2] - c.x));
+    const double fy = std::max(std::fabs(box[1] - c.y), std::fabs(box[3] - c.y));
+    return LevelRange{std::hypot(dx, dy), std::hypot(fx, fy)};
+  }
+  return projectionRange(f.normal, s, box);
+}
+
+LevelRange projectionRange(Point2 n, const SegmentShape& s, const double* box) {
+  if (s.kind == SegmentShape::kLine) {
+    const double a = dot(n, s.start);
+    const double b = dot(n, s.end);
+    return LevelRange{std::min(a, b), std::max(a, b)};
+  }
+  if (s.kind == SegmentShape::kArc) return LevelRange{dot(n, s.center) - s.radius, dot(n, s.center) + s.radius};
+  const double ex = n.x >= 0.0 ? 1.0 : -1.0;
+  const double ey = n.y >= 0.0 ? 1.0 : -1.0;
+  const double lo = n.x * (ex > 0 ? box[0] : box[2]) + n.y * (ey > 0 ? box[1] : box[3]);
+  const double hi = n.x * (ex > 0 ? box[2] : box[0]) + n.y * (ey > 0 ? box[3] : box[1]);
+  return LevelRange{lo, hi};
+}
+
+struct NewRecordsOrder {
+  std::vector<IntersectionRecord>& recs;
+  std::size_t firstNew;
+  std::vector<std::uint8_t>& atStart;
+  std::vector<std::uint8_t>& ofStretch;
+};
+
+// Where item position q comes in a query's visiting order: subtrees are
+// explored last child first, the items of a group in array order.
+std::uint32_t visitKey(std::uint32_t q) { return ((0x0FFFFFFFu - (q >> 4)) << 4) | (q & 15u); }
+
+// The fewest members a family needs, the fewest segments all families must
+// hold together, and the most families: below these, boxes pair well enough.
+constexpr std::size_t kFamilyMinimum = 32;
+constexpr std::size_t kFamiliesMinimum = 256;
+constexpr std::size_t kMostFamilies = 16;
+
+// A polyline's segments split into families and the rest, for pairing by
+// levels: ranks are the item positions in the polyline's index.
+struct Families {
+  std::vector<std::uint32_t> rank;
+  std::vector<SegmentShape> shapes;
+  std::vector<std::uint32_t> familyOf;  // family number + 1, 0 for the rest
+  std::vector<LevelFamily> families;
+  std::vector<std::uint32_t> rest;
+  SpatialIndex restIndex;  // item k is rest[k]
+  const double* boxes = nullptr;
+
+  const double* boxOf(std::uint32_t i) const { return boxes + 4 * static_cast<std::size_t>(rank[i]); }
+};
+
+// A linear family's member or another segment boxed in the family's frame
+// (along it, level), widened by the margin; false where it cannot tell.
+bool frameBox(const LevelFamily& fam, const SegmentShape& s, const double* box, BoundingBox& out) {
+  const Point2 along{-fam.normal.y, fam.normal.x};
+  const LevelRange t = projectionRange(along, s, box);
+  const LevelRange l = levelRange(fam, s, box);
+  out = BoundingBox{t.lo - fam.margin, l.lo - fam.margin, t.hi + fam.margin, l.hi + fam.margin};
+  return t.lo <= t.hi && l.lo <= l.hi;
+}
+
+// Whether the boxes pair each segment with many others: a sample of the
+// items, each asking for up to a cap of partners, finds on average more
+// than a few. Ordinary drawings are not crowded and pay for no families.
+bool boxesCrowded(const SpatialIndex& index, double eps) {
+  constexpr std::uint32_t kSamples = 64;
+  constexpr std::uint32_t kCap = 256;
+  constexpr std::uint32_t kCrowded = 32;  // average partners of a crowded sample
+  const std::uint32_t step = std::max<std::uint32_t>(1, index.numItems / kSamples);
+  std::vector<std::uint32_t> stack;
+  std::uint64_t found = 0;
+  std::uint32_t asked = 0;
+  for (std::uint32_t p = 0; p < index.numItems; p += step, ++asked) {
+    const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+    std::uint32_t hits = 0;
+    visitBox(index, BoundingBox{b[0] - eps, b[1] - eps, b[2] + eps, b[3] + eps}, stack,
+             [&](std::uint32_t) { return ++hits < kCap; });
+    found += hits;
+  }
+  return found >= std::uint64_t{kCrowded} * asked;
+}
+
+// False when there are too few family members to be worth it, when the
+// boxes alone pair well (or the index is not the polyline's own, one item
+// per segment).
+bool buildFamilies(const Polyline& polyline, const SpatialIndex& index, double eps, Families& out) {
+  const std::size_t count = segmentCount(polyline);
+  if (count < kFamiliesMinimum || index.numItems != count || !boxesCrowded(index, eps)) return false;
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  std::vector<std::uint32_t>& rank = out.rank;
+  rank.assign(count, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= count || rank[i] != std::numeric_limits<std::uint32_t>::max()) return false;
+    rank[i] = p;
+  }
+  std::vector<SegmentShape>& shapes = out.shapes;
+  shapes.resize(count);
+  double scale = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    shapes[i] = shapeOfSegment(v[i], v[nextIndex(i, v.size())]);
+    if (shapes[i].kind != SegmentShape::kOther) scale = std::max(scale, shapes[i].scale);
+  }
+  // Family keys: an arc's centre or a line's direction, on a fine grid.
+  const double cell = 64.0 * eps;
+  const double turn = 1e-7;
+  struct Keyed {
+    std::uint8_t kind;
+    std::int64_t a;
+    std::int64_t b;
+    std::uint32_t segment;
+  };
+  std::vector<Keyed> keyed;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const SegmentShape& g = shapes[i];
+    if (g.kind == SegmentShape::kArc) {
+      const double x = std::floor(g.center.x / cell);
+      const double y = std::floor(g.center.y / cell);
+      if (std::fabs(x) < 0x1.0p62 && std::fabs(y) < 0x1.0p62)
+        keyed.push_back(Keyed{1, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y), i});
+    } else if (g.kind == SegmentShape::kLine) {
+      double angle = std::atan2(g.normal.y, g.normal.x);
+      if (angle < 0.0) angle += kPi;
+      if (angle >= kPi) angle -= kPi;
+      const double a = std::floor(angle / turn);
+      if (std::isfinite(a)) keyed.push_back(Keyed{2, static_cast<std::int64_t>(a), 0, i});
+    }
+  }
+  auto sameKey = [](const Keyed& x, const Keyed& y) { return x.kind == y.kind && x.a == y.a && x.b == y.b; };
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+    if (x.kind != y.kind) return x.kind < y.kind;
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    return x.segment < y.segment;
+  });
+  struct Group {
+    std::size_t begin;
+    std::size_t size;
+  };
+  std::vector<Group> groups;
+  for (std::size_t k = 0; k < keyed.size();) {
+    std::size_t e = k + 1;
+    while (e < keyed.size() && sameKey(keyed[e], keyed[k])) ++e;
+    if (e - k >= kFamilyMinimum) groups.push_back(Group{k, e - k});
+    k = e;
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) { return x.size > y.size; });
+  if (groups.size() > kMostFamilies) groups.resize(kMostFamilies);
+  std::size_t members = 0;
+  for (const Group& g : groups) members += g.size;
+  if (members < kFamiliesMinimum || 4 * members < count) return false;
+
+  out.boxes = index.boxes.data();
+  out.familyOf.assign(count, 0);
+  out.families.resize(groups.size());
+  for (std::size_t f = 0; f < groups.size(); ++f) {
+    LevelFamily& fam = out.families[f];
+    const SegmentShape& first = shapes[keyed[groups[f].begin].segment];
+    fam.radial = first.kind == SegmentShape::kArc;
+    fam.origin = fam.radial ? first.center : Point2{0.0, 0.0};
+    fam.normal = first.normal;
+    fam.scale = largestMagnitude(fam.origin, scale);
+    fam.margin = 16.0 * eps + 1e-12 * fam.scale;
+    struct Band {
+      double lo;
+      double hi;
+      std::uint32_t segment;
+    };
+    std::vector<Band> bands;
+    for (std::size_t k = groups[f].begin; k < groups[f].begin + groups[f].size; ++k) {
+      const std::uint32_t i = keyed[k].segment;
+      const LevelRange r = levelRange(fam, shapes[i], out.boxOf(i));
+      BoundingBox fb;
+      if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) continue;  // paired as one of the rest
+      if (!fam.radial &&
+          (!frameBox(fam, shapes[i], out.boxOf(i), fb) || !std::isfinite(fb.minX) || !std::isfinite(fb.maxX))) {
+        continue;
+      }
+      out.familyOf[i] = static_cast<std::uint32_t>(f + 1);
+      bands.push_back(Band{r.lo, r.hi, i});
+      fam.width = std::max(fam.width, r.hi - r.lo);
+      const double* b = out.boxOf(i);
+      fam.box = BoundingBox{std::min(fam.box.minX, b[0]), std::min(fam.box.minY, b[1]), std::max(fam.box.maxX, b[2]),
+                            std::max(fam.box.maxY, b[3])};
+    }
+    std::stable_sort(bands.begin(), bands.end(), [](const Band& x, const Band& y) { return x.lo < y.lo; });
+    for (const Band& b : bands) {
+      fam.members.push_back(b.segment);
+      fam.lo.push_back(b.lo);
+      fam.hi.push_back(b.hi);
+    }
+    if (!fam.radial) {
+      fam.frame = makeSpatialIndex(static_cast<std::uint32_t>(fam.members.size()));
+      for (std::uint32_t m : fam.members) {
+        BoundingBox fb;
+        frameBox(fam, shapes[m], out.boxOf(m), fb);
+        addBox(fam.frame, fb.minX, fb.minY, fb.maxX, fb.maxY);
+      }
+      finishIndex(fam.frame);
+    }
+  }
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (out.familyOf[i] == 0) out.rest.push_back(i);
+  out.restIndex = makeSpatialIndex(static_cast<std::uint32_t>(out.rest.size()));
+  for (std::uint32_t i : out.rest) {
+    const double* b = out.boxOf(i);
+    addBox(out.restIndex, b[0], b[1], b[2], b[3]);
+  }
+  finishIndex(out.restIndex);
+  return true;
+}
+
+// Calls visit(member) for every member of the family that a segment of the
+// given shape and box may come within the tolerance of.
+template <class Visit>
+void visitFamilyNear(const LevelFamily& fam, const SegmentShape& s, const double* box, double eps,
+                     std::vector<std::uint32_t>& stack, Visit&& visit) {
+  if (!boxOverlaps(box, fam.box.minX - 2.0 * eps, fam.box.minY - 2.0 * eps, fam.box.maxX + 2.0 * eps,
+                   fam.box.maxY + 2.0 * eps)) {
+    return;
+  }
+  if (!fam.radial) {
+    BoundingBox fb;
+    if (!frameBox(fam, s, box, fb)) {  // NaN: every member
+      for (std::uint32_t m : fam.members) visit(m);
+      return;
+    }
+    visitBox(fam.frame, fb, stack, [&](std::uint32_t k) {
+      visit(fam.members[k]);
+      return true;
+    });
+    return;
+  }
+  const LevelRange r = levelRange(fam, s, box);
+  if (!(r.lo <= r.hi)) {  // NaN: every member
+    for (std::uint32_t m : fam.members) visit(m);
+    return;
+  }
+  const std::size_t size = fam.members.size();
+  const double from = r.lo - fam.width - fam.margin;
+  std::size_t k = static_cast<std::size_t>(std::lower_bound(fam.lo.begin(), fam.lo.end(), from) - fam.lo.begin());
+  for (; k < size && !(fam.lo[k] > r.hi + fam.margin); ++k) {
+    if (!(fam.hi[k] < r.lo - fam.margin)) visit(fam.members[k]);
+  }
+}
+
+// About how many members of the asked family the askers' levels meet (their
+// bands alone, not where they lie along a linear family): which of two
+// families should ask the other.
+template <class BoxOf>
+std::size_t askCost(const LevelFamily& asked, const std::vector<std::uint32_t>& askers,
+                    const std::vector<SegmentShape>& shapes, BoxOf&& boxOf) {
+  std::size_t total = 0;
+  for (std::uint32_t k : askers) {
+    const LevelRange r = levelRange(asked, shapes[k], boxOf(k));
+    if (!(r.lo <= r.hi)) {
+      total += asked.members.size();
+      continue;
+    }
+    const auto from = std::lower_bound(asked.lo.begin(), asked.lo.end(), r.lo - asked.width - asked.margin);
+    const auto to = std::upper_bound(from, asked.lo.end(), r.hi + asked.margin);
+    total += static_cast<std::size_t>(to - from);
+  }
+  return total;
+}
+
+// A pair of first's segment j and second's segment k found by levels, with
+// the place it takes in the box search: k's turn, then j's place in k's
+// query.
+struct LevelPair {
+  std::uint32_t turn;
+  std::uint32_t key;
+  std::uint32_t j;
+};
+
+// Every pair of first's segment j and second's segment k whose boxes overlap
+// as the box search asks (k's box widened by eps against j's) and that levels
+// do not prove apart, in the order the box search tests them; fa holds
+// first's families. A pair of two families is found by the members of one
+// asking the other, whichever way their levels meet fewer members; every
+// other pair by the segment outside the families asking them, or through the
+// index of the rest.
+std::vector<LevelPair> pairsByLevels(const Families& fa, const Polyline& second, double eps) {
+  const std::vector<BulgeVertex>& b = second.vertices;
+  const std::size_t count = segmentCount(second);
+  const std::uint32_t lastB = static_cast<std::uint32_t>(b.size() - 1);
+  Families fb;
+  const SpatialIndex indexOfSecond = buildSegmentIndex(second);
+  const bool familiesOfSecond = buildFamilies(second, indexOfSecond, eps, fb);
+  std::vector<SegmentShape> shapesB;
+  if (!familiesOfSecond) {
+    shapesB.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) shapesB.push_back(shapeOfSegment(b[k], b[nextIndex(k, b.size())]));
+  }
+  const std::vector<SegmentShape>& shapeOfB = familiesOfSecond ? fb.shapes : shapesB;
+  std::vector<double> boxesB(4 * count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const BoundingBox bk = segmentBounds(b[k], b[nextIndex(k, b.size())]);
+    boxesB[4 * k] = bk.minX;
+    boxesB[4 * k + 1] = bk.minY;
+    boxesB[4 * k + 2] = bk.maxX;
+    boxesB[4 * k + 3] = bk.maxY;
+  }
+  auto boxOfB = [&](std::uint32_t k) { return boxesB.data() + 4 * static_cast<std::size_t>(k); };
+  std::vector<LevelPair> pairs;
+  auto add = [&](std::uint32_t j, std::uint32_t k) {
+    const double* bk = boxOfB(k);
+    if (!boxOverlaps(fa.boxOf(j), bk[0] - eps, bk[1] - eps, bk[2] + eps, bk[3] + eps)) return;
+    const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
+    pairs.push_back(LevelPair{turn, visitKey(fa.rank[j]), j});
+  };
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (familiesOfSecond && fb.familyOf[k] != 0) continue;
+    const double* bk = boxOfB(k);
+    visitBox(fa.restIndex, BoundingBox{bk[0] - eps, bk[1] - eps, bk[2] + eps, bk[3] + eps}, stack,
+             [&](std::uint32_t item) {
+               add(fa.rest[item], k);
+               return true;
+             });
+    for (const LevelFamily& fam : fa.families) {
+      visitFamilyNear(fam, shapeOfB[k], bk, eps, stack, [&](std::uint32_t j) { add(j, k); });
+    }
+  }
+  if (familiesOfSecond) {
+    for (const LevelFamily& g : fb.families) {
+      for (std::uint32_t t : fa.rest) {
+        visitFamilyNear(g, fa.shapes[t], fa.boxOf(t), eps, stack, [&](std::uint32_t k) { add(t, k); });
+      }
+      for (const LevelFamily& f : fa.families) {
+        const std::size_t gAsks = askCost(f, g.members, shapeOfB, boxOfB);
+        const std::size_t fAsks = askCost(g, f.members, fa.shapes, [&](std::uint32_t t) { return fa.boxOf(t); });
+        if (gAsks <= fAsks) {
+          for (std::uint32_t k : g.members) {
+            visitFamilyNear(f, shapeOfB[k], boxOfB(k), eps, stack, [&](std::uint32_t j) { add(j, k); });
+          }
+        } else {
+          for (std::uint32_t t : f.members) {
+            visitFamilyNear(g, fa.shapes[t], fa.boxOf(t), eps, stack, [&](std::uint32_t k) { add(t, k); });
+          }
+        }
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const LevelPair& x, const LevelPair& y) {
+    if (x.turn != y.turn) return x.turn < y.turn;
+    return x.key < y.key;
+  });
+  return pairs;
+}
+
+// Every pair of the polyline's segments whose boxes (widened by eps) overlap
+// and that are not proved apart by levels goes to testPair(first, second),
+// first the earlier in the index's item order, each pair once; then the new
+// records are put into the order the box search gives them. False, having
+// tested nothing, when there are too few family members to be worth it.
+template <class TestPair>
+bool searchByLevels(const Polyline& polyline, const SpatialIndex& index, double eps, TestPair&& testPair,
+                    NewRecordsOrder order) {
+  Families fs;
+  if (!buildFamilies(polyline, index, eps, fs)) return false;
+  const std::vector<std::uint32_t>& rank = fs.rank;
+  // A pair is tested only where the box search would test it: the earlier
+  // one's box widened by eps overlaps the later one's.
+  auto candidate = [&](std::uint32_t a, std::uint32_t b) {
+    if (a == b) return;
+    if (rank[b] < rank[a]) std::swap(a, b);
+    const double* box = fs.boxOf(a);
+    if (!boxOverlaps(fs.boxOf(b), box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps)) return;
+    testPair(a, b);
+  };
+  const std::size_t firstNew = order.recs.size();
+  std::vector<std::uint32_t> stack;
+  // The rest among themselves.
+  const double wide = 2.0 * eps;
+  for (std::uint32_t p = 0; p < fs.restIndex.numItems; ++p) {
+    const std::uint32_t i = fs.rest[fs.restIndex.indices[p]];
+    const double* b = fs.restIndex.boxes.data() + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{b[0] - wide, b[1] - wide, b[2] + wide, b[3] + wide};
+    visitBoxFrom(fs.restIndex, query, p + 1, stack, [&](std::uint32_t k) {
+      candidate(i, fs.rest[k]);
+      return true;
+    });
+  }
+  for (std::size_t f = 0; f < fs.families.size(); ++f) {
+    const LevelFamily& fam = fs.families[f];
+    const std::size_t size = fam.members.size();
+    if (fam.radial) {
+      // Within the family: each member with those whose bands begin no
+      // farther than the margin beyond its own end.
+      for (std::size_t k = 0; k < size; ++k) {
+        for (std::size_t k2 = k + 1; k2 < size && !(fam.lo[k2] > fam.hi[k] + fam.margin); ++k2) {
+          candidate(fam.members[k], fam.members[k2]);
+        }
+      }
+    } else {
+      for (std::uint32_t p = 0; p < fam.frame.numItems; ++p) {
+        const std::uint32_t i = fam.members[fam.frame.indices[p]];
+        const double* fb = fam.frame.boxes.data() + 4 * static_cast<std::size_t>(p);
+        visitBoxFrom(fam.frame, BoundingBox{fb[0], fb[1], fb[2], fb[3]}, p + 1, stack, [&](std::uint32_t k) {
+          candidate(i, fam.members[k]);
+          return true;
+        });
+      }
+    }
+    // The rest ask the family.
+    for (std::uint32_t s : fs.rest) {
+      visitFamilyNear(fam, fs.shapes[s], fs.boxOf(s), eps, stack, [&](std::uint32_t m) { candidate(s, m); });
+    }
+    // Of two families, the one whose levels meet fewer of the other's
+    // members asks (arcs asking a run of collinear steps would each find
+    // every step inside their boxes).
+    auto boxOf = [&](std::uint32_t i) { return fs.boxOf(i); };
+    for (std::size_t g = f + 1; g < fs.families.size(); ++g) {
+      const LevelFamily& other = fs.families[g];
+      const bool otherAsks =
+          askCost(fam, other.members, fs.shapes, boxOf) <= askCost(other, fam.members, fs.shapes, boxOf);
+      const LevelFamily& asked = otherAsks ? fam : other;
+      for (std::uint32_t s : (otherAsks ? other : fam).members) {
+        visitFamilyNear(asked, fs.shapes[s], fs.boxOf(s), eps, stack, [&](std::uint32_t m) { candidate(s, m); });
+      }
+    }
+  }
+  // The box search's order: by the first segment's item position, then by
+  // where the second comes in that segment's query; a pair's own records
+  // keep the order they were made in.
+  const std::size_t made = order.recs.size() - firstNew;
+  chargeMemory(std::uint64_t{made} * (sizeof(std::uint64_t) + sizeof(std::uint32_t) + sizeof(IntersectionRecord) + 2));
+  std::vector<std::uint64_t> keys(made);
+  std::vector<std::uint32_t> perm(made);
+  for (std::size_t k = 0; k < made; ++k) {
+    const IntersectionRecord& r = order.recs[firstNew + k];
+    keys[k] = (std::uint64_t{rank[r.firstSegment]} << 32) | visitKey(rank[r.secondSegment]);
+    perm[k] = static_cast<std::uint32_t>(k);
+  }
+  std::stable_sort(perm.begin(), perm.end(), [&](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
+  std::vector<IntersectionRecord> recs(made);
+  std::vector<std::uint8_t> flags(made);
+  std::vector<std::uint8_t> stretch(made);
+  const std::size_t base = firstNew - order.firstNew;
+  for (std::size_t k = 0; k < made; ++k) {
+    recs[k] = order.recs[firstNew + perm[k]];
+    flags[k] = order.atStart[base + perm[k]];
+    stretch[k] = order.ofStretch[base + perm[k]];
+  }
+  std::copy(recs.begin(), recs.end(), order.recs.begin() + static_cast<std::ptrdiff_t>(firstNew));
+  std::copy(flags.begin(), flags.end(), order.atStart.begin() + static_cast<std::ptrdiff_t>(base));
+  std::copy(stretch.begin(), stretch.end(), order.ofStretch.begin() + static_cast<std::ptrdiff_t>(base));
+  return true;
+}
 }  // namespace
+
+SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
+
+bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
+  return apartBeyondTolerance(a, b, eps);
+}
 
 void findLocalSelfIntersections(const Polyline& polyline, std::vector<IntersectionRecord>& out) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
@@ -233,7 +880,7 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
 }
 
 void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
-                                 std::vector<IntersectionRecord>& out) {
+                                 std::vector<IntersectionRecord>& out, bool byLevels) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (n < 3 || index.numNodes == 0) return;
@@ -247,50 +894,64 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   // by eps alike), so no pair is lost and none is tested twice.
   const double* boxes = index.boxes.data();
 
+  LazyShapes shapes(polyline);
   std::vector<std::uint32_t> stack;
   stack.reserve(64);
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
-  for (std::uint32_t p = 0; p < numItems; ++p) {
-    const std::uint32_t i = index.indices[p];
-    if (i >= n) continue;  // an index that does not belong to this polyline
-    const double* box = boxes + 4 * static_cast<std::size_t>(p);
+  std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
+  // Tests segment i (the one earlier in the index's item order) against j.
+  auto testPair = [&](std::uint32_t i, std::uint32_t j) {
     const std::uint32_t ni = next(i);
+    const std::uint32_t nj = next(j);
+    if (j == i || j == ni || nj == i || nj == ni) return;  // the same or an adjacent segment
+    const SegmentShape* shapeI = shapes.get(i);
+    const SegmentShape* shapeJ = shapes.get(j);
+    if (shapeI && shapeJ && apartBeyondTolerance(*shapeI, *shapeJ, eps)) return;
     const BulgeVertex& si = v[i];
-    const BulgeVertex& ei = v[ni];
-    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
-    visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
-      if (j >= n) return true;
-      const std::uint32_t nj = next(j);
-      if (j == i || j == ni || nj == i || nj == ni) return true;  // the same or an adjacent segment
-      const BulgeVertex& sj = v[j];
-      forEachIntersection(si, ei, sj, v[nj], [&](const SegmentIntersection& r) {
-        // crossings at a start vertex are left to the pair that ends there
-        // when it reports them (settled after the search)
-        auto append = [&](Point2 q) {
-          const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
-                                                               (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
-          chargeGrowth(out);
-          chargeGrowth(atStart);
-          out.push_back(IntersectionRecord{i, j, q});
-          atStart.push_back(flags);
-        };
-        switch (r.kind) {
-          case SegmentIntersectKind::OnePoint:
-            append(r.point1);
-            break;
-          case SegmentIntersectKind::TwoPoints:
-          case SegmentIntersectKind::OverlappingLines:
-          case SegmentIntersectKind::OverlappingArcs:
-            append(r.point1);
-            append(r.point2);
-            break;
-          case SegmentIntersectKind::NoPoints:
-            break;
-        }
-      });
-      return true;
+    const BulgeVertex& sj = v[j];
+    forEachIntersection(si, v[ni], sj, v[nj], [&](const SegmentIntersection& r) {
+      // crossings at a start vertex are left to the pair that ends there
+      // when it reports them (settled after the search)
+      const bool stretch =
+          r.kind == SegmentIntersectKind::OverlappingLines || r.kind == SegmentIntersectKind::OverlappingArcs;
+      auto append = [&](Point2 q) {
+        const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
+                                                             (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
+        chargeGrowth(out);
+        chargeGrowth(atStart);
+        chargeGrowth(ofStretch);
+        out.push_back(IntersectionRecord{i, j, q});
+        atStart.push_back(flags);
+        ofStretch.push_back(stretch ? 1 : 0);
+      };
+      switch (r.kind) {
+        case SegmentIntersectKind::OnePoint:
+          append(r.point1);
+          break;
+        case SegmentIntersectKind::TwoPoints:
+        case SegmentIntersectKind::OverlappingLines:
+        case SegmentIntersectKind::OverlappingArcs:
+          append(r.point1);
+          append(r.point2);
+          break;
+        case SegmentIntersectKind::NoPoints:
+          break;
+      }
     });
+  };
+  if (!(byLevels &&
+        searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
+    for (std::uint32_t p = 0; p < numItems; ++p) {
+      const std::uint32_t i = index.indices[p];
+      if (i >= n) continue;  // an index that does not belong to this polyline
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+      visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
+        if (j < n) testPair(i, j);
+        return true;
+      });
+    }
   }
   // Pairs are unordered here: a key names the two segments smaller first.
   auto unordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? pairKey(a, b) : pairKey(b, a); };
@@ -301,7 +962,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
            b < segmentCount(polyline);
   };
   dropCrossingsTheEndingPairHolds(
-      NewRecords{out, firstNew, atStart}, {}, eps,
+      NewRecords{out, firstNew, atStart, &ofStretch}, {}, eps,
       [&](const IntersectionRecord& r, std::uint8_t flags, std::uint64_t* keys) {
         const std::uint32_t i = r.firstSegment;
         const std::uint32_t j = r.secondSegment;
@@ -322,6 +983,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
         return count;
       },
       [&](const IntersectionRecord& r) { return unordered(r.firstSegment, r.secondSegment); });
+  dropRepeatedStretchEnds(out, firstNew, ofStretch);
 }
 
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
@@ -330,7 +992,7 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 }
 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
-                       IntersectionResults& out) {
+                       IntersectionResults& out, bool byLevels) {
   const std::vector<BulgeVertex>& a = first.vertices;
   const std::vector<BulgeVertex>& b = second.vertices;
   const std::size_t m = a.size();
@@ -351,6 +1013,12 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   stack.reserve(64);
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
+  LazyShapes shapesA(first);
+  Families families;
+  const bool levels = byLevels && buildFamilies(first, indexOfFirst, eps, families);
+  std::vector<LevelPair> levelPairs;
+  if (levels) levelPairs = pairsByLevels(families, second, eps);
+  std::size_t nextPair = 0;
 
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
@@ -360,9 +1028,22 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     const BoundingBox b0 = segmentBounds(k0, k1);
     const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
     results.clear();
-    queryBox(indexOfFirst, bounds, results, stack);
+    SegmentShape shapeK;
+    if (levels) {
+      // The segments of first the box query would give, in its order.
+      shapeK = shapeOfSegment(k0, k1);
+      const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
+      for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
+        results.push_back(levelPairs[nextPair].j);
+      }
+    } else {
+      queryBox(indexOfFirst, bounds, results, stack);
+      if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
+    }
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
+      const SegmentShape* shapeJ = shapesA.get(j);
+      if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {

@@ -1,7 +1,8 @@
 // Tests of the intersection searches: which pairs are tested, which points are
 // dropped at shared and start vertices, the order of the records, shared
 // stretches with their skip pairs, and arcs of one circle whose sweeps add up
-// to a full turn or more.
+// to a full turn or more; near misses, nested arcs, parallel and collinear
+// lines, and the pairing of such families by levels.
 #include "geometry/intersection_search.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,230 @@ TEST(IntersectionSearchHostile, NonFiniteAndHugeCoordinatesNeitherCrashNorTestEv
   std::vector<IntersectionRecord> none;
   findGlobalSelfIntersections(allNaN, buildSegmentIndex(allNaN), none);
   EXPECT_TRUE(none.empty());
+}
+
+// Near misses of every kind of pair at gaps around the tolerance: the search
+// finds between two one-segment polylines exactly what the direct test finds,
+// so its quick proof that two segments lie apart never hides a touch.
+TEST(FindIntersections, NearMissesAroundTheToleranceMatchTheDirectTest) {
+  const double eps = zeroTolerance();
+  const double gaps[] = {-eps, 0.0, 0.5 * eps, eps, 2 * eps, 10 * eps, 40 * eps, 1e-3, 0.5};
+  const double root2 = std::sqrt(2.0);
+  for (double gap : gaps) {
+    SCOPED_TRACE(gap);
+    // pairs of (first, second) one-segment polylines, second nudged by gap
+    const std::vector<std::pair<Polyline, Polyline>> pairs = {
+        // parallel lines at 45 degrees
+        {makePolyline(false, {{0, 0, 0}, {10, 10, 0}}),
+         makePolyline(false, {{gap / root2, -gap / root2, 0}, {10 + gap / root2, 10 - gap / root2, 0}})},
+        // a line ending short of another
+        {makePolyline(false, {{0, 0, 0}, {10, 0, 0}}), makePolyline(false, {{5, -3, 0}, {5, -gap, 0}})},
+        // a line inside and one outside a half circle of radius 5, and a tangent one
+        {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{-1, 5 - gap, 0}, {1, 5 - gap, 0}})},
+        {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{-1, 5 + gap, 0}, {1, 5 + gap, 0}})},
+        {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{5 + gap, -1, 0}, {5 + gap, 1, 0}})},
+        // nested and outside half circles, touching inside or outside
+        {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{-4 + gap, 0, -1}, {6 - gap, 0, 0}})},
+        {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{5 + gap, 0, -1}, {7 + gap, 0, 0}})},
+        {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{-3, 3 + gap, 1}, {3, 3 + gap, 0}})},
+    };
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      SCOPED_TRACE(k);
+      const Polyline& a = pairs[k].first;
+      const Polyline& b = pairs[k].second;
+      const SegmentIntersection direct = intersectSegments(a.vertices[0], a.vertices[1], b.vertices[0], b.vertices[1]);
+      const IntersectionResults r = between(a, b);
+      const bool stretch =
+          direct.kind == SegmentIntersectKind::OverlappingLines || direct.kind == SegmentIntersectKind::OverlappingArcs;
+      const bool crossing =
+          direct.kind == SegmentIntersectKind::OnePoint || direct.kind == SegmentIntersectKind::TwoPoints;
+      EXPECT_EQ(r.overlaps.size(), stretch ? 1u : 0u);
+      std::vector<Point2> points;
+      if (crossing) points.push_back(direct.point1);
+      if (direct.kind == SegmentIntersectKind::TwoPoints) points.push_back(direct.point2);
+      // crossings at the first vertex of an open polyline are not reported
+      std::vector<Point2> expected;
+      for (Point2 q : points)
+        if (!nearlyEqual(q, a.vertices[0], eps) && !nearlyEqual(q, b.vertices[0], eps)) expected.push_back(q);
+      ASSERT_EQ(r.intersects.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.intersects[i].point.x, expected[i].x);
+        EXPECT_EQ(r.intersects[i].point.y, expected[i].y);
+      }
+    }
+  }
+}
+
+// Half circles of radii 1..n about the origin joined by steps along the x
+// axis, and a 45-degree zig-zag of long lines 1 apart: the boxes of almost
+// every pair overlap, yet nothing crosses. With a line across either, the
+// search finds the same records as testing every pair directly.
+TEST(GlobalSelfIntersections, NestedArcsAndParallelLinesMatchAllPairs) {
+  Polyline arcs;
+  for (int k = 1; k <= 40; ++k) {
+    const double r = k;
+    arcs.vertices.push_back(BulgeVertex{k % 2 == 1 ? -r : r, 0.0, k % 2 == 1 ? -1.0 : 1.0});
+    arcs.vertices.push_back(BulgeVertex{k % 2 == 1 ? r : -r, 0.0, 0.0});
+  }
+  Polyline lines;
+  for (int k = 0; k < 40; ++k) {
+    const double c = k + 0.5;
+    const BulgeVertex a{0.0, c, 0.0};
+    const BulgeVertex b{c, 0.0, 0.0};
+    lines.vertices.push_back(k % 2 == 0 ? a : b);
+    lines.vertices.push_back(k % 2 == 0 ? b : a);
+  }
+  for (Polyline p : {arcs, lines}) {
+    EXPECT_TRUE(global(p).empty());
+    p.vertices.push_back(BulgeVertex{-50.0, 13.3, 0.0});
+    p.vertices.push_back(BulgeVertex{50.0, 17.9, 0.0});
+    const std::uint32_t n = static_cast<std::uint32_t>(p.vertices.size());
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, double, double>> expected, actual;
+    for (std::uint32_t i = 0; i + 1 < n; ++i)
+      for (std::uint32_t j = i + 2; j + 1 < n; ++j) {
+        const SegmentIntersection r =
+            intersectSegments(p.vertices[i], p.vertices[i + 1], p.vertices[j], p.vertices[j + 1]);
+        if (r.kind == SegmentIntersectKind::OnePoint) expected.emplace_back(i, j, r.point1.x, r.point1.y);
+        if (r.kind == SegmentIntersectKind::TwoPoints) {
+          expected.emplace_back(i, j, r.point1.x, r.point1.y);
+          expected.emplace_back(i, j, r.point2.x, r.point2.y);
+        }
+      }
+    for (const IntersectionRecord& r : global(p)) {
+      actual.emplace_back(std::min(r.firstSegment, r.secondSegment), std::max(r.firstSegment, r.secondSegment),
+                          r.point.x, r.point.y);
+    }
+    ASSERT_GT(expected.size(), 20u);
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    // the same pairs; the points up to the rounding of the argument order
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t k = 0; k < actual.size(); ++k) {
+      EXPECT_EQ(std::get<0>(actual[k]), std::get<0>(expected[k]));
+      EXPECT_EQ(std::get<1>(actual[k]), std::get<1>(expected[k]));
+      EXPECT_NEAR(std::get<2>(actual[k]), std::get<2>(expected[k]), 1e-9);
+      EXPECT_NEAR(std::get<3>(actual[k]), std::get<3>(expected[k]), 1e-9);
+    }
+  }
+}
+
+// A path going back and forth along one line: every pair of segments shares a
+// stretch, but each segment is cut at only a few points. The search keeps
+// each cut (segment and point) that testing every pair gives, and far fewer
+// records than those pairs.
+TEST(GlobalSelfIntersections, BackAndForthAlongOneLineKeepsEveryCutOnce) {
+  Polyline p;
+  const int n = 60;
+  for (int i = 0; i < n; ++i) {
+    const double nudge = 0.01 * (i % 5);
+    p.vertices.push_back(BulgeVertex{i % 2 == 0 ? nudge : 10.0 - nudge, 0.0, 0.0});
+  }
+  const std::vector<IntersectionRecord> got = global(p);
+  using Cut = std::tuple<std::uint32_t, double, double>;
+  std::vector<Cut> cuts;
+  for (const IntersectionRecord& r : got) {
+    cuts.emplace_back(r.firstSegment, r.point.x, r.point.y);
+    cuts.emplace_back(r.secondSegment, r.point.x, r.point.y);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  // Every segment is cut at each turning point strictly inside it, and every
+  // cut lies on its segment at a turning point (up to rounding).
+  auto cutAt = [&](std::uint32_t s, double t) {
+    for (const Cut& c : cuts)
+      if (std::get<0>(c) == s && std::fabs(std::get<1>(c) - t) <= 1e-9) return true;
+    return false;
+  };
+  auto isTurn = [&](double x) {
+    for (const BulgeVertex& v : p.vertices)
+      if (std::fabs(v.x - x) <= 1e-9) return true;
+    return false;
+  };
+  const std::uint32_t segments = static_cast<std::uint32_t>(n - 1);
+  std::vector<double> turns;
+  for (const BulgeVertex& v : p.vertices) turns.push_back(v.x);
+  std::sort(turns.begin(), turns.end());
+  turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+  std::size_t inside = 0;
+  for (std::uint32_t s = 0; s < segments; ++s) {
+    const double lo = std::min(p.vertices[s].x, p.vertices[s + 1].x);
+    const double hi = std::max(p.vertices[s].x, p.vertices[s + 1].x);
+    for (double t : turns) {
+      if (!(t > lo && t < hi)) continue;
+      ++inside;
+      EXPECT_TRUE(cutAt(s, t)) << s << " at " << t;
+    }
+  }
+  for (const Cut& c : cuts) {
+    EXPECT_EQ(std::get<2>(c), 0.0);
+    EXPECT_TRUE(isTurn(std::get<1>(c)));
+  }
+  EXPECT_GT(inside, 200u);
+  EXPECT_LT(got.size(), 4u * inside);
+  EXPECT_LT(got.size(), static_cast<std::size_t>(segments) * (segments - 1) / 4);
+}
+
+// Many nested half circles about two centres, a zig-zag of parallel lines
+// and steps along one line, crossing each other thousands of times, and
+// crossing the same drawing moved a little: pairing the families by levels
+// gives the very records of the box search, in the same order and to the bit.
+TEST(IntersectionSearch, PairingByLevelsGivesTheRecordsOfTheBoxSearch) {
+  Polyline p;
+  for (int family = 0; family < 2; ++family) {
+    const double cx = family == 0 ? 0.0 : 7.3;
+    const double cy = family == 0 ? 0.0 : 0.2;
+    const double turn = family == 0 ? 1.0 : -0.7;
+    for (int k = 1; k <= 150; ++k) {
+      const double r = k;
+      const bool leftToRight = k % 2 == 1;
+      p.vertices.push_back(BulgeVertex{cx + (leftToRight ? -r : r), cy, leftToRight ? -turn : turn});
+      p.vertices.push_back(BulgeVertex{cx + (leftToRight ? r : -r), cy, 0.0});
+    }
+  }
+  for (int k = 0; k < 150; ++k) {
+    const double c = k + 0.5;
+    const BulgeVertex a{-40.0, c - 40.0, 0.0};
+    const BulgeVertex b{c - 40.0, -40.0, 0.0};
+    p.vertices.push_back(k % 2 == 0 ? a : b);
+    p.vertices.push_back(k % 2 == 0 ? b : a);
+  }
+  // The same drawing moved a little crosses the first one everywhere.
+  Polyline moved = p;
+  for (BulgeVertex& q : moved.vertices) q = BulgeVertex{q.x + 0.37, q.y + 0.05, q.bulge};
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    p.closed = closed;
+    moved.closed = !closed;
+    const SpatialIndex index = buildSegmentIndex(p);
+    IntersectionResults between1;
+    IntersectionResults between2;
+    findIntersections(p, moved, index, between1, true);
+    findIntersections(p, moved, index, between2, false);
+    ASSERT_GT(between2.intersects.size(), 10000u);
+    ASSERT_EQ(between1.intersects.size(), between2.intersects.size());
+    ASSERT_EQ(between1.overlaps.size(), between2.overlaps.size());
+    for (std::size_t k = 0; k < between2.intersects.size(); ++k) {
+      ASSERT_EQ(between1.intersects[k].firstSegment, between2.intersects[k].firstSegment) << k;
+      ASSERT_EQ(between1.intersects[k].secondSegment, between2.intersects[k].secondSegment) << k;
+      ASSERT_EQ(between1.intersects[k].point.x, between2.intersects[k].point.x) << k;
+      ASSERT_EQ(between1.intersects[k].point.y, between2.intersects[k].point.y) << k;
+    }
+    for (std::size_t k = 0; k < between2.overlaps.size(); ++k) {
+      ASSERT_EQ(between1.overlaps[k].firstSegment, between2.overlaps[k].firstSegment) << k;
+      ASSERT_EQ(between1.overlaps[k].secondSegment, between2.overlaps[k].secondSegment) << k;
+    }
+    std::vector<IntersectionRecord> byLevels;
+    std::vector<IntersectionRecord> byBoxes;
+    findGlobalSelfIntersections(p, index, byLevels, true);
+    findGlobalSelfIntersections(p, index, byBoxes, false);
+    ASSERT_GT(byBoxes.size(), 10000u);
+    ASSERT_EQ(byLevels.size(), byBoxes.size());
+    for (std::size_t k = 0; k < byBoxes.size(); ++k) {
+      ASSERT_EQ(byLevels[k].firstSegment, byBoxes[k].firstSegment) << k;
+      ASSERT_EQ(byLevels[k].secondSegment, byBoxes[k].secondSegment) << k;
+      ASSERT_EQ(byLevels[k].point.x, byBoxes[k].point.x) << k;
+      ASSERT_EQ(byLevels[k].point.y, byBoxes[k].point.y) << k;
+    }
+  }
 }
 
 }  // namespace
