@@ -5,6 +5,7 @@
 // rows also prove there is no leak or undefined behaviour on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "../support/calls.h"
 #include "../support/output_checks.h"
+#include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 
 namespace polyarc {
@@ -129,6 +131,59 @@ const OffsetRow offsetRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows), rowName<OffsetRow>);
+
+// Round offsets the fuzz targets found off their distance: every point of
+// the result must lie at |distance| from the input. The engine does not meet
+// these rows yet, so the test is disabled; run it with
+// --gtest_also_run_disabled_tests.
+class OffsetDistanceFinding : public ::testing::TestWithParam<OffsetRow> {};
+
+TEST_P(OffsetDistanceFinding, DISABLED_RoundOffsetLiesAtTheDistance) {
+  const OffsetRow& row = GetParam();
+  const OffsetCallResult result = callOffset(row.options, row.tolerance, row.distance, row.vertices);
+  ASSERT_GT(result.returned, 0);
+  const std::size_t n = row.vertices.size() / 3;
+  const bool closed =
+      std::hypot(row.vertices[0] - row.vertices[3 * n - 3], row.vertices[1] - row.vertices[3 * n - 2]) < row.tolerance;
+  const Polyline input = writtenPolyline(row.vertices, closed);
+  for (std::size_t k = 0; k < result.list.counts.size(); ++k) {
+    const std::vector<double> written = result.list.polyline(k);
+    const std::size_t m = written.size() / 3;
+    const bool loop = m >= 3 && written[0] == written[3 * m - 3] && written[1] == written[3 * m - 2];
+    for (const Point2 p : samplePoints(writtenPolyline(written, loop), 4)) {
+      EXPECT_NEAR(distanceToPolyline(p, input), std::abs(row.distance), 8.0 * std::max(row.tolerance, 1e-4))
+          << "result " << k << " at (" << p.x << ", " << p.y << ")";
+    }
+  }
+}
+
+// A path that turns straight back at a vertex (its next vertex within the
+// tolerance of the line it came along): the raw offset joins the two sides
+// with a straight segment through that vertex where the half circle around
+// it belongs. A closed path keeps that segment in its result; an open one
+// (or one with the self-intersecting flag) loses the cap and cuts the next
+// piece where it crosses the straight join, inside the distance.
+const OffsetRow offsetDistanceRows[] = {
+    {"closed path turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}},
+    {"closed path turning back within the tolerance",
+     kRound,
+     1e-3,
+     0.5,
+     {0, 0, 0, 4, 0, 0, 0, 4e-5, 0, 0, 3, 0, 0, 0, 0}},
+    {"closed path turning back after a zigzag",
+     kRound,
+     1e-6,
+     0.5,
+     {0, 0, 0, 2, 1, 0, 4, 0, 0, 6.0000000074505806, 0, 0, 0, 0, 0}},
+    {"closed path back and forth along a line", kRound, 1e-6, -20.5, {0, 0, 0, 10, 0, 0, -32, 0, 0, 0, 0, 0}},
+    {"open path turning straight back, a piece starts inside the distance",
+     kRound,
+     1e-6,
+     0.5,
+     {0, 0, 0, 2, 1, 0, 0, 0, 0, 6, 1, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OffsetDistanceFinding, ::testing::ValuesIn(offsetDistanceRows), rowName<OffsetRow>);
 
 struct CombineRow {
   const char* fault;
