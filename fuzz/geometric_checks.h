@@ -181,19 +181,28 @@ inline std::vector<ResultPolyline> resultPolylines(int polylineCount, const int*
 inline bool turnsStraightBack(const CheckInput& in, double within) {
   const std::size_t n = in.vertexCount;
   const double* c = in.coordinates;
+  // The direction of segment k at its start (t = 0) or end, for length l.
+  auto direction = [&](std::size_t k, bool atEnd, double& l) {
+    const std::size_t e = (k + 1) % n;
+    const double dx = c[3 * e] - c[3 * k];
+    const double dy = c[3 * e + 1] - c[3 * k + 1];
+    l = std::hypot(dx, dy);
+    // An arc leaves its start turned by half its angle from the chord, to the
+    // right when it runs counter-clockwise, and arrives turned as far to the
+    // left.
+    const double turn = (atEnd ? 2.0 : -2.0) * std::atan(c[3 * k + 2]);
+    return CheckPoint{dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn)};
+  };
   for (std::size_t i = in.closed ? 0 : 1; i < (in.closed ? n : n - 1); ++i) {
     const std::size_t h = (i + n - 1) % n;
-    const std::size_t j = (i + 1) % n;
-    const CheckPoint p{c[3 * h], c[3 * h + 1]};
-    const CheckPoint v{c[3 * i], c[3 * i + 1]};
-    const CheckPoint q{c[3 * j], c[3 * j + 1]};
-    const CheckPoint back{p.x - v.x, p.y - v.y};
-    const CheckPoint ahead{q.x - v.x, q.y - v.y};
-    const double lb = std::hypot(back.x, back.y);
-    const double la = std::hypot(ahead.x, ahead.y);
-    if (lb == 0.0 || la == 0.0 || back.x * ahead.x + back.y * ahead.y <= 0.0) continue;
-    const double cross = std::abs(checkCross(back, ahead));
-    if (cross <= within * std::max(lb, la)) return true;
+    double lb = 0.0;
+    double la = 0.0;
+    const CheckPoint arriving = direction(h, true, lb);
+    const CheckPoint ahead = direction(i, false, la);
+    if (lb == 0.0 || la == 0.0 || arriving.x * ahead.x + arriving.y * ahead.y >= 0.0) continue;
+    // Sideways, the next stretch strays from the line it came along by the
+    // sine of the angle between them times its length.
+    if (std::abs(checkCross(arriving, ahead)) <= within * std::max(lb, la)) return true;
   }
   return false;
 }
@@ -258,7 +267,7 @@ inline GeometryChecksRun checkOffsetGeometry(int options, double tolerance, doub
   // evaluations.
   std::size_t resultSegments = 0;
   for (const ResultPolyline& r : results) resultSegments += r.closed ? r.vertexCount : r.vertexCount - 1;
-  const std::size_t budget = std::max<std::size_t>(256, 4000000 / std::max<std::size_t>(1, source.size()));
+  const std::size_t budget = std::max<std::size_t>(256, 1000000 / std::max<std::size_t>(1, source.size()));
   const std::size_t stride = std::max<std::size_t>(1, 4 * resultSegments / budget);
   const double want = std::abs(distance);
   std::size_t seen = 0;

@@ -41,7 +41,8 @@ def family(name, size, ratio=128, second=128, seed=0, closed=True, reversed=Fals
     """A generated shape: size, two proportions (bytes), a seed, flags, scale
     and shift selectors, then the passing byte (0: as decoded)."""
     flags = (0 if closed else 1) | (2 if reversed else 0)
-    return (bytes([FIRST_FAMILY + FAMILIES.index(name), size & 255, size >> 8, ratio, second]) +
+    assert size < 256  # the second size byte 1 picks the range up to 255
+    return (bytes([FIRST_FAMILY + FAMILIES.index(name), size, 1, ratio, second]) +
             struct.pack('<I', seed) + bytes([flags, scale, shift, 0]))
 
 

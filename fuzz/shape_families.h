@@ -280,9 +280,13 @@ inline double familyShift(std::uint8_t b) {
 template <class NextByte>
 FamilyShape takeFamilyShape(std::uint8_t familyByte, NextByte next) {
   FamilyParameters p;
-  const std::uint8_t lo = next();
-  const std::uint8_t hi = next();
-  p.size = lo | (hi << 8);
+  // Sizes come in four ranges, picked by the low bits of the second byte:
+  // up to 31, up to 255, up to 1023, or any 16-bit value (each family caps
+  // it at a few thousand vertices). Small shapes keep most runs quick.
+  const int lo = next();
+  const int hi = next();
+  static const int ranges[] = {32, 256, 1024, 65536};
+  p.size = (lo | (hi << 8)) % ranges[hi % 4];
   p.ratio = familyRatio(next());
   p.second = familyRatio(next());
   for (int i = 0; i < 4; ++i) p.seed |= static_cast<std::uint64_t>(next()) << (8 * i);
