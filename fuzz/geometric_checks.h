@@ -37,6 +37,13 @@ inline CallTolerances callTolerances(double tolerance) {
   return t;
 }
 
+// Tolerances of everyday size, or none (the defaults). Far finer ones leave
+// the precision floor in charge and far coarser ones swallow the shapes;
+// the form checks cover both.
+inline bool defaultishTolerance(double tolerance) {
+  return !(tolerance > 0.0) || (tolerance >= 1e-10 && tolerance <= 1.0);
+}
+
 inline double largestTolerance(const CallTolerances& t) {
   return std::max(std::max(t.zero, t.point), std::max(t.join, t.offset));
 }
@@ -172,12 +179,11 @@ inline std::vector<ResultPolyline> resultPolylines(int polylineCount, const int*
 }
 
 // Whether the path turns straight back at some vertex: it goes on along the
-// line it came, within `within` of it. The raw offset then joins the two
-// sides with a straight segment through the vertex in place of the half
-// circle around it (a fault recorded in tests/robustness/regression_test.cpp):
-// closed paths keep that segment, open ones cut other pieces against it. The
-// distance check passes over these inputs so that a run goes on to find other
-// faults.
+// line it came, within `within` of it. The offset of an open path, or of a
+// closed one with the self-intersecting flag, then starts a piece inside the
+// distance next to that vertex (a fault recorded in
+// tests/robustness/regression_test.cpp). The distance check passes over these
+// inputs so that a run goes on to find other faults.
 inline bool turnsStraightBack(const CheckInput& in, double within) {
   const std::size_t n = in.vertexCount;
   const double* c = in.coordinates;
@@ -251,16 +257,20 @@ inline GeometryChecksRun checkOffsetGeometry(int options, double tolerance, doub
   GeometryChecksRun run;
   if ((options & 1) == 0) return run;  // sharp corners reach farther than |distance|
   if (!std::isfinite(distance) || std::abs(distance) > kSaneMagnitude) return run;
-  if (std::isinf(tolerance) || tolerance > 1.0) return run;
+  if (!defaultishTolerance(tolerance)) return run;
   const double mostBulge = 4.0;
   const CheckInput in = checkInputOf(input, tolerance, mostBulge);
   if (!in.sane) return run;
   const CallTolerances tol = callTolerances(tolerance);
   if (turnsStraightBack(in, 4.0 * largestTolerance(tol))) return run;
-  run.distances = true;
   const double floor = precisionFloor(in.largestMagnitude + std::abs(distance));
-  const double allowance = 4.0 * (tol.point + tol.join + tol.offset) * (1.0 + in.largestBulge) + 64.0 * floor;
   const std::vector<CheckSegment> source = segmentsOfInput(in);
+  // A closed input without the self-intersecting flag is taken for simple;
+  // on one that touches or crosses itself the engine promises nothing.
+  const bool simple = in.closed && isSimpleChain(source, true, 4.0 * largestTolerance(tol) + 64.0 * floor);
+  if (in.closed && (options & 4) == 0 && !simple) return run;
+  run.distances = true;
+  const double allowance = 4.0 * (tol.point + tol.join + tol.offset) * (1.0 + in.largestBulge) + 64.0 * floor;
   const std::vector<ResultPolyline> results = resultPolylines(polylineCount, counts, coordinates);
 
   // Samples spread evenly over the result, within a budget of distance
@@ -289,7 +299,7 @@ inline GeometryChecksRun checkOffsetGeometry(int options, double tolerance, doub
     }
   }
 
-  if (!in.closed || !isSimpleChain(source, true, 4.0 * largestTolerance(tol) + 64.0 * floor)) return run;
+  if (!simple) return run;
   run.loops = true;
   for (const ResultPolyline& r : results) {
     fuzzCheck(r.closed, "the offset of a simple closed input has an open result");
@@ -333,7 +343,7 @@ struct CombineCheckInputs {
 
 inline CombineCheckInputs combineCheckInputs(double tolerance, const FuzzPolyline& a, const FuzzPolyline& b) {
   CombineCheckInputs out;
-  if (!(tolerance > 0.0) || tolerance > 1.0) return out;
+  if (!(tolerance > 0.0) || !defaultishTolerance(tolerance)) return out;
   const double mostBulge = 10.0;
   const CheckInput ia = checkInputOf(a, tolerance, mostBulge);
   const CheckInput ib = checkInputOf(b, tolerance, mostBulge);

@@ -26,12 +26,15 @@ def count_selector(n):
         return n
     if n < 11:
         return 64 + (n - 3)
-    assert n < 48
-    return 192 + n
+    if n < 48:
+        return 192 + n
+    assert n <= 4096
+    return bytes([248]) + struct.pack('<H', n - 48)  # 248: the count follows in two bytes
 
 
 def polyline(vertices):
-    out = bytes([HAND_MADE, count_selector(len(vertices)), FREE_CLOSING, 0])
+    count = count_selector(len(vertices))
+    out = bytes([HAND_MADE]) + (count if isinstance(count, bytes) else bytes([count])) + bytes([FREE_CLOSING, 0])
     for x, y, b in vertices:
         out += bytes([RAW_VERTEX]) + raw(x) + raw(y) + bytes([RAW_BULGE]) + raw(b)
     return out

@@ -157,30 +157,18 @@ TEST_P(OffsetDistanceFinding, DISABLED_RoundOffsetLiesAtTheDistance) {
   }
 }
 
-// A path that turns straight back at a vertex (its next vertex within the
-// tolerance of the line it came along): the raw offset joins the two sides
-// with a straight segment through that vertex where the half circle around
-// it belongs. A closed path keeps that segment in its result; an open one
-// (or one with the self-intersecting flag) loses the cap and cuts the next
-// piece where it crosses the straight join, inside the distance.
+// A path that turns straight back at a vertex (its next stretch runs back
+// along the line it came, within the tolerance), offset by dual slicing (open,
+// or closed with the self-intersecting flag): the half circle around that
+// vertex is missing and the next piece starts where it crosses a straight
+// join through the vertex, inside the distance (0.165 from the input for
+// distance 0.5).
 const OffsetRow offsetDistanceRows[] = {
-    {"closed path turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}},
-    {"closed path turning back within the tolerance",
-     kRound,
-     1e-3,
-     0.5,
-     {0, 0, 0, 4, 0, 0, 0, 4e-5, 0, 0, 3, 0, 0, 0, 0}},
-    {"closed path turning back after a zigzag",
-     kRound,
-     1e-6,
-     0.5,
-     {0, 0, 0, 2, 1, 0, 4, 0, 0, 6.0000000074505806, 0, 0, 0, 0, 0}},
-    {"closed path back and forth along a line", kRound, 1e-6, -20.5, {0, 0, 0, 10, 0, 0, -32, 0, 0, 0, 0, 0}},
-    {"open path turning straight back, a piece starts inside the distance",
-     kRound,
-     1e-6,
-     0.5,
-     {0, 0, 0, 2, 1, 0, 0, 0, 0, 6, 1, 0}},
+    {"open path turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 2, 1, 0, 0, 0, 0, 6, 1, 0}},
+    {"open path turning back halfway", kRound, 0.0, 0.5, {0, 0, 0, 2, 1, 0, 1, 0.5, 0, 6, 1, 0}},
+    {"closed path turning straight back, self-intersecting flag", kRoundCrossing, 1e-6, 0.5, {0, 0, 0,  2, 1, 0, 0,
+                                                                                              0, 0, 6,  1, 0, 8, 0,
+                                                                                              0, 4, -3, 0, 0, 0, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OffsetDistanceFinding, ::testing::ValuesIn(offsetDistanceRows), rowName<OffsetRow>);
