@@ -291,9 +291,10 @@ inline FuzzPolyline takePolyline(FuzzBytes& in, bool mostlyClosed) {
     passing = takeByte(in);
     takeVertices(in, count, closing, p.coordinates);
   } else {
-    p.coordinates = takeFamilyShape(static_cast<std::uint8_t>(source - kFirstFamilyByte), [&in]() {
-                      return takeByte(in);
-                    }).coordinates;
+    FamilyShape shape =
+        takeFamilyShape(static_cast<std::uint8_t>(source - kFirstFamilyByte), [&in]() { return takeByte(in); });
+    p.coordinates = std::move(shape.coordinates);
+    p.family = shape.description;
     count = static_cast<int>(p.coordinates.size() / 3);
     passing = takeByte(in);
   }

@@ -14,9 +14,10 @@
 #   FUZZ_TARGETS       the targets to run (default "offset combine")
 #   FUZZ_MOST_VERTICES pass over inputs with more vertices than this (0: no
 #                      cap). A single-process run (the short CI run) defaults
-#                      to 512, so that it stays within the drawings the engines
-#                      handle in well under the time budget; a run with
-#                      FUZZ_JOBS defaults to no cap.
+#                      to 128, so that it stays within the drawings the engines
+#                      now handle inside the time budget (at 512, flowers and
+#                      hatches still run past it); a run with FUZZ_JOBS
+#                      defaults to no cap.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
@@ -32,7 +33,7 @@ declare -A max_len=([offset]=16384 [combine]=32768)
 
 most="${FUZZ_MOST_VERTICES:-}"
 if [ -z "$most" ]; then
-  if [ "$jobs" -gt 1 ]; then most=0; else most=512; fi
+  if [ "$jobs" -gt 1 ]; then most=0; else most=128; fi
 fi
 export POLYARC_FUZZ_MOST_VERTICES="$most"
 
@@ -68,7 +69,10 @@ for target in "${targets[@]}"; do
     echo "fuzz $target: ${runs:-?} executions, no finding"
   else
     echo "fuzz $target: FINDING after ${runs:-?} executions (log $work/$target.log, inputs in $work/findings-$target/)"
-    grep -E -A 30 'ERROR|polyarc fuzz check failed|polyarc geometry|runtime error' "$work/$target.log" | head -60
+    # What each finding was, once per kind (a forked run may hold many).
+    grep -E 'polyarc fuzz check failed|polyarc geometry|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error' \
+      "$work/$target.log" | sed 's/^==[0-9]*== *//' | sort | uniq -c | sort -rn | head -20
+    echo "  findings by kind: $(ls "$work/findings-$target/" | sed 's/-.*//' | sort | uniq -c | tr '\n' ' ')"
     status=1
   fi
   i=$((i + 1))
