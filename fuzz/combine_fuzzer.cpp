@@ -3,8 +3,10 @@
 // tolerance and the two vertex arrays of one call; both result lists must be
 // well formed closed loops (and the same when the call is repeated, on a share
 // of the inputs), the settings must be back at their defaults, and everything
-// is released. With POLYARC_FUZZ_PRINT set, each decoded call is
-// printed (for turning a finding into a test row).
+// is released. On simple closed inputs the areas of the union, the
+// intersection and the requested operation must add up and no result loop
+// may cross itself (geometric_checks.h). With POLYARC_FUZZ_PRINT set, each
+// decoded call is printed (for turning a finding into a test row).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,21 +15,89 @@
 #include <polyarc/polyarc.h>
 
 #include "fuzz_input.h"
+#include "geometric_checks.h"
 #include "output_checks.h"
 
 namespace {
 
 bool printCalls = false;
+std::size_t mostVertices = 0;  // 0: no cap
 
 void printPolyline(const char* name, const polyarc::FuzzPolyline& p) {
   std::printf("  %s: count %d%s\n", name, p.passedCount, p.nullArray ? ", null array" : "");
   printVertices(p);
 }
 
+// One more COMBINE call on the same inputs, its arrays released on
+// destruction.
+struct ExtraCombine {
+  int firstCount = 0;
+  int secondCount = 0;
+  int* firstCounts = nullptr;
+  double* firstCoordinates = nullptr;
+  int* secondCounts = nullptr;
+  double* secondCoordinates = nullptr;
+
+  ExtraCombine(int operation, double tolerance, const polyarc::FuzzPolyline& a, const polyarc::FuzzPolyline& b) {
+    COMBINE(operation, tolerance, polyarc::arrayOf(a), a.passedCount, polyarc::arrayOf(b), b.passedCount, &firstCount,
+            &secondCount, &firstCounts, &firstCoordinates, &secondCounts, &secondCoordinates);
+    if (firstCounts != nullptr) {
+      polyarc::checkResultList(firstCount, firstCounts, firstCoordinates, true);
+      polyarc::checkResultList(secondCount, secondCounts, secondCoordinates, true);
+    }
+  }
+  ExtraCombine(const ExtraCombine&) = delete;
+  ExtraCombine& operator=(const ExtraCombine&) = delete;
+  ~ExtraCombine() {
+    FREE_offset_data(&firstCounts);
+    FREE_offset_data(&firstCoordinates);
+    FREE_offset_data(&secondCounts);
+    FREE_offset_data(&secondCoordinates);
+  }
+
+  polyarc::CombineLists lists() const {
+    return listsOf(firstCount, firstCounts, firstCoordinates, secondCount, secondCounts, secondCoordinates);
+  }
+
+  static polyarc::CombineLists listsOf(int fc, const int* fcs, const double* fco, int sc, const int* scs,
+                                       const double* sco) {
+    polyarc::CombineLists l;
+    l.handedOut = fcs != nullptr && scs != nullptr;
+    if (l.handedOut) {
+      l.first = polyarc::resultPolylines(fc, fcs, fco);
+      l.second = polyarc::resultPolylines(sc, scs, sco);
+    }
+    return l;
+  }
+};
+
+// The area identities and the loop checks, with the union and the
+// intersection computed as needed.
+void checkGeometry(int operation, double tolerance, const polyarc::FuzzPolyline& a, const polyarc::FuzzPolyline& b,
+                   const polyarc::CombineLists& requested) {
+  using namespace polyarc;
+  const CombineCheckInputs inputs = combineCheckInputs(tolerance, a, b);
+  if (printCalls) std::printf("  geometry checked:%s\n", inputs.ok ? " areas loops" : "");
+  if (!inputs.ok) return;
+  const bool isUnion = operation < 0 || operation > 2;
+  if (isUnion) {
+    const ExtraCombine intersection(POLYARC_INTERSECTION, tolerance, a, b);
+    checkCombineAreas(operation, inputs, requested, requested, intersection.lists());
+  } else if (operation == POLYARC_INTERSECTION) {
+    const ExtraCombine unionResult(POLYARC_UNION, tolerance, a, b);
+    checkCombineAreas(operation, inputs, requested, unionResult.lists(), requested);
+  } else {
+    const ExtraCombine unionResult(POLYARC_UNION, tolerance, a, b);
+    const ExtraCombine intersection(POLYARC_INTERSECTION, tolerance, a, b);
+    checkCombineAreas(operation, inputs, requested, unionResult.lists(), intersection.lists());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   printCalls = std::getenv("POLYARC_FUZZ_PRINT") != nullptr;
+  mostVertices = polyarc::mostVerticesFromEnvironment();
   return 0;
 }
 
@@ -44,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t derive = takeByte(in);
   const FuzzPolyline b =
       derive < 128 ? takePolyline(in, true) : derivePolyline(in, a, static_cast<std::uint8_t>(derive - 128));
+  if (overVertexCap(a, mostVertices) || overVertexCap(b, mostVertices)) return 0;
   if (printCalls) {
     std::printf("COMBINE(operation %d, tolerance %.17g)\n", operation, tolerance);
     printPolyline("A", a);
@@ -97,6 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkResultList(firstCount, firstCounts, firstCoordinates, true);
   checkResultList(secondCount, secondCounts, secondCoordinates, true);
+  if (printCalls) {
+    printResultList("boundary", firstCount, firstCounts, firstCoordinates);
+    printResultList("hole", secondCount, secondCounts, secondCoordinates);
+  }
+  checkGeometry(
+      operation, tolerance, a, b,
+      ExtraCombine::listsOf(firstCount, firstCounts, firstCoordinates, secondCount, secondCounts, secondCoordinates));
   if (repeatCheckWanted(size)) {
     int againFirst = 0;
     int againSecond = 0;

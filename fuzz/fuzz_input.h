@@ -7,7 +7,10 @@
 // Byte layout (each "selector" byte picks a kind, the bytes after it fill it):
 //   double:  selector, then 0, 1 or 8 bytes (see takeDouble)
 //   vertex:  kind selector, coordinates by kind, bulge selector + bulge
-//   polyline: count byte, closing byte, then the vertices
+//   polyline: source byte; below kFirstFamilyByte a hand-made list (count
+//             selector, closing byte, passing byte, then the vertices),
+//             otherwise a generated family (see shape_families.h) and the
+//             passing byte
 // fuzz/make_corpus.py writes seed inputs in this layout.
 #pragma once
 
@@ -16,9 +19,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "shape_families.h"
 
 namespace polyarc {
 
@@ -153,12 +161,19 @@ inline double takeTolerance(FuzzBytes& in, bool mostlyPositive) {
   return takeRawDouble(in);
 }
 
-// The vertex count of one polyline: mostly small (0, 1, 2 and a few more).
+// Largest hand-made vertex count: a few thousand vertices are reachable.
+inline constexpr int kMostHandMadeVertices = 4096;
+
+// The vertex count of one polyline: mostly small (0, 1, 2 and a few more),
+// sometimes up to kMostHandMadeVertices from two more bytes.
 inline int takeVertexCount(FuzzBytes& in) {
   const std::uint8_t selector = takeByte(in);
   if (selector < 64) return selector % 4;
   if (selector < 160) return 3 + selector % 8;
-  return selector % 48;
+  if (selector < 248) return selector % 48;
+  const int lo = takeByte(in);
+  const int hi = takeByte(in);
+  return 48 + (lo | (hi << 8)) % (kMostHandMadeVertices - 47);
 }
 
 // How the last vertex relates to the first (decides closure).
@@ -239,21 +254,50 @@ struct FuzzPolyline {
   std::vector<double> coordinates;
   int passedCount = 0;
   bool nullArray = false;
+  std::string family;  // the generated family and its parameters, if any
 };
 
 // Prints the vertices as C initialisers, ready to paste into a regression row.
 inline void printVertices(const FuzzPolyline& p) {
+  if (!p.family.empty()) std::printf("  // generated: %s\n", p.family.c_str());
   for (std::size_t i = 0; i + 2 < p.coordinates.size(); i += 3) {
     std::printf("  {%.17g, %.17g, %.17g},\n", p.coordinates[i], p.coordinates[i + 1], p.coordinates[i + 2]);
   }
 }
 
+// Source bytes from here on pick a generated family instead of a hand-made
+// vertex list.
+inline constexpr std::uint8_t kFirstFamilyByte = 176;
+
+// Prints a result list from the C exports, one polyline after another.
+inline void printResultList(const char* name, int polylineCount, const int* counts, const double* coordinates) {
+  std::size_t k = 0;
+  for (int i = 0; i < polylineCount; ++i) {
+    std::printf("  %s %d: %d written vertices\n", name, i, counts[i]);
+    for (int j = 0; j < counts[i]; ++j, ++k) {
+      std::printf("    {%.17g, %.17g, %.17g},\n", coordinates[3 * k], coordinates[3 * k + 1], coordinates[3 * k + 2]);
+    }
+  }
+}
+
 inline FuzzPolyline takePolyline(FuzzBytes& in, bool mostlyClosed) {
   FuzzPolyline p;
-  const int count = takeVertexCount(in);
-  const Closing closing = takeClosing(in, mostlyClosed);
-  const std::uint8_t passing = takeByte(in);
-  takeVertices(in, count, closing, p.coordinates);
+  const std::uint8_t source = takeByte(in);
+  int count = 0;
+  std::uint8_t passing = 0;
+  if (source < kFirstFamilyByte) {
+    count = takeVertexCount(in);
+    const Closing closing = takeClosing(in, mostlyClosed);
+    passing = takeByte(in);
+    takeVertices(in, count, closing, p.coordinates);
+  } else {
+    FamilyShape shape =
+        takeFamilyShape(static_cast<std::uint8_t>(source - kFirstFamilyByte), [&in]() { return takeByte(in); });
+    p.coordinates = std::move(shape.coordinates);
+    p.family = shape.description;
+    count = static_cast<int>(p.coordinates.size() / 3);
+    passing = takeByte(in);
+  }
   p.passedCount = count;
   if (passing >= 248) p.passedCount = passing == 255 ? -1 : (passing == 254 ? std::numeric_limits<int>::min() : 0);
   if (passing == 247) p.nullArray = true;
@@ -263,15 +307,16 @@ inline FuzzPolyline takePolyline(FuzzBytes& in, bool mostlyClosed) {
 
 // A second polyline made from the first, for the cases where two boundaries
 // share vertices, edges or whole loops: moved by a grid step, reversed,
-// started at another vertex, scaled, or nudged vertex by vertex. kind picks
-// the transformation (0..4).
+// started at another vertex, scaled, nudged vertex by vertex, a thin strip
+// across the first one's extent (a comb against a strip), or turned a little
+// about the middle of its extent. kind picks the transformation (0..6).
 inline FuzzPolyline derivePolyline(FuzzBytes& in, const FuzzPolyline& from, std::uint8_t kind) {
   FuzzPolyline p = from;
   std::vector<double>& c = p.coordinates;
   const std::size_t n = c.size() / 3;
   if (n == 0) return p;
   const bool repeatsFirst = n >= 2 && c[0] == c[3 * (n - 1)] && c[1] == c[3 * (n - 1) + 1];
-  switch (kind % 5) {
+  switch (kind % 7) {
     case 0: {
       const double dx = static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 8.0;
       const double dy = static_cast<double>(static_cast<std::int8_t>(takeByte(in))) / 8.0;
@@ -320,6 +365,45 @@ inline FuzzPolyline derivePolyline(FuzzBytes& in, const FuzzPolyline& from, std:
       }
       break;
     }
+    case 5: {
+      // A strip from beyond the left end to beyond the right end, at a
+      // height and of a thickness picked as shares of the extent.
+      double x0 = c[0], x1 = c[0], y0 = c[1], y1 = c[1];
+      for (std::size_t i = 0; i < n; ++i) {
+        x0 = std::fmin(x0, c[3 * i]);
+        x1 = std::fmax(x1, c[3 * i]);
+        y0 = std::fmin(y0, c[3 * i + 1]);
+        y1 = std::fmax(y1, c[3 * i + 1]);
+      }
+      const double w = x1 - x0;
+      const double h = y1 - y0;
+      const double bottom = y0 + h * familyRatio(takeByte(in));
+      const double top = bottom + h * 0.2 * familyRatio(takeByte(in));
+      const double margin = 0.05 * w + 1.0;
+      c = {x0 - margin, bottom,      0.0, x1 + margin, bottom,      0.0,    x1 + margin, top,
+           0.0,         x0 - margin, top, 0.0,         x0 - margin, bottom, 0.0};
+      break;
+    }
+    case 6: {
+      double x0 = c[0], x1 = c[0], y0 = c[1], y1 = c[1];
+      for (std::size_t i = 0; i < n; ++i) {
+        x0 = std::fmin(x0, c[3 * i]);
+        x1 = std::fmax(x1, c[3 * i]);
+        y0 = std::fmin(y0, c[3 * i + 1]);
+        y1 = std::fmax(y1, c[3 * i + 1]);
+      }
+      static const double angles[] = {1e-9, 1e-6, 1e-3, 0.01, 0.1, 0.5, 1.0, 3.14159265358979323846 / 4.0};
+      const double a = angles[takeByte(in) % 8];
+      const double cx = 0.5 * (x0 + x1);
+      const double cy = 0.5 * (y0 + y1);
+      for (std::size_t i = 0; i < n; ++i) {
+        const double x = c[3 * i] - cx;
+        const double y = c[3 * i + 1] - cy;
+        c[3 * i] = cx + x * std::cos(a) - y * std::sin(a);
+        c[3 * i + 1] = cy + x * std::sin(a) + y * std::cos(a);
+      }
+      break;
+    }
     default: {
       for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t nudge = takeByte(in);
@@ -329,7 +413,24 @@ inline FuzzPolyline derivePolyline(FuzzBytes& in, const FuzzPolyline& from, std:
       break;
     }
   }
+  if (!from.family.empty()) p.family = "made from A's " + from.family + ", change " + std::to_string(kind % 7);
+  // The strip has its own vertex count; a count passed as decoded follows it.
+  if (from.passedCount == static_cast<int>(n)) p.passedCount = static_cast<int>(c.size() / 3);
   return p;
+}
+
+// The size cap of a short run: with POLYARC_FUZZ_MOST_VERTICES set, the
+// targets pass over inputs with more vertices (read once at start-up, so an
+// input that ran under a cap reproduces without it).
+inline std::size_t mostVerticesFromEnvironment() {
+  const char* text = std::getenv("POLYARC_FUZZ_MOST_VERTICES");
+  if (text == nullptr) return 0;
+  const long value = std::strtol(text, nullptr, 10);
+  return value > 0 ? static_cast<std::size_t>(value) : 0;
+}
+
+inline bool overVertexCap(const FuzzPolyline& p, std::size_t most) {
+  return most > 0 && p.coordinates.size() / 3 > most;
 }
 
 inline const double* arrayOf(const FuzzPolyline& p) {

@@ -12,6 +12,9 @@ RAW_DOUBLE = 232     # takeDouble: selector >= 232 reads 8 raw bytes
 RAW_VERTEX = 14      # takeVertices: kind 14 reads raw x and y
 RAW_BULGE = 15       # takeBulge: kind 15 reads a raw bulge
 FREE_CLOSING = 255   # the last vertex is decoded like any other
+HAND_MADE = 0        # takePolyline: a source byte below 176 is a hand-made list
+FIRST_FAMILY = 176   # takePolyline: 176 + k builds generated family k (shape_families.h)
+FAMILIES = ['flower', 'gear', 'comb', 'wavy_stray', 'nested_semicircles', 'hatch', 'back_and_forth', 'blob']
 
 
 def raw(value):
@@ -23,20 +26,36 @@ def count_selector(n):
         return n
     if n < 11:
         return 64 + (n - 3)
-    assert n < 48
-    return 192 + n
+    if n < 48:
+        return 192 + n
+    assert n <= 4096
+    return bytes([248]) + struct.pack('<H', n - 48)  # 248: the count follows in two bytes
 
 
 def polyline(vertices):
-    out = bytes([count_selector(len(vertices)), FREE_CLOSING, 0])
+    count = count_selector(len(vertices))
+    out = bytes([HAND_MADE]) + (count if isinstance(count, bytes) else bytes([count])) + bytes([FREE_CLOSING, 0])
     for x, y, b in vertices:
         out += bytes([RAW_VERTEX]) + raw(x) + raw(y) + bytes([RAW_BULGE]) + raw(b)
     return out
 
 
+def family(name, size, ratio=128, second=128, seed=0, closed=True, reversed=False, scale=0, shift=0):
+    """A generated shape: size, two proportions (bytes), a seed, flags, scale
+    and shift selectors, then the passing byte (0: as decoded)."""
+    flags = (0 if closed else 1) | (2 if reversed else 0)
+    assert size < 256  # the second size byte 1 picks the range up to 255
+    return (bytes([FIRST_FAMILY + FAMILIES.index(name), size, 1, ratio, second]) +
+            struct.pack('<I', seed) + bytes([flags, scale, shift, 0]))
+
+
 def offset_case(options, tolerance, distance, vertices):
     return (bytes([options, RAW_TOLERANCE]) + raw(tolerance) + bytes([RAW_DOUBLE]) + raw(distance) + bytes([0]) +
             polyline(vertices))
+
+
+def offset_family_case(options, tolerance, distance, shape):
+    return bytes([options, RAW_TOLERANCE]) + raw(tolerance) + bytes([RAW_DOUBLE]) + raw(distance) + bytes([0]) + shape
 
 
 INDEPENDENT_B = 0    # B decoded on its own
@@ -88,6 +107,22 @@ OFFSET = {
     'collinear_back': offset_case(1, 1e-6, 0.3, [(0, 0, 0), (2, 0, 0), (1, 0, 0), (3, 0, 0)]),
 }
 
+OFFSET.update({
+    'family_flower_out': offset_family_case(1, 1e-6, -0.01, family('flower', 40)),
+    'family_flower_in': offset_family_case(1, 1e-6, 0.01, family('flower', 40, seed=3)),
+    'family_gear_inwards': offset_family_case(1, 1e-6, 4.0, family('gear', 60)),
+    'family_gear_arcs_outwards': offset_family_case(1, 1e-6, -0.5, family('gear', 60, second=220, reversed=True)),
+    'family_comb': offset_family_case(1, 1e-6, 0.2, family('comb', 30)),
+    'family_wavy_stray': offset_family_case(1, 1e-6, 0.05, family('wavy_stray', 80, closed=False, seed=5)),
+    'family_nested_semicircles_open': offset_family_case(1, 1e-6, 0.1, family('nested_semicircles', 20,
+                                                                               closed=False)),
+    'family_nested_semicircles_closed': offset_family_case(1, 1e-6, -0.1, family('nested_semicircles', 20)),
+    'family_hatch': offset_family_case(1, 1e-6, 0.1, family('hatch', 40)),
+    'family_back_and_forth': offset_family_case(1, 1e-6, 0.1, family('back_and_forth', 30, closed=False)),
+    'family_blob': offset_family_case(1, 1e-6, 0.5, family('blob', 100, ratio=200, second=200, seed=7)),
+    'family_blob_crossing_flag': offset_family_case(5, 1e-6, -0.5, family('blob', 50, seed=9)),
+})
+
 COMBINE = {}
 for op, name in [(0, 'difference'), (1, 'intersection'), (2, 'xor'), (3, 'union')]:
     COMBINE['overlapping_squares_' + name] = combine_case(op, 1e-6, square(0, 0, 2), square(1, 1, 2))
@@ -103,6 +138,15 @@ COMBINE['slot_reversed'] = derived_case(1, 1e-6, rounded_slot(), 1, [])
 COMBINE['square_restarted'] = derived_case(0, 1e-6, square(0, 0, 2), 2, [2])
 COMBINE['circle_scaled'] = derived_case(2, 1e-6, circle(0, 0, 2), 3, [8])
 COMBINE['square_nudged'] = derived_case(3, 1e-6, square(0, 0, 2), 4, [3, 0, 7, 0, 1])
+
+COMBINE['family_comb_against_strip'] = (bytes([3, RAW_TOLERANCE]) + raw(1e-6) + bytes([0]) + family('comb', 30) +
+                                        bytes([DERIVED_B + 5, 100, 60]))
+COMBINE['family_gear_turned'] = (bytes([1, RAW_TOLERANCE]) + raw(1e-6) + bytes([0]) + family('gear', 40) +
+                                 bytes([DERIVED_B + 6, 3]))
+COMBINE['family_blob_moved'] = (bytes([0, RAW_TOLERANCE]) + raw(1e-6) + bytes([0]) +
+                                family('blob', 80, ratio=200, second=200, seed=11) + bytes([DERIVED_B + 0, 20, 9]))
+COMBINE['family_blob_and_flower'] = (bytes([2, RAW_TOLERANCE]) + raw(1e-6) + bytes([0]) + family('blob', 60, seed=2) +
+                                     bytes([INDEPENDENT_B]) + family('flower', 12))
 
 
 def write(directory, cases):

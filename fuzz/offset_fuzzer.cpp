@@ -2,7 +2,8 @@
 // exactly as a host calls it. Each input decodes into the options, tolerance,
 // distance and vertex array of one call; the result must be well formed (and
 // the same when the call is repeated, on a share of the inputs), the settings
-// must be back at their defaults, and everything is released.
+// must be back at their defaults, and everything is released. On sane inputs
+// the result's geometry is checked too (geometric_checks.h).
 // With POLYARC_FUZZ_PRINT set, each decoded call is printed (for turning a
 // finding into a test row).
 #include <cstddef>
@@ -13,11 +14,13 @@
 #include <polyarc/polyarc.h>
 
 #include "fuzz_input.h"
+#include "geometric_checks.h"
 #include "output_checks.h"
 
 namespace {
 
 bool printCalls = false;
+std::size_t mostVertices = 0;  // 0: no cap
 
 void printCall(int options, double tolerance, double distance, const polyarc::FuzzPolyline& p) {
   std::printf("offset(options %d, tolerance %.17g, distance %.17g, count %d%s)\n", options, tolerance, distance,
@@ -29,6 +32,7 @@ void printCall(int options, double tolerance, double distance, const polyarc::Fu
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   printCalls = std::getenv("POLYARC_FUZZ_PRINT") != nullptr;
+  mostVertices = polyarc::mostVerticesFromEnvironment();
   return 0;
 }
 
@@ -42,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double distance = takeDouble(in);
   const std::uint8_t outputs = takeByte(in);
   const FuzzPolyline input = takePolyline(in, false);
+  if (overVertexCap(input, mostVertices)) return 0;
   if (printCalls) printCall(options, tolerance, distance, input);
 
   // The output variables start out dirty: the call must set them. A null
@@ -73,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   checkResultList(result, counts, coordinates, false);
+  if (printCalls) printResultList("result", result, counts, coordinates);
+  const GeometryChecksRun run = checkOffsetGeometry(options, tolerance, distance, input, result, counts, coordinates);
+  if (printCalls)
+    std::printf("  geometry checked:%s%s\n", run.distances ? " distances" : "", run.loops ? " loops" : "");
   if (repeatCheckWanted(size)) {
     int* againCounts = nullptr;
     double* againCoordinates = nullptr;

@@ -25,6 +25,7 @@
 namespace polyarc {
 
 [[noreturn]] inline void fuzzCheckFailed(const char* what) {
+  std::fflush(stdout);  // the decoded call, when it is being printed
   std::fprintf(stderr, "polyarc fuzz check failed: %s\n", what);
   std::fflush(stderr);
   std::abort();

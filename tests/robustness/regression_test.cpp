@@ -5,6 +5,7 @@
 // rows also prove there is no leak or undefined behaviour on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "../support/calls.h"
 #include "../support/output_checks.h"
+#include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 
 namespace polyarc {
@@ -129,6 +131,47 @@ const OffsetRow offsetRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows), rowName<OffsetRow>);
+
+// Round offsets the fuzz targets found off their distance: every point of
+// the result must lie at |distance| from the input. The engine does not meet
+// these rows yet, so the test is disabled; run it with
+// --gtest_also_run_disabled_tests.
+class OffsetDistanceFinding : public ::testing::TestWithParam<OffsetRow> {};
+
+TEST_P(OffsetDistanceFinding, DISABLED_RoundOffsetLiesAtTheDistance) {
+  const OffsetRow& row = GetParam();
+  const OffsetCallResult result = callOffset(row.options, row.tolerance, row.distance, row.vertices);
+  ASSERT_GT(result.returned, 0);
+  const std::size_t n = row.vertices.size() / 3;
+  const bool closed =
+      std::hypot(row.vertices[0] - row.vertices[3 * n - 3], row.vertices[1] - row.vertices[3 * n - 2]) < row.tolerance;
+  const Polyline input = writtenPolyline(row.vertices, closed);
+  for (std::size_t k = 0; k < result.list.counts.size(); ++k) {
+    const std::vector<double> written = result.list.polyline(k);
+    const std::size_t m = written.size() / 3;
+    const bool loop = m >= 3 && written[0] == written[3 * m - 3] && written[1] == written[3 * m - 2];
+    for (const Point2 p : samplePoints(writtenPolyline(written, loop), 4)) {
+      EXPECT_NEAR(distanceToPolyline(p, input), std::abs(row.distance), 8.0 * std::max(row.tolerance, 1e-4))
+          << "result " << k << " at (" << p.x << ", " << p.y << ")";
+    }
+  }
+}
+
+// A path that turns straight back at a vertex (its next stretch runs back
+// along the line it came, within the tolerance), offset by dual slicing (open,
+// or closed with the self-intersecting flag): the half circle around that
+// vertex is missing and the next piece starts where it crosses a straight
+// join through the vertex, inside the distance (0.165 from the input for
+// distance 0.5).
+const OffsetRow offsetDistanceRows[] = {
+    {"open path turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 2, 1, 0, 0, 0, 0, 6, 1, 0}},
+    {"open path turning back halfway", kRound, 0.0, 0.5, {0, 0, 0, 2, 1, 0, 1, 0.5, 0, 6, 1, 0}},
+    {"closed path turning straight back, self-intersecting flag", kRoundCrossing, 1e-6, 0.5, {0, 0, 0,  2, 1, 0, 0,
+                                                                                              0, 0, 6,  1, 0, 8, 0,
+                                                                                              0, 4, -3, 0, 0, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OffsetDistanceFinding, ::testing::ValuesIn(offsetDistanceRows), rowName<OffsetRow>);
 
 struct CombineRow {
   const char* fault;
