@@ -179,11 +179,12 @@ inline std::vector<ResultPolyline> resultPolylines(int polylineCount, const int*
 }
 
 // Whether the path turns straight back at some vertex: it goes on along the
-// line it came, within `within` of it. The offset of an open path, or of a
-// closed one with the self-intersecting flag, then starts a piece inside the
-// distance next to that vertex (a fault recorded in
-// tests/robustness/regression_test.cpp). The distance check passes over these
-// inputs so that a run goes on to find other faults.
+// line it came, within `within` of it. Such offsets once started a piece
+// inside the distance next to that vertex (the rows in
+// tests/robustness/regression_test.cpp); straight sides that run back now
+// take a half circle round the vertex, but turns back where arcs meet have
+// not been looked at as closely, so the distance check still passes over
+// these inputs.
 inline bool turnsStraightBack(const CheckInput& in, double within) {
   const std::size_t n = in.vertexCount;
   const double* c = in.coordinates;

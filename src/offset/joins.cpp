@@ -322,6 +322,16 @@ bool limitCorner(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, Cor
   return false;
 }
 
+// Whether the second moved line runs back against the first: their
+// directions point apart.
+bool turnsStraightBack(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2) {
+  const double dx1 = seg1.end.x - seg1.start.x;
+  const double dy1 = seg1.end.y - seg1.start.y;
+  const double dx2 = seg2.end.x - seg2.start.x;
+  const double dy2 = seg2.end.y - seg2.start.y;
+  return dx1 * dx2 + dy1 * dy2 < 0.0;
+}
+
 }  // namespace
 
 JoinStyle pickJoinStyle(const CornerTurn& turn) {
@@ -409,6 +419,14 @@ void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bo
       intersectLineLine(position(seg1.start), position(seg1.end), position(seg2.start), position(seg2.end));
   if (r.kind == LineLineKind::CollinearOverlap) {
     emit(out.polyline, position(seg1.end), 0.0);
+    return;
+  }
+  if (r.kind == LineLineKind::NoPoints && turnsStraightBack(seg1, seg2)) {
+    // The path turns straight back: the moved sides run parallel on either
+    // side of the vertex and never meet, so the gap round the vertex's far
+    // side takes a half circle, with sharp corners too (as a corner whose
+    // sides cannot meet does).
+    connectWithArc(seg1, seg2, negativeDistance, out.polyline, true);
     return;
   }
   CornerTurn turn;

@@ -66,14 +66,17 @@ TEST(Joins, CollinearContinuationEmitsOneVertex) {
   EXPECT_NEAR(p.vertices[1].y, 1, 1e-12);
 }
 
-TEST(Joins, ReversalIsBridgedStraightAcrossTheSourceVertex) {
+// A path that turns straight back: the moved sides run parallel and never
+// meet, so a half circle round the vertex's far side bridges them (with
+// sharp corners too); a straight bridge would pass through the vertex.
+TEST(Joins, ReversalIsBridgedByAHalfCircleRoundTheSourceVertex) {
   for (int options : {1, 0}) {
     test::ScopedSettings scope(options);
     Polyline p = joined(line({0, 0}, {10, 0}, 1), line({10, 0}, {0, 0}, 1), 1);
     ASSERT_EQ(p.vertices.size(), 3u);
     EXPECT_NEAR(p.vertices[1].x, 10, 1e-12);
     EXPECT_NEAR(p.vertices[1].y, 1, 1e-12);
-    EXPECT_EQ(p.vertices[1].bulge, 0.0);
+    EXPECT_NEAR(p.vertices[1].bulge, -1.0, 1e-12);  // clockwise through (11, 0)
     EXPECT_NEAR(p.vertices[2].x, 10, 1e-12);
     EXPECT_NEAR(p.vertices[2].y, -1, 1e-12);
   }

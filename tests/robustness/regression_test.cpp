@@ -133,12 +133,10 @@ const OffsetRow offsetRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, HostileOffset, ::testing::ValuesIn(offsetRows), rowName<OffsetRow>);
 
 // Round offsets the fuzz targets found off their distance: every point of
-// the result must lie at |distance| from the input. The engine does not meet
-// these rows yet, so the test is disabled; run it with
-// --gtest_also_run_disabled_tests.
+// the result must lie at |distance| from the input.
 class OffsetDistanceFinding : public ::testing::TestWithParam<OffsetRow> {};
 
-TEST_P(OffsetDistanceFinding, DISABLED_RoundOffsetLiesAtTheDistance) {
+TEST_P(OffsetDistanceFinding, RoundOffsetLiesAtTheDistance) {
   const OffsetRow& row = GetParam();
   const OffsetCallResult result = callOffset(row.options, row.tolerance, row.distance, row.vertices);
   ASSERT_GT(result.returned, 0);
@@ -158,17 +156,19 @@ TEST_P(OffsetDistanceFinding, DISABLED_RoundOffsetLiesAtTheDistance) {
 }
 
 // A path that turns straight back at a vertex (its next stretch runs back
-// along the line it came, within the tolerance), offset by dual slicing (open,
-// or closed with the self-intersecting flag): the half circle around that
-// vertex is missing and the next piece starts where it crosses a straight
-// join through the vertex, inside the distance (0.165 from the input for
-// distance 0.5).
+// along the line it came, within the tolerance): the moved sides run
+// parallel and never meet, and a straight bridge across the vertex let the
+// next piece start inside the distance (0.165 from the input for distance
+// 0.5). Open, closed with the self-intersecting flag, and closed without it
+// (two spikes; a doubled line, which grows into a stadium).
 const OffsetRow offsetDistanceRows[] = {
     {"open path turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 2, 1, 0, 0, 0, 0, 6, 1, 0}},
     {"open path turning back halfway", kRound, 0.0, 0.5, {0, 0, 0, 2, 1, 0, 1, 0.5, 0, 6, 1, 0}},
     {"closed path turning straight back, self-intersecting flag", kRoundCrossing, 1e-6, 0.5, {0, 0, 0,  2, 1, 0, 0,
                                                                                               0, 0, 6,  1, 0, 8, 0,
                                                                                               0, 4, -3, 0, 0, 0, 0}},
+    {"closed spikes turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}},
+    {"closed doubled line", kRound, 1e-6, -0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OffsetDistanceFinding, ::testing::ValuesIn(offsetDistanceRows), rowName<OffsetRow>);

@@ -32,10 +32,7 @@ struct HostileCall {
   test::OffsetRequest offset;
   test::CombineRequest pair;
   double expectedArea = 0.0;
-  // Every offset polyline must be a closed loop: true for a closed input
-  // that encloses an area. A loop that runs there and back along one line
-  // turns by exactly 180 degrees at its ends, to no side, so the offsets
-  // along its two sides need not join there.
+  // Every offset polyline must be a closed loop (a closed input's).
   bool loopsMustClose = false;
   // An open input's offset must reach both of its ends: some output vertex
   // lies at |distance| from the first input vertex and some from the last
@@ -103,12 +100,7 @@ inline const std::vector<HostileCase>& hostileCases() {
        [](int v) { return offsetCall(nestedSemicircles(std::max(1, v / 2 - 1), true), semicircleDistance); }},
       {"hatch_45_degrees", [](int v) { return reachingEnds(offsetCall(hatch(std::max(1, v / 2)), hatchDistance)); }},
       {"back_and_forth_open", [](int v) { return offsetCall(backAndForth(v, false), backAndForthDistance); }},
-      {"back_and_forth_closed",
-       [](int v) {
-         HostileCall call = offsetCall(backAndForth(v, true), backAndForthDistance);
-         call.loopsMustClose = false;
-         return call;
-       }},
+      {"back_and_forth_closed", [](int v) { return offsetCall(backAndForth(v, true), backAndForthDistance); }},
   };
   return cases;
 }
