@@ -7,7 +7,9 @@
 // their turning sense.
 #include "combine/combine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "combine/loop_sets.h"
 
@@ -200,6 +202,61 @@ struct Inputs {
   double tolerance;
 };
 
+// The signed area of the loop that runs along a (an open path) and back
+// along b, which joins the same two points the same way.
+double lensArea(const Polyline& a, const Polyline& b) {
+  Polyline loop;
+  loop.closed = true;
+  loop.vertices.assign(a.vertices.begin(), a.vertices.end() - 1);
+  for (std::size_t k = b.vertices.size() - 1; k > 0; --k) {
+    // b backwards: each segment starts at its old end with the bulge negated.
+    BulgeVertex v = b.vertices[k];
+    v.bulge = -b.vertices[k - 1].bulge;
+    loop.vertices.push_back(v);
+  }
+  return signedArea(loop);
+}
+
+// A piece of A and a piece of B that join the same two nodes the same way
+// bound a lens between them, so one lies inside the other input and one
+// outside, unless they run together. Where the probes say both lie inside
+// (or both outside) -- a crossing between them lost within the tolerance,
+// which leaves the pieces around them without a way on -- the lens decides:
+// a lens narrower than the tolerance is a shared stretch, and otherwise the
+// piece on the lens's outer side lies outside.
+void settleLenses(Located& located, bool materialLeft, double tolerance) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> ofA;
+  ofA.reserve(located.piecesA.size());
+  auto key = [](const BoundaryPiece& p) { return (std::uint64_t{p.startNode} << 32) | p.endNode; };
+  for (std::uint32_t i = 0; i < located.piecesA.size(); ++i) ofA.emplace_back(key(located.piecesA[i]), i);
+  std::stable_sort(ofA.begin(), ofA.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  const auto located2 = [](PieceLocation at) { return at == PieceLocation::Inside || at == PieceLocation::Outside; };
+  for (std::size_t j = 0; j < located.piecesB.size(); ++j) {
+    const BoundaryPiece& pb = located.piecesB[j];
+    PieceLocation& atB = located.where.ofB[j];
+    if (pb.startNode == pb.endNode || !located2(atB)) continue;
+    auto it = std::lower_bound(ofA.begin(), ofA.end(), std::make_pair(key(pb), std::uint32_t{0}));
+    for (; it != ofA.end() && it->first == key(pb); ++it) {
+      PieceLocation& atA = located.where.ofA[it->second];
+      if (atA != atB) continue;
+      const BoundaryPiece& pa = located.piecesA[it->second];
+      const double area = lensArea(pa.path, pb.path);
+      const double width = tolerance * (pathLength(pa.path) + pathLength(pb.path));
+      if (!(std::abs(area) > width)) {
+        atA = PieceLocation::SharedSame;
+        atB = PieceLocation::SharedSame;
+      } else {
+        // Along A and back along B turns the way A does where A's piece
+        // lies on the outer side.
+        const bool aOuter = (area > 0.0) == materialLeft;
+        atA = aOuter ? PieceLocation::Outside : PieceLocation::Inside;
+        atB = aOuter ? PieceLocation::Inside : PieceLocation::Outside;
+      }
+      break;
+    }
+  }
+}
+
 // Both boundaries cut at their nodes, B's pieces turned like A, every piece
 // located. conflictReach bounds how far a node inside a span on one input
 // only may lie from the span's end to be joined with it.
@@ -219,6 +276,7 @@ Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictR
   located.where = locatePieces(PieceSet{located.piecesA, cut.positionOnA, cut.ofLoop[0].cutAtPosition, in.a, false},
                                PieceSet{located.piecesB, cut.positionOnB, cut.ofLoop[1].cutAtPosition, in.b, turnB},
                                contacts, nodes, tolerance);
+  settleLenses(located, !in.clockwiseA, tolerance);
   return located;
 }
 
