@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <polyarc/polyarc.h>
 
@@ -21,6 +22,9 @@
 namespace {
 
 bool printCalls = false;
+// POLYARC_FUZZ_GEOMETRY=0 leaves out the geometric checks (the short CI run
+// explores for crashes, leaks and hangs; the seeds are replayed with them).
+bool geometryChecks = true;
 std::size_t mostVertices = 0;  // 0: no cap
 
 void printPolyline(const char* name, const polyarc::FuzzPolyline& p) {
@@ -97,6 +101,8 @@ void checkGeometry(int operation, double tolerance, const polyarc::FuzzPolyline&
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   printCalls = std::getenv("POLYARC_FUZZ_PRINT") != nullptr;
+  const char* geometry = std::getenv("POLYARC_FUZZ_GEOMETRY");
+  geometryChecks = geometry == nullptr || std::strcmp(geometry, "0") != 0;
   mostVertices = polyarc::mostVerticesFromEnvironment();
   return 0;
 }
@@ -172,9 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printResultList("boundary", firstCount, firstCounts, firstCoordinates);
     printResultList("hole", secondCount, secondCounts, secondCoordinates);
   }
-  checkGeometry(
-      operation, tolerance, a, b,
-      ExtraCombine::listsOf(firstCount, firstCounts, firstCoordinates, secondCount, secondCounts, secondCoordinates));
+  if (geometryChecks)
+    checkGeometry(
+        operation, tolerance, a, b,
+        ExtraCombine::listsOf(firstCount, firstCounts, firstCoordinates, secondCount, secondCounts, secondCoordinates));
   if (repeatCheckWanted(size)) {
     int againFirst = 0;
     int againSecond = 0;

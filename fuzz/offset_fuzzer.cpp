@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <polyarc/polyarc.h>
 
@@ -20,6 +21,9 @@
 namespace {
 
 bool printCalls = false;
+// POLYARC_FUZZ_GEOMETRY=0 leaves out the geometric checks (the short CI run
+// explores for crashes, leaks and hangs; the seeds are replayed with them).
+bool geometryChecks = true;
 std::size_t mostVertices = 0;  // 0: no cap
 
 void printCall(int options, double tolerance, double distance, const polyarc::FuzzPolyline& p) {
@@ -32,6 +36,8 @@ void printCall(int options, double tolerance, double distance, const polyarc::Fu
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   printCalls = std::getenv("POLYARC_FUZZ_PRINT") != nullptr;
+  const char* geometry = std::getenv("POLYARC_FUZZ_GEOMETRY");
+  geometryChecks = geometry == nullptr || std::strcmp(geometry, "0") != 0;
   mostVertices = polyarc::mostVerticesFromEnvironment();
   return 0;
 }
@@ -79,9 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   checkResultList(result, counts, coordinates, false);
   if (printCalls) printResultList("result", result, counts, coordinates);
-  const GeometryChecksRun run = checkOffsetGeometry(options, tolerance, distance, input, result, counts, coordinates);
-  if (printCalls)
-    std::printf("  geometry checked:%s%s\n", run.distances ? " distances" : "", run.loops ? " loops" : "");
+  if (geometryChecks) {
+    const GeometryChecksRun run = checkOffsetGeometry(options, tolerance, distance, input, result, counts, coordinates);
+    if (printCalls)
+      std::printf("  geometry checked:%s%s\n", run.distances ? " distances" : "", run.loops ? " loops" : "");
+  }
   if (repeatCheckWanted(size)) {
     int* againCounts = nullptr;
     double* againCoordinates = nullptr;

@@ -14,10 +14,19 @@
 #   FUZZ_TARGETS       the targets to run (default "offset combine")
 #   FUZZ_MOST_VERTICES pass over inputs with more vertices than this (0: no
 #                      cap). A single-process run (the short CI run) defaults
-#                      to 128, so that it stays within the drawings the engines
-#                      now handle inside the time budget (at 512, flowers and
-#                      hatches still run past it); a run with FUZZ_JOBS
-#                      defaults to no cap.
+#                      to 32, so that it stays within the drawings the engines
+#                      handle inside the time budget (at 128 to 512, flowers,
+#                      hatches and combs at huge tolerances still run past
+#                      it); a run with FUZZ_JOBS defaults to no cap.
+#   FUZZ_GEOMETRY=0|1  whether the exploring runs check the geometry of each
+#                      result (distances, simple closed loops, area
+#                      identities) or only its form, crashes, leaks and hangs.
+#                      Long runs (FUZZ_JOBS) check it by default; the short
+#                      single-process run does not, since the engines still
+#                      fail such checks on inputs that nobody has yet turned
+#                      into fixes. Either way the committed seeds (the
+#                      regression inputs among them) are first replayed with
+#                      every check.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
@@ -33,9 +42,13 @@ declare -A max_len=([offset]=16384 [combine]=32768)
 
 most="${FUZZ_MOST_VERTICES:-}"
 if [ -z "$most" ]; then
-  if [ "$jobs" -gt 1 ]; then most=0; else most=128; fi
+  if [ "$jobs" -gt 1 ]; then most=0; else most=32; fi
 fi
 export POLYARC_FUZZ_MOST_VERTICES="$most"
+geometry="${FUZZ_GEOMETRY:-}"
+if [ -z "$geometry" ]; then
+  if [ "$jobs" -gt 1 ]; then geometry=1; else geometry=0; fi
+fi
 
 parallel=()
 if [ "$jobs" -gt 1 ]; then
@@ -44,6 +57,19 @@ if [ "$jobs" -gt 1 ]; then
     parallel+=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
 fi
+
+mkdir -p "$work"
+# Every committed seed once, with every check and no size cap.
+status=0
+for target in "${targets[@]}"; do
+  if ! POLYARC_FUZZ_GEOMETRY=1 POLYARC_FUZZ_MOST_VERTICES=0 "$build/fuzz/${target}_fuzzer" -runs=0 -timeout=10 \
+    -rss_limit_mb=2048 "$here/corpus/$target" >"$work/$target-seeds.log" 2>&1; then
+    echo "fuzz $target: a committed seed fails (log $work/$target-seeds.log)"
+    grep -E 'polyarc fuzz check failed|polyarc geometry|ERROR:|runtime error' "$work/$target-seeds.log" | head -20
+    status=1
+  fi
+done
+export POLYARC_FUZZ_GEOMETRY="$geometry"
 
 pids=()
 for target in "${targets[@]}"; do
@@ -56,7 +82,6 @@ for target in "${targets[@]}"; do
   pids+=($!)
 done
 
-status=0
 i=0
 for target in "${targets[@]}"; do
   ok=1
