@@ -180,6 +180,80 @@ void pruneDeadBranches(const std::vector<OffsetSlice>& slices, std::vector<bool>
   }
 }
 
+// Marks as used, at a node of a closed input's slice graph where more unused
+// slices leave than arrive, the branches that run from there to a node where
+// more arrive than leave alongside another such branch, within the
+// tolerance of it (the two make a sliver loop): one stretch of the result
+// found twice, say on a root arc and on a straight root next to it whose
+// scallops fall below the tolerance. The branch a chain arriving there would
+// take (nextSlice) is kept, so that the loop it makes stays as it was and
+// the node is left balanced. A branch passes only nodes with one unused
+// slice in and one out, so each slice is walked at most once.
+void pruneRedundantBranches(const SliceGraph& g, std::vector<bool>& used, bool leftmost, double tolerance) {
+  const std::vector<OffsetSlice>& slices = g.slices;
+  const std::uint32_t nodeCount = static_cast<std::uint32_t>(g.firstOut.size() - 1);
+  std::vector<std::uint32_t> in(nodeCount, 0);
+  std::vector<std::uint32_t> out(nodeCount, 0);
+  std::vector<std::uint32_t> arrival(nodeCount, kOpenEnd);  // the first unused slice arriving at a node
+  for (std::uint32_t i = 0; i < slices.size(); ++i) {
+    const OffsetSlice& s = slices[i];
+    if (used[i] || s.startNode == kOpenEnd || s.endNode == kOpenEnd || s.endNode >= nodeCount) continue;
+    ++out[s.startNode];
+    ++in[s.endNode];
+    if (arrival[s.endNode] == kOpenEnd) arrival[s.endNode] = i;
+  }
+  struct Branch {
+    std::vector<std::uint32_t> pieces;
+    std::uint32_t end = kOpenEnd;
+    double area = 0.0;
+    double length = 0.0;
+  };
+  const double width = tolerance * kSliverWidthInTolerances;
+  std::vector<Branch> branches;
+  for (std::uint32_t a = 0; a < nodeCount; ++a) {
+    if (!(out[a] > in[a]) || arrival[a] == kOpenEnd) continue;
+    branches.clear();
+    for (std::uint32_t k = g.firstOut[a]; k < g.firstOut[a + 1]; ++k) {
+      std::uint32_t h = g.outgoing[k];
+      if (used[h] || slices[h].endNode == kOpenEnd) continue;
+      Branch b;
+      for (;;) {
+        b.pieces.push_back(h);
+        b.area += pathArea(slices[h].polyline, false);
+        b.length += pathLength(slices[h].polyline);
+        const std::uint32_t node = slices[h].endNode;
+        if (node == a || node >= nodeCount || in[node] != 1 || out[node] != 1) {
+          b.end = node;
+          break;
+        }
+        std::uint32_t next = kOpenEnd;
+        for (std::uint32_t j = g.firstOut[node]; j < g.firstOut[node + 1]; ++j) {
+          if (!used[g.outgoing[j]]) next = g.outgoing[j];
+        }
+        if (next == kOpenEnd || slices[next].endNode == kOpenEnd) break;
+        h = next;
+      }
+      if (b.end != kOpenEnd && b.end != a && b.end < nodeCount && in[b.end] > out[b.end]) {
+        branches.push_back(std::move(b));
+      }
+    }
+    if (branches.size() < 2) continue;
+    const std::size_t taken = nextSlice(g, used, arrival[a], a, leftmost);
+    for (const Branch& keep : branches) {
+      if (keep.pieces.front() != taken) continue;
+      for (const Branch& other : branches) {
+        if (&other == &keep || other.end != keep.end || !(out[a] > in[a]) || !(in[other.end] > out[other.end])) {
+          continue;
+        }
+        if (std::abs(keep.area - other.area) > width * (keep.length + other.length)) continue;
+        for (std::uint32_t h : other.pieces) used[h] = true;
+        --out[a];
+        --in[other.end];
+      }
+    }
+  }
+}
+
 // Bridges the gaps of a slice graph that no node closes: a
 // node where more slices arrive than leave goes on from the nearest node
 // within kGapInTolerances tolerances where more leave than arrive (a piece
@@ -237,7 +311,10 @@ PolylineList stitchSlices(const std::vector<OffsetSlice>& slices, bool closedInp
   SliceGraph g = buildGraph(slices);
   g.straightest = !closedInput;
   std::vector<bool> used(slices.size(), false);
-  if (closedInput) pruneDeadBranches(slices, used);
+  if (closedInput) {
+    pruneDeadBranches(slices, used);
+    pruneRedundantBranches(g, used, leftmost, offsetTolerance());
+  }
   bridgeGaps(g, used, offsetTolerance());
   for (std::size_t i = 0; i < slices.size(); ++i) {
     if (used[i] || slices[i].startNode != kOpenEnd) continue;

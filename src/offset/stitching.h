@@ -24,7 +24,11 @@ inline constexpr double kScrapInTolerances = 64.0;
 // otherwise; an open input's chain takes the smallest turn either way. Equal
 // turns go to the earlier slice. Before that, a closed input's dead branches
 // (slices that cannot lie on a loop while another slice at the same node can)
-// are dropped. Where nothing leaves a node that has an arrival to spare, the
+// are dropped, and so are the redundant branches: where more slices leave a
+// node than arrive, a branch (through nodes of one arrival and one
+// departure) that reaches the same node of more arrivals than departures as
+// the branch the chain would take, and makes a sliver loop with it, is one
+// stretch found twice. Where nothing leaves a node that has an arrival to spare, the
 // chain goes on from the nearest node within kGapInTolerances tolerances that
 // has a departure to spare. Chains start at the slices in order: first those
 // that begin at an open end, then where nothing arrives, then the rest. A

@@ -57,6 +57,36 @@ TEST(StitchSlices, JoinsByNodeIdNotByNearbyEnds) {
   EXPECT_EQ(r[0].vertices[3].x, 30.0);
 }
 
+// The bottom of a 10 x 10 square found twice: straight from node 0 to node
+// 2 (the leftmost turn at node 0, which a chain takes), and through node 1 a
+// little below it. The chain starts on the second way, at node 1, so it once
+// came back to node 0, went on along the straight and stopped at node 2 with
+// nothing left: two open chains. Two ways within the tolerance of each other
+// are one stretch: the square closes along the straight and the other way
+// goes. Ways apart by more than the tolerance both stay.
+TEST(StitchSlices, OneStretchFoundTwiceBetweenTwoNodesIsKeptOnce) {
+  test::ScopedSettings scope(1);
+  for (const double dip : {1e-5, 1.0}) {
+    SCOPED_TRACE(dip);
+    std::vector<OffsetSlice> slices = {slice(1, 2, {{5, -dip, 0}, {10, 0, 0}}),
+                                       slice(2, 0, {{10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}),
+                                       slice(0, 1, {{0, 0, 0}, {5, -dip, 0}}), slice(0, 2, {{0, 0, 0}, {10, 0, 0}})};
+    PolylineList r = stitchSlices(slices, true, true);
+    double length = 0.0;
+    for (const Polyline& p : r) length += test::testLength(p);
+    if (dip < 1e-4) {
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_TRUE(r[0].closed);
+      EXPECT_NEAR(test::testSignedArea(r[0]), 100.0, 1e-12);
+      EXPECT_NEAR(length, 40.0, 1e-12);
+    } else {
+      double all = 0.0;
+      for (const OffsetSlice& s : slices) all += test::testLength(s.polyline);
+      EXPECT_NEAR(length, all, 1e-12);
+    }
+  }
+}
+
 // Two unit squares touching at the origin, both cut there; the first is cut
 // at (1, 1) too, and its chain starts there, so on arrival at the origin two
 // slices leave. Counter-clockwise results take the leftmost turn and stay two

@@ -8,13 +8,17 @@
 // more rows (other sizes, other settings) go into the same table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <polyarc/polyarc.hpp>
+
 #include "../support/hostile_cases.h"
+#include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 
 namespace polyarc {
@@ -72,6 +76,45 @@ TEST(HostileComb, AreasOfAllFourModesAgree) {
   EXPECT_NEAR(uni + inter, a + b, slack);
   EXPECT_NEAR(area(POLYARC_DIFFERENCE), a - inter, slack);
   EXPECT_NEAR(area(POLYARC_XOR), uni - inter, slack);
+}
+
+// The gear inwards by 0.4 of its radius with tolerances so coarse that the
+// scallops of the offset between neighbouring teeth fall below them: pieces
+// on a root arc and on the straight root beside it are then both clear, and
+// the stitching sees two ways round between the same places. The result is
+// still one closed loop at 40 from the gear everywhere within the tolerance,
+// enclosing what the loop made with a fine tolerance does, within the
+// tolerance times its length. Both rows gave open chains once (the first no
+// loop at all, the second a loop and hundreds of two-vertex scraps); the
+// tolerance grows as the square of the tooth pitch, as the scallops do.
+TEST(HostileGear, InwardOffsetWithScallopsBelowTheToleranceIsOneLoop) {
+  struct Row {
+    int vertices;
+    double tolerance;  // offset and join
+  };
+  for (const Row row : {Row{2000, 2.25e-2}, Row{5000, 3.6e-3}}) {
+    SCOPED_TRACE(row.vertices);
+    const Polyline gear = hostileGear(row.vertices);
+    const PolylineList fine = parallelOffset(gear, 40.0);
+    ASSERT_EQ(fine.size(), 1u);
+    OffsetOptions options;
+    options.tolerances.offsetTolerance = row.tolerance;
+    options.tolerances.joinTolerance = row.tolerance;
+    const PolylineList coarse = parallelOffset(gear, 40.0, options);
+    ASSERT_EQ(coarse.size(), 1u);
+    ASSERT_TRUE(coarse[0].closed);
+    const std::vector<test::TestSegment> source = test::segmentsOf(gear);
+    // About 500 points spread over the loop: on its vertices and inside its
+    // segments.
+    const std::vector<Point2> samples = test::samplePoints(coarse[0], 3);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < samples.size(); i += samples.size() / 500 + 1) {
+      worst = std::max(worst, std::abs(test::distanceToPolyline(source, samples[i]) - 40.0));
+    }
+    EXPECT_LE(worst, row.tolerance);
+    const double length = test::testLength(coarse[0]);
+    EXPECT_NEAR(test::testSignedArea(coarse[0]), test::testSignedArea(fine[0]), row.tolerance * length);
+  }
 }
 
 }  // namespace
