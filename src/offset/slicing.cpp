@@ -3,7 +3,9 @@
 #include "offset/slicing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -865,6 +867,66 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   slices.push_back(std::move(slice));
 }
 
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameCut(const CutPoint& a, const CutPoint& b) {
+  return a.segment == b.segment && sameBits(a.along, b.along) && sameBits(a.point.x, b.point.x) &&
+         sameBits(a.point.y, b.point.y) && sameBits(a.onRaw.x, b.onRaw.x) && sameBits(a.onRaw.y, b.onRaw.y);
+}
+
+// The last cut appended so far at each place of a line segment of a raw
+// offset: its segment and its key as sortCutPoints compares keys (all NaNs
+// alike, zero of either sign alike). An open-addressed table of cut numbers.
+struct LastCutAt {
+  const std::vector<CutPoint>& cuts;
+  std::vector<std::uint32_t> slots;
+  std::size_t used = 0;
+
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  static std::uint64_t keyBits(double along) {
+    if (std::isnan(along)) return 0x7FF8000000000000u;
+    return along == 0.0 ? 0u : std::bit_cast<std::uint64_t>(along);
+  }
+  bool samePlace(std::uint32_t i, const CutPoint& c) const {
+    return cuts[i].segment == c.segment && keyBits(cuts[i].along) == keyBits(c.along);
+  }
+  std::size_t slotOf(const CutPoint& c) const {
+    std::uint64_t h = (keyBits(c.along) ^ (std::uint64_t{c.segment} << 32 | c.segment)) * 0x9E3779B97F4A7C15u;
+    h ^= h >> 29;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t s = static_cast<std::size_t>(h) & mask;
+    while (slots[s] != kEmpty && !samePlace(slots[s], c)) s = (s + 1) & mask;
+    return s;
+  }
+  void grow() {
+    std::vector<std::uint32_t> old;
+    old.swap(slots);
+    chargeMemory(std::uint64_t{std::max<std::size_t>(64, 2 * old.size())} * sizeof(std::uint32_t));
+    slots.assign(std::max<std::size_t>(64, 2 * old.size()), kEmpty);
+    for (const std::uint32_t i : old) {
+      if (i != kEmpty) slots[slotOf(cuts[i])] = i;
+    }
+  }
+  // The slot of cut i's place, which then holds i.
+  void note(std::uint32_t i) {
+    if (2 * (used + 1) > slots.size()) grow();
+    const std::size_t s = slotOf(cuts[i]);
+    if (slots[s] == kEmpty) ++used;
+    slots[s] = i;
+  }
+  // Whether the last cut at c's place is a copy of c.
+  bool repeats(const CutPoint& c) const {
+    if (slots.empty()) return false;
+    const std::uint32_t i = slots[slotOf(c)];
+    return i != kEmpty && sameCut(cuts[i], c);
+  }
+};
+
+}  // namespace
+
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
                           std::vector<CutPoint>& cuts) {
   const std::size_t n = raw.vertices.size();
@@ -883,6 +945,41 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
     Point2 at;
   };
   std::vector<Touch> touches;
+  // A vertex that lies on many collinear lines cuts each of them at one
+  // point many times over, and is cut as many times at one point itself. A
+  // cut on a line that would follow a copy of itself in sorted order (the
+  // last cut at its place so far) is left out: it would be one node with its
+  // twin, with no piece between them, and a line splits alike at one point
+  // twice, so the other cuts, their nodes and the pieces stay as they were.
+  LastCutAt lastAt{cuts, {}, 0};
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (raw.vertices[cuts[i].segment].bulge == 0.0) lastAt.note(static_cast<std::uint32_t>(i));
+  }
+  auto keepUnlessRepeat = [&] {
+    const CutPoint& c = cuts.back();
+    if (raw.vertices[c.segment].bulge != 0.0) return;
+    if (lastAt.repeats(c)) {
+      cuts.pop_back();
+    } else {
+      lastAt.note(static_cast<std::uint32_t>(cuts.size() - 1));
+    }
+  };
+  auto appendTouchCuts = [&](const std::vector<Touch>& run) {
+    for (const Touch& t : run) {
+      // Both cuts at the nearest point, so that they are one node whatever
+      // the merging distance; the vertex's own pieces move there by at most
+      // the reach. The vertex is cut on the segment it starts (the last
+      // one's segment for the end of an open raw offset).
+      const bool atEnd = t.vertex + 1 == n && !raw.closed;
+      const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
+      addCutPoint(cuts, raw, t.segment, t.at);
+      keepUnlessRepeat();
+      addCutPoint(cuts, raw, own, t.at);
+      cuts.back().onRaw = position(raw.vertices[t.vertex]);
+      cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+      keepUnlessRepeat();
+    }
+  };
   for (std::size_t first = 0; first < n; first += kRun) {
     const std::size_t last = std::min(n, first + kRun);
     BoundingBox box = boxAround(position(raw.vertices[first]), reach);
@@ -893,7 +990,6 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       box.maxX = std::max(box.maxX, v.x + reach);
       box.maxY = std::max(box.maxY, v.y + reach);
     }
-    const std::size_t runTouches = touches.size();
     visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
       const BulgeVertex& s = raw.vertices[j];
       const BulgeVertex& e = segmentEnd(raw, j);
@@ -920,20 +1016,10 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       return true;
     });
     // By vertex, each vertex's segments in the order the index gives them.
-    std::stable_sort(touches.begin() + static_cast<std::ptrdiff_t>(runTouches), touches.end(),
+    std::stable_sort(touches.begin(), touches.end(),
                      [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
-  }
-  for (const Touch& t : touches) {
-    // Both cuts at the nearest point, so that they are one node whatever the
-    // merging distance; the vertex's own pieces move there by at most the
-    // reach. The vertex is cut on the segment it starts (the last one's
-    // segment for the end of an open raw offset).
-    const bool atEnd = t.vertex + 1 == n && !raw.closed;
-    const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
-    addCutPoint(cuts, raw, t.segment, t.at);
-    addCutPoint(cuts, raw, own, t.at);
-    cuts.back().onRaw = position(raw.vertices[t.vertex]);
-    cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+    appendTouchCuts(touches);
+    touches.clear();
   }
 }
 
