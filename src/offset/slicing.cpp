@@ -876,56 +876,69 @@ bool sameCut(const CutPoint& a, const CutPoint& b) {
          sameBits(a.point.y, b.point.y) && sameBits(a.onRaw.x, b.onRaw.x) && sameBits(a.onRaw.y, b.onRaw.y);
 }
 
-// The last cut appended so far at each place of a line segment of a raw
-// offset: its segment and its key as sortCutPoints compares keys (all NaNs
-// alike, zero of either sign alike). An open-addressed table of cut numbers.
-struct LastCutAt {
-  const std::vector<CutPoint>& cuts;
-  std::vector<std::uint32_t> slots;
-  std::size_t used = 0;
+constexpr std::uint32_t kNoCut = 0xFFFFFFFFu;
 
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+// A cut's key as sortCutPoints compares keys: all NaNs alike, zero of
+// either sign alike.
+std::uint64_t keyBits(double along) {
+  if (std::isnan(along)) return 0x7FF8000000000000u;
+  return along == 0.0 ? 0u : std::bit_cast<std::uint64_t>(along);
+}
 
-  static std::uint64_t keyBits(double along) {
-    if (std::isnan(along)) return 0x7FF8000000000000u;
-    return along == 0.0 ? 0u : std::bit_cast<std::uint64_t>(along);
-  }
-  bool samePlace(std::uint32_t i, const CutPoint& c) const {
-    return cuts[i].segment == c.segment && keyBits(cuts[i].along) == keyBits(c.along);
-  }
-  std::size_t slotOf(const CutPoint& c) const {
-    std::uint64_t h = (keyBits(c.along) ^ (std::uint64_t{c.segment} << 32 | c.segment)) * 0x9E3779B97F4A7C15u;
-    h ^= h >> 29;
-    const std::size_t mask = slots.size() - 1;
-    std::size_t s = static_cast<std::size_t>(h) & mask;
-    while (slots[s] != kEmpty && !samePlace(slots[s], c)) s = (s + 1) & mask;
-    return s;
-  }
-  void grow() {
+bool samePlace(const CutPoint& a, const CutPoint& b) {
+  return a.segment == b.segment && keyBits(a.along) == keyBits(b.along);
+}
+
+// The slot of c's place: the one that holds a cut there, or the empty one
+// where it would go.
+std::size_t slotOf(const LastCuts& last, const std::vector<CutPoint>& cuts, const CutPoint& c) {
+  std::uint64_t h = (keyBits(c.along) ^ (std::uint64_t{c.segment} << 32 | c.segment)) * 0x9E3779B97F4A7C15u;
+  h ^= h >> 29;
+  const std::size_t mask = last.slots.size() - 1;
+  std::size_t s = static_cast<std::size_t>(h) & mask;
+  while (last.slots[s] != kNoCut && !samePlace(cuts[last.slots[s]], c)) s = (s + 1) & mask;
+  return s;
+}
+
+// Makes cut i the last at its place.
+void noteCut(LastCuts& last, const std::vector<CutPoint>& cuts, std::uint32_t i) {
+  if (2 * (last.used + 1) > last.slots.size()) {
     std::vector<std::uint32_t> old;
-    old.swap(slots);
-    chargeMemory(std::uint64_t{std::max<std::size_t>(64, 2 * old.size())} * sizeof(std::uint32_t));
-    slots.assign(std::max<std::size_t>(64, 2 * old.size()), kEmpty);
-    for (const std::uint32_t i : old) {
-      if (i != kEmpty) slots[slotOf(cuts[i])] = i;
+    old.swap(last.slots);
+    const std::size_t size = std::max<std::size_t>(64, 2 * old.size());
+    chargeMemory(std::uint64_t{size} * sizeof(std::uint32_t));
+    last.slots.assign(size, kNoCut);
+    for (const std::uint32_t k : old) {
+      if (k != kNoCut) last.slots[slotOf(last, cuts, cuts[k])] = k;
     }
   }
-  // The slot of cut i's place, which then holds i.
-  void note(std::uint32_t i) {
-    if (2 * (used + 1) > slots.size()) grow();
-    const std::size_t s = slotOf(cuts[i]);
-    if (slots[s] == kEmpty) ++used;
-    slots[s] = i;
-  }
-  // Whether the last cut at c's place is a copy of c.
-  bool repeats(const CutPoint& c) const {
-    if (slots.empty()) return false;
-    const std::uint32_t i = slots[slotOf(c)];
-    return i != kEmpty && sameCut(cuts[i], c);
-  }
-};
+  const std::size_t s = slotOf(last, cuts, cuts[i]);
+  if (last.slots[s] == kNoCut) ++last.used;
+  last.slots[s] = i;
+}
 
 }  // namespace
+
+LastCuts lastCutsOfLines(const Polyline& raw, const std::vector<CutPoint>& cuts) {
+  LastCuts last;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (raw.vertices[cuts[i].segment].bulge == 0.0) noteCut(last, cuts, static_cast<std::uint32_t>(i));
+  }
+  return last;
+}
+
+void dropIfRepeated(const Polyline& raw, LastCuts& last, std::vector<CutPoint>& cuts) {
+  const CutPoint& c = cuts.back();
+  if (raw.vertices[c.segment].bulge != 0.0) return;
+  if (!last.slots.empty()) {
+    const std::uint32_t i = last.slots[slotOf(last, cuts, c)];
+    if (i != kNoCut && sameCut(cuts[i], c)) {
+      cuts.pop_back();
+      return;
+    }
+  }
+  noteCut(last, cuts, static_cast<std::uint32_t>(cuts.size() - 1));
+}
 
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
                           std::vector<CutPoint>& cuts) {
@@ -946,24 +959,9 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   };
   std::vector<Touch> touches;
   // A vertex that lies on many collinear lines cuts each of them at one
-  // point many times over, and is cut as many times at one point itself. A
-  // cut on a line that would follow a copy of itself in sorted order (the
-  // last cut at its place so far) is left out: it would be one node with its
-  // twin, with no piece between them, and a line splits alike at one point
-  // twice, so the other cuts, their nodes and the pieces stay as they were.
-  LastCutAt lastAt{cuts, {}, 0};
-  for (std::size_t i = 0; i < cuts.size(); ++i) {
-    if (raw.vertices[cuts[i].segment].bulge == 0.0) lastAt.note(static_cast<std::uint32_t>(i));
-  }
-  auto keepUnlessRepeat = [&] {
-    const CutPoint& c = cuts.back();
-    if (raw.vertices[c.segment].bulge != 0.0) return;
-    if (lastAt.repeats(c)) {
-      cuts.pop_back();
-    } else {
-      lastAt.note(static_cast<std::uint32_t>(cuts.size() - 1));
-    }
-  };
+  // point many times over, and is cut as many times at one point itself:
+  // the copies are left out.
+  LastCuts last = lastCutsOfLines(raw, cuts);
   auto appendTouchCuts = [&](const std::vector<Touch>& run) {
     for (const Touch& t : run) {
       // Both cuts at the nearest point, so that they are one node whatever
@@ -973,17 +971,17 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       const bool atEnd = t.vertex + 1 == n && !raw.closed;
       const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
       addCutPoint(cuts, raw, t.segment, t.at);
-      keepUnlessRepeat();
+      dropIfRepeated(raw, last, cuts);
       addCutPoint(cuts, raw, own, t.at);
       cuts.back().onRaw = position(raw.vertices[t.vertex]);
       cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
-      keepUnlessRepeat();
+      dropIfRepeated(raw, last, cuts);
     }
   };
   for (std::size_t first = 0; first < n; first += kRun) {
-    const std::size_t last = std::min(n, first + kRun);
+    const std::size_t end = std::min(n, first + kRun);
     BoundingBox box = boxAround(position(raw.vertices[first]), reach);
-    for (std::size_t i = first + 1; i < last; ++i) {
+    for (std::size_t i = first + 1; i < end; ++i) {
       const BulgeVertex& v = raw.vertices[i];
       box.minX = std::min(box.minX, v.x - reach);
       box.minY = std::min(box.minY, v.y - reach);
@@ -1000,7 +998,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
       const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
       const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
-      for (std::size_t i = first; i < last; ++i) {
+      for (std::size_t i = first; i < end; ++i) {
         // The segments that meet at vertex i.
         const bool atStart = i == 0 && !raw.closed;
         const bool atEnd = i + 1 == n && !raw.closed;
