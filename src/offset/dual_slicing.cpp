@@ -75,10 +75,18 @@ std::vector<CutPoint> gatherCuts(const Polyline& source, const Polyline& a, cons
     addCutPoint(cuts, a, r.secondSegment, r.point);
   }
   if (!selfCrossings.empty()) appendNearVertexCuts(a, indexOfA, joinTolerance(), cuts);
-  for (const IntersectionRecord& r : withB.intersects) addCutPoint(cuts, a, r.firstSegment, r.point);
+  // Lines of a that lie along many lines of b are cut at each overlap's ends
+  // many times over at the same points: the copies are left out.
+  LastCuts last = lastCutsOfLines(a, cuts);
+  for (const IntersectionRecord& r : withB.intersects) {
+    addCutPoint(cuts, a, r.firstSegment, r.point);
+    dropIfRepeated(a, last, cuts);
+  }
   for (const OverlapRecord& r : withB.overlaps) {
     addCutPoint(cuts, a, r.firstSegment, r.point1);
+    dropIfRepeated(a, last, cuts);
     addCutPoint(cuts, a, r.firstSegment, r.point2);
+    dropIfRepeated(a, last, cuts);
   }
   return cuts;
 }

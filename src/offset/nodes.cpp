@@ -1,5 +1,5 @@
-// Merging cut points into nodes: a grid of tolerance-sized cells for the
-// neighbours, union-find for the groups.
+// Merging cut points into nodes: a grid of cells half the tolerance wide,
+// each cell's points one clique, union-find for the groups.
 #include "offset/nodes.h"
 
 #include <algorithm>
@@ -19,60 +19,164 @@ std::uint32_t findRoot(std::vector<std::uint32_t>& parent, std::uint32_t i) {
   return i;
 }
 
+// The smaller index stays the root, so a group's first point stands for it.
+void unite(std::vector<std::uint32_t>& parent, std::uint32_t i, std::uint32_t j) {
+  const std::uint32_t a = findRoot(parent, i);
+  const std::uint32_t b = findRoot(parent, j);
+  if (a < b) parent[b] = a;
+  if (b < a) parent[a] = b;
+}
+
+struct Cell {
+  std::int64_t x;
+  std::int64_t y;
+  std::uint32_t point;
+};
+
+// A run of sorted cells whose points are all within the tolerance of each
+// other, with their box.
+struct Clique {
+  std::int64_t x;
+  std::int64_t y;
+  std::uint32_t begin;
+  std::uint32_t end;
+  double minX;
+  double minY;
+  double maxX;
+  double maxY;
+};
+
+// The squared distance a box of width w and height h spans. Rounding is
+// monotonic, so no two points in the box are computed farther apart.
+double spanSquared(double w, double h) { return w * w + h * h; }
+
 }  // namespace
 
 CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   const std::uint32_t n = static_cast<std::uint32_t>(points.size());
   CutNodes nodes;
-  // nodeOfPoint, parent, idOfRoot, the cells and at most one node point each.
-  chargeMemory(std::uint64_t{n} * (3 * sizeof(std::uint32_t) + 3 * sizeof(std::int64_t) + sizeof(Point2)));
+  // nodeOfPoint, parent, idOfRoot, the cells and at most one node point
+  // each; the cliques as they grow.
+  chargeMemory(std::uint64_t{n} * (3 * sizeof(std::uint32_t) + sizeof(Cell) + sizeof(Point2)));
   nodes.nodeOfPoint.assign(n, 0);
   std::vector<std::uint32_t> parent(n);
   for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
-  // The neighbours come from a grid of cells twice as wide as the tolerance
-  // (so that rounding in the cell numbers cannot push a neighbour two cells
-  // away): a point's neighbours lie in its own cell or the eight around it. The finite
-  // points are sorted by cell, so each column of three cells is one run of
-  // the sorted list. The groups are the connected sets of neighbours, so they
-  // do not depend on the order in which pairs are found.
-  struct Cell {
-    std::int64_t x;
-    std::int64_t y;
-    std::uint32_t point;
-  };
-  const double size = tolerance > 0 ? 2.0 * tolerance : 1.0;
+  const double tol2 = tolerance * tolerance;
+  // Two points are neighbours when their squared distance is at most tol2;
+  // the groups are the connected sets of neighbours, so they do not depend
+  // on the order in which pairs are found. Points in one cell of a grid half
+  // the tolerance wide are neighbours of each other (checked on each cell's
+  // box), so a pile of coincident points costs no more than one point: only
+  // pairs of such cliques are compared. Neighbours lie at most three cells
+  // apart whatever the rounding of the cell numbers.
+  double size = 0.5 * std::abs(tolerance);
+  if (!(size > 0)) size = std::abs(tolerance) > 0 ? std::abs(tolerance) : 1.0;
   auto cellOf = [&](double c) {
-    // Clamped far out: two points within the tolerance still get cells at
-    // most one apart.
+    // Clamped far out, which only brings cells closer together.
     return static_cast<std::int64_t>(std::floor(std::clamp(c / size, -0x1.0p62, 0x1.0p62)));
   };
   std::vector<Cell> cells;
   cells.reserve(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const Point2 p = points[i];
-    if (std::isfinite(p.x) && std::isfinite(p.y)) cells.push_back(Cell{cellOf(p.x), cellOf(p.y), i});
+  if (!std::isnan(tol2)) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const Point2 p = points[i];
+      if (std::isfinite(p.x) && std::isfinite(p.y)) cells.push_back(Cell{cellOf(p.x), cellOf(p.y), i});
+    }
   }
-  auto before = [](const Cell& a, const Cell& b) {
+  // By cell, then by position, so that equal points are adjacent.
+  std::sort(cells.begin(), cells.end(), [&](const Cell& a, const Cell& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
+    const Point2 p = points[a.point];
+    const Point2 q = points[b.point];
+    if (p.x != q.x) return p.x < q.x;
+    if (p.y != q.y) return p.y < q.y;
     return a.point < b.point;
+  });
+  std::vector<Clique> cliques;
+  auto addClique = [&](std::uint32_t begin, std::uint32_t end) {
+    Clique c{cells[begin].x,
+             cells[begin].y,
+             begin,
+             end,
+             points[cells[begin].point].x,
+             points[cells[begin].point].y,
+             points[cells[begin].point].x,
+             points[cells[begin].point].y};
+    for (std::uint32_t k = begin + 1; k < end; ++k) {
+      const Point2 p = points[cells[k].point];
+      c.minX = std::min(c.minX, p.x);
+      c.minY = std::min(c.minY, p.y);
+      c.maxX = std::max(c.maxX, p.x);
+      c.maxY = std::max(c.maxY, p.y);
+      unite(parent, cells[begin].point, cells[k].point);
+    }
+    chargeGrowth(cliques);
+    cliques.push_back(c);
   };
-  std::sort(cells.begin(), cells.end(), before);
-  const double tol2 = tolerance * tolerance;
-  for (const Cell& c : cells) {
-    const Point2 p = points[c.point];
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      const Cell from{c.x + dx, c.y - 1, 0};
-      auto it = std::lower_bound(cells.begin(), cells.end(), from, before);
-      for (; it != cells.end() && it->x == from.x && it->y <= c.y + 1; ++it) {
-        const std::uint32_t j = it->point;
-        if (j == c.point || !(distanceSquared(p, points[j]) <= tol2)) continue;
-        std::uint32_t a = findRoot(parent, c.point);
-        std::uint32_t b = findRoot(parent, j);
-        // The smaller index stays the root, so a group's first point stands
-        // for it.
-        if (a < b) parent[b] = a;
-        if (b < a) parent[a] = b;
+  const std::uint32_t count = static_cast<std::uint32_t>(cells.size());
+  for (std::uint32_t begin = 0; begin < count;) {
+    std::uint32_t end = begin + 1;
+    while (end < count && cells[end].x == cells[begin].x && cells[end].y == cells[begin].y) ++end;
+    const Point2 lo = points[cells[begin].point];
+    double minY = lo.y;
+    double maxY = lo.y;
+    for (std::uint32_t k = begin + 1; k < end; ++k) {
+      minY = std::min(minY, points[cells[k].point].y);
+      maxY = std::max(maxY, points[cells[k].point].y);
+    }
+    const double w = points[cells[end - 1].point].x - lo.x;
+    if (spanSquared(w, maxY - minY) <= tol2) {
+      addClique(begin, end);
+    } else {
+      // A cell too wide for its tolerance (coordinates clamped far out, or a
+      // tolerance below their spacing): only equal points are one clique.
+      for (std::uint32_t from = begin; from < end;) {
+        std::uint32_t to = from + 1;
+        const Point2 p = points[cells[from].point];
+        while (to < end && points[cells[to].point].x == p.x && points[cells[to].point].y == p.y) ++to;
+        addClique(from, to);
+        from = to;
+      }
+    }
+    begin = end;
+  }
+  // Each pair of cliques at most three cells apart is looked at once: joined
+  // when any of their points are neighbours.
+  auto cliqueBefore = [](const Clique& a, const Clique& b) {
+    if (a.x != b.x) return a.x < b.x;
+    return a.y < b.y;
+  };
+  for (std::size_t g = 0; g < cliques.size(); ++g) {
+    const Clique& a = cliques[g];
+    for (std::int64_t dx = 0; dx <= 3; ++dx) {
+      const Clique from{a.x + dx, dx == 0 ? a.y : a.y - 3, 0, 0, 0, 0, 0, 0};
+      auto it = std::lower_bound(cliques.begin(), cliques.end(), from, cliqueBefore);
+      for (; it != cliques.end() && it->x == from.x && it->y <= a.y + 3; ++it) {
+        const Clique& b = *it;
+        if (&b <= &a) continue;
+        const std::uint32_t pa = cells[a.begin].point;
+        const std::uint32_t pb = cells[b.begin].point;
+        if (findRoot(parent, pa) == findRoot(parent, pb)) continue;
+        // Apart: every pair is at least the gap between the boxes apart.
+        const double gapX = std::max(0.0, std::max(b.minX - a.maxX, a.minX - b.maxX));
+        const double gapY = std::max(0.0, std::max(b.minY - a.maxY, a.minY - b.maxY));
+        if (!(spanSquared(gapX, gapY) <= tol2)) continue;
+        // Together: no pair is farther apart than the box round both.
+        const double spanX = std::max(a.maxX, b.maxX) - std::min(a.minX, b.minX);
+        const double spanY = std::max(a.maxY, b.maxY) - std::min(a.minY, b.minY);
+        if (spanSquared(spanX, spanY) <= tol2) {
+          unite(parent, pa, pb);
+          continue;
+        }
+        bool joined = false;
+        for (std::uint32_t i = a.begin; i < a.end && !joined; ++i) {
+          const Point2 p = points[cells[i].point];
+          for (std::uint32_t j = b.begin; j < b.end && !joined; ++j) {
+            if (distanceSquared(p, points[cells[j].point]) <= tol2) joined = true;
+          }
+        }
+        if (joined) unite(parent, pa, pb);
       }
     }
   }

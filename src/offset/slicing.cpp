@@ -3,7 +3,9 @@
 #include "offset/slicing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -865,6 +867,79 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   slices.push_back(std::move(slice));
 }
 
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameCut(const CutPoint& a, const CutPoint& b) {
+  return a.segment == b.segment && sameBits(a.along, b.along) && sameBits(a.point.x, b.point.x) &&
+         sameBits(a.point.y, b.point.y) && sameBits(a.onRaw.x, b.onRaw.x) && sameBits(a.onRaw.y, b.onRaw.y);
+}
+
+constexpr std::uint32_t kNoCut = 0xFFFFFFFFu;
+
+// A cut's key as sortCutPoints compares keys: all NaNs alike, zero of
+// either sign alike.
+std::uint64_t keyBits(double along) {
+  if (std::isnan(along)) return 0x7FF8000000000000u;
+  return along == 0.0 ? 0u : std::bit_cast<std::uint64_t>(along);
+}
+
+bool samePlace(const CutPoint& a, const CutPoint& b) {
+  return a.segment == b.segment && keyBits(a.along) == keyBits(b.along);
+}
+
+// The slot of c's place: the one that holds a cut there, or the empty one
+// where it would go.
+std::size_t slotOf(const LastCuts& last, const std::vector<CutPoint>& cuts, const CutPoint& c) {
+  std::uint64_t h = (keyBits(c.along) ^ (std::uint64_t{c.segment} << 32 | c.segment)) * 0x9E3779B97F4A7C15u;
+  h ^= h >> 29;
+  const std::size_t mask = last.slots.size() - 1;
+  std::size_t s = static_cast<std::size_t>(h) & mask;
+  while (last.slots[s] != kNoCut && !samePlace(cuts[last.slots[s]], c)) s = (s + 1) & mask;
+  return s;
+}
+
+// Makes cut i the last at its place.
+void noteCut(LastCuts& last, const std::vector<CutPoint>& cuts, std::uint32_t i) {
+  if (2 * (last.used + 1) > last.slots.size()) {
+    std::vector<std::uint32_t> old;
+    old.swap(last.slots);
+    const std::size_t size = std::max<std::size_t>(64, 2 * old.size());
+    chargeMemory(std::uint64_t{size} * sizeof(std::uint32_t));
+    last.slots.assign(size, kNoCut);
+    for (const std::uint32_t k : old) {
+      if (k != kNoCut) last.slots[slotOf(last, cuts, cuts[k])] = k;
+    }
+  }
+  const std::size_t s = slotOf(last, cuts, cuts[i]);
+  if (last.slots[s] == kNoCut) ++last.used;
+  last.slots[s] = i;
+}
+
+}  // namespace
+
+LastCuts lastCutsOfLines(const Polyline& raw, const std::vector<CutPoint>& cuts) {
+  LastCuts last;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (raw.vertices[cuts[i].segment].bulge == 0.0) noteCut(last, cuts, static_cast<std::uint32_t>(i));
+  }
+  return last;
+}
+
+void dropIfRepeated(const Polyline& raw, LastCuts& last, std::vector<CutPoint>& cuts) {
+  const CutPoint& c = cuts.back();
+  if (raw.vertices[c.segment].bulge != 0.0) return;
+  if (!last.slots.empty()) {
+    const std::uint32_t i = last.slots[slotOf(last, cuts, c)];
+    if (i != kNoCut && sameCut(cuts[i], c)) {
+      cuts.pop_back();
+      return;
+    }
+  }
+  noteCut(last, cuts, static_cast<std::uint32_t>(cuts.size() - 1));
+}
+
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
                           std::vector<CutPoint>& cuts) {
   const std::size_t n = raw.vertices.size();
@@ -883,17 +958,36 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
     Point2 at;
   };
   std::vector<Touch> touches;
+  // A vertex that lies on many collinear lines cuts each of them at one
+  // point many times over, and is cut as many times at one point itself:
+  // the copies are left out.
+  LastCuts last = lastCutsOfLines(raw, cuts);
+  auto appendTouchCuts = [&](const std::vector<Touch>& run) {
+    for (const Touch& t : run) {
+      // Both cuts at the nearest point, so that they are one node whatever
+      // the merging distance; the vertex's own pieces move there by at most
+      // the reach. The vertex is cut on the segment it starts (the last
+      // one's segment for the end of an open raw offset).
+      const bool atEnd = t.vertex + 1 == n && !raw.closed;
+      const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
+      addCutPoint(cuts, raw, t.segment, t.at);
+      dropIfRepeated(raw, last, cuts);
+      addCutPoint(cuts, raw, own, t.at);
+      cuts.back().onRaw = position(raw.vertices[t.vertex]);
+      cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+      dropIfRepeated(raw, last, cuts);
+    }
+  };
   for (std::size_t first = 0; first < n; first += kRun) {
-    const std::size_t last = std::min(n, first + kRun);
+    const std::size_t end = std::min(n, first + kRun);
     BoundingBox box = boxAround(position(raw.vertices[first]), reach);
-    for (std::size_t i = first + 1; i < last; ++i) {
+    for (std::size_t i = first + 1; i < end; ++i) {
       const BulgeVertex& v = raw.vertices[i];
       box.minX = std::min(box.minX, v.x - reach);
       box.minY = std::min(box.minY, v.y - reach);
       box.maxX = std::max(box.maxX, v.x + reach);
       box.maxY = std::max(box.maxY, v.y + reach);
     }
-    const std::size_t runTouches = touches.size();
     visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
       const BulgeVertex& s = raw.vertices[j];
       const BulgeVertex& e = segmentEnd(raw, j);
@@ -904,7 +998,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
       const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
       const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
-      for (std::size_t i = first; i < last; ++i) {
+      for (std::size_t i = first; i < end; ++i) {
         // The segments that meet at vertex i.
         const bool atStart = i == 0 && !raw.closed;
         const bool atEnd = i + 1 == n && !raw.closed;
@@ -920,20 +1014,10 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       return true;
     });
     // By vertex, each vertex's segments in the order the index gives them.
-    std::stable_sort(touches.begin() + static_cast<std::ptrdiff_t>(runTouches), touches.end(),
+    std::stable_sort(touches.begin(), touches.end(),
                      [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
-  }
-  for (const Touch& t : touches) {
-    // Both cuts at the nearest point, so that they are one node whatever the
-    // merging distance; the vertex's own pieces move there by at most the
-    // reach. The vertex is cut on the segment it starts (the last one's
-    // segment for the end of an open raw offset).
-    const bool atEnd = t.vertex + 1 == n && !raw.closed;
-    const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
-    addCutPoint(cuts, raw, t.segment, t.at);
-    addCutPoint(cuts, raw, own, t.at);
-    cuts.back().onRaw = position(raw.vertices[t.vertex]);
-    cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+    appendTouchCuts(touches);
+    touches.clear();
   }
 }
 

@@ -125,6 +125,25 @@ inline constexpr double kNearVertexInTolerances = 2.0;
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
                           std::vector<CutPoint>& cuts);
 
+// The last cut so far at each place of the line segments of a raw offset
+// (its segment and its key as sortCutPoints compares keys): an
+// open-addressed table of cut numbers.
+struct LastCuts {
+  std::vector<std::uint32_t> slots;
+  std::size_t used = 0;
+};
+
+// The table for cuts as they stand.
+LastCuts lastCutsOfLines(const Polyline& raw, const std::vector<CutPoint>& cuts);
+
+// Drops the cut just appended to cuts when it lies on a line and is a copy
+// of the last cut at its place, which it would follow in sorted order;
+// otherwise notes it as the last there. The copy would be one node with its
+// twin, with no piece between them, and a line splits alike at one point
+// twice, so the other cuts, their nodes and their pieces stay as they were.
+// The table holds for cuts only while nothing but this changes them.
+void dropIfRepeated(const Polyline& raw, LastCuts& last, std::vector<CutPoint>& cuts);
+
 // Stable sort by segment, then along it, NaN keys last.
 void sortCutPoints(std::vector<CutPoint>& cuts);
 

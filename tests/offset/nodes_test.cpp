@@ -1,7 +1,9 @@
 // Merging cut points into nodes: the groups are the connected sets of points
 // within the tolerance of each other, checked against a plain all-pairs
 // search on clustered random points at several scales and far from the
-// origin, plus the numbering rule and points that are not finite.
+// origin and on piles of nearly coincident points, plus the numbering rule
+// and points that are not finite.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -95,6 +97,39 @@ INSTANTIATE_TEST_SUITE_P(Scales, MergeIntoNodes,
                                            NodesCase{"Kilometres", 1e3, 0.0}, NodesCase{"FarOut", 1.0, 1e6},
                                            NodesCase{"Negative", 1.0, -37.5}),
                          [](const ::testing::TestParamInfo<NodesCase>& row) { return std::string(row.param.name); });
+
+// Piles of hundreds of nearly coincident points (exact copies, copies one
+// unit in the last place off, a spread a third of the tolerance wide): two
+// piles joined only through a point between them, one pile just out of
+// reach, and the same far out, where the cells are too coarse for the
+// tolerance and only equal points can be taken together unchecked.
+TEST(MergeIntoNodes, PilesOfNearlyCoincidentPointsAreGroupedAsByAllPairs) {
+  const double tolerance = 1e-6;
+  for (const double offset : {0.0, 0.25, 1e17}) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(-0.5, 0.5);
+    const double t = std::max(tolerance, std::nextafter(offset, 2 * offset + 1) - offset);
+    const std::vector<Point2> centres{
+        {offset, offset}, {offset + 1.6 * t, offset}, {offset + 0.8 * t, offset + 3.5 * t}, {offset, offset + 7.0 * t}};
+    std::vector<Point2> points;
+    for (int m = 0; m < 300; ++m) {
+      const Point2 c = centres[static_cast<std::size_t>(m) % centres.size()];
+      switch (m % 3) {
+        case 0:
+          points.push_back(c);
+          break;
+        case 1:
+          points.push_back(Point2{std::nextafter(c.x, 1e300), std::nextafter(c.y, -1e300)});
+          break;
+        default:
+          points.push_back(Point2{c.x + t * unit(rng) / 3, c.y + t * unit(rng) / 3});
+      }
+    }
+    points.push_back(Point2{offset + 0.8 * t, offset});  // bridges the first two piles
+    const CutNodes nodes = mergeIntoNodes(points, tolerance);
+    EXPECT_EQ(nodes.nodeOfPoint, nodesByAllPairs(points, tolerance)) << "offset " << offset;
+  }
+}
 
 TEST(MergeIntoNodes, PointsThatAreNotFiniteAreNodesOfTheirOwn) {
   const double inf = std::numeric_limits<double>::infinity();

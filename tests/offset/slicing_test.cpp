@@ -164,6 +164,40 @@ TEST(CutPoints, FollowAnArcOfMoreThanAHalfTurnInItsTurningDirection) {
   }
 }
 
+// A cut on a line that repeats the last cut at its place (the one it would
+// follow in sorted order) goes; one after a different cut at the same place,
+// or on an arc, stays.
+TEST(CutPoints, ACopyOfTheLastCutAtItsPlaceOnALineIsDropped) {
+  test::ScopedSettings scope(1);
+  // A line along y = 0, a half circle up to y = 2, a line back.
+  Polyline raw = makePolyline(false, {{0, 0, 0}, {10, 0, 1}, {10, 2, 0}, {0, 2, 0}});
+  std::vector<CutPoint> cuts;
+  addCutPoint(cuts, raw, 0, Point2{5, 0});
+  LastCuts last = lastCutsOfLines(raw, cuts);
+  struct Step {
+    std::uint32_t segment;
+    Point2 p;
+    bool kept;
+  };
+  const Step steps[] = {
+      {0, {5, 0}, false},                                                               // a copy of the first cut
+      {0, {5, 1e-9}, true},                                                             // the same place, another point
+      {0, {5, 0}, true},                                                                // no longer the last cut there
+      {0, {5, 0}, false},   {0, {6, 0}, true}, {0, {6, 0}, false}, {1, {11, 1}, true},  // on the arc
+      {1, {11, 1}, true},   {2, {3, 2}, true}, {2, {3, 2}, false},
+  };
+  for (const Step& s : steps) {
+    const std::size_t before = cuts.size();
+    addCutPoint(cuts, raw, s.segment, s.p);
+    dropIfRepeated(raw, last, cuts);
+    EXPECT_EQ(cuts.size(), before + (s.kept ? 1u : 0u)) << s.segment << " " << s.p.x << " " << s.p.y;
+  }
+  sortCutPoints(cuts);
+  const double ys[] = {0, 1e-9, 0, 0, 1, 1, 2};
+  ASSERT_EQ(cuts.size(), 7u);
+  for (std::size_t i = 0; i < cuts.size(); ++i) EXPECT_EQ(cuts[i].point.y, ys[i]) << i;
+}
+
 }  // namespace
 }  // namespace polyarc
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,14 +32,10 @@ struct HostileRow {
 
 void PrintTo(const HostileRow& row, std::ostream* os) { *os << row.shape.name << ", " << row.vertices << " vertices"; }
 
-// Every case at 300 vertices, except the paths along one line, whose
-// overlaps make even 300 take seconds: they run at 60.
+// Every case at 300 vertices.
 std::vector<HostileRow> defaultRows() {
   std::vector<HostileRow> rows;
-  for (const HostileCase& c : hostileCases()) {
-    const bool alongOneLine = std::strncmp(c.name, "back_and_forth", 14) == 0;
-    rows.push_back(HostileRow{c, alongOneLine ? 60 : 300});
-  }
+  for (const HostileCase& c : hostileCases()) rows.push_back(HostileRow{c, 300});
   return rows;
 }
 
