@@ -817,6 +817,159 @@ bool searchByLevels(const Polyline& polyline, const SpatialIndex& index, double 
 }
 }  // namespace
 
+struct FamilyIndexParts {
+  Families families;
+};
+
+FamilyIndex buildFamilyIndex(const Polyline& polyline, const SpatialIndex& index) {
+  FamilyIndex out;
+  auto parts = std::make_shared<FamilyIndexParts>();
+  if (!buildFamilies(polyline, index, zeroTolerance(), parts->families)) return out;
+  const std::uint64_t count = segmentCount(polyline);
+  // Shapes, ranks, family numbers, the members' bands and the frame boxes.
+  chargeMemory(count * (sizeof(SegmentShape) + 4 * sizeof(std::uint32_t) + 8 * sizeof(double)));
+  out.parts = std::move(parts);
+  return out;
+}
+
+namespace {
+
+// An arc's members of a linear family are found piece by piece: the frame
+// box of a whole arc spans its circle, which holds every member inside it
+// (steps between nested arcs, a hatch under a round end), though the arc
+// meets only those near it. A piece that finds more than kPieceCandidates
+// members is halved, down to kPieceDepth halvings.
+constexpr std::size_t kPieceCandidates = 8;
+constexpr int kPieceDepth = 40;
+
+struct ArcPiece {
+  double from;   // angle of its start about the centre
+  double sweep;  // signed, at most a quarter turn
+  int depth;
+};
+
+// The frame box of the piece (its ends and where its end tangents meet: the
+// piece lies in their hull), widened by the family's margin and the
+// rounding of the angles.
+BoundingBox pieceFrameBox(const LevelFamily& fam, const SegmentShape& arc, const ArcPiece& piece) {
+  const Point2 along{-fam.normal.y, fam.normal.x};
+  const Point2 c = arc.center;
+  const double r = arc.radius;
+  const double mid = piece.from + 0.5 * piece.sweep;
+  const double apex = r / std::cos(0.5 * piece.sweep);
+  const Point2 controls[3] = {c + r * Point2{std::cos(piece.from), std::sin(piece.from)},
+                              c + r * Point2{std::cos(piece.from + piece.sweep), std::sin(piece.from + piece.sweep)},
+                              c + apex * Point2{std::cos(mid), std::sin(mid)}};
+  double t0 = std::numeric_limits<double>::infinity();
+  double t1 = -t0;
+  double l0 = t0;
+  double l1 = -t0;
+  for (const Point2& q : controls) {
+    t0 = std::min(t0, dot(along, q));
+    t1 = std::max(t1, dot(along, q));
+    l0 = std::min(l0, dot(fam.normal, q));
+    l1 = std::max(l1, dot(fam.normal, q));
+  }
+  const double m = fam.margin + 1e-12 * (std::fabs(c.x) + std::fabs(c.y) + 2.0 * r);
+  return BoundingBox{t0 - m, l0 - m, t1 + m, l1 + m};
+}
+
+// Calls consider(member) for the members of linear family fam whose frame
+// boxes meet a piece of the arc; false when consider stopped the query.
+template <class Consider>
+bool visitLinearNearArc(const LevelFamily& fam, const SegmentShape& arc, double bulge,
+                        std::vector<std::uint32_t>& stack, Consider&& consider) {
+  const double sweep = 4.0 * std::atan(bulge);
+  const double start = std::atan2(arc.start.y - arc.center.y, arc.start.x - arc.center.x);
+  const int parts = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (0.5 * kPi))), 1, 4);
+  std::vector<ArcPiece> pieces;
+  for (int k = 0; k < parts; ++k) pieces.push_back(ArcPiece{start + sweep * k / parts, sweep / parts, 0});
+  std::uint32_t found[kPieceCandidates];
+  bool going = true;
+  while (!pieces.empty() && going) {
+    const ArcPiece piece = pieces.back();
+    pieces.pop_back();
+    const BoundingBox fb = pieceFrameBox(fam, arc, piece);
+    std::size_t count = 0;
+    visitBox(fam.frame, fb, stack, [&](std::uint32_t k) {
+      if (count == kPieceCandidates) {
+        ++count;
+        return false;
+      }
+      found[count++] = k;
+      return true;
+    });
+    if (count > kPieceCandidates && piece.depth < kPieceDepth) {
+      const double half = 0.5 * piece.sweep;
+      pieces.push_back(ArcPiece{piece.from + half, half, piece.depth + 1});
+      pieces.push_back(ArcPiece{piece.from, half, piece.depth + 1});
+      continue;
+    }
+    if (count > kPieceCandidates) {
+      visitBox(fam.frame, fb, stack, [&](std::uint32_t k) { return going = consider(fam.members[k]); });
+      continue;
+    }
+    for (std::size_t q = 0; q < count && going; ++q) going = consider(fam.members[found[q]]);
+  }
+  return going;
+}
+
+}  // namespace
+
+bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, const FamilyQuery& query,
+                      std::vector<std::uint32_t>& stack, const std::function<bool(std::uint32_t)>& visit) {
+  const BoundingBox& box = query.box;
+  const SegmentShape& shape = query.shape;
+  bool going = true;
+  if (!families.parts) {
+    visitBox(index, box, stack, [&](std::uint32_t i) { return going = visit(i); });
+    return going;
+  }
+  const Families& fs = families.parts->families;
+  const double qb[4] = {box.minX, box.minY, box.maxX, box.maxY};
+  // A member counts only where its own box overlaps, as in the index.
+  auto consider = [&](std::uint32_t m) {
+    if (!boxOverlaps(fs.boxOf(m), box.minX, box.minY, box.maxX, box.maxY)) return true;
+    return going = visit(m);
+  };
+  const bool pieceWise = shape.kind == SegmentShape::kArc && query.bulge != 0.0 && std::isfinite(query.bulge) &&
+                         std::fabs(query.bulge) <= 1e6;
+  for (const LevelFamily& fam : fs.families) {
+    if (!boxOverlaps(qb, fam.box.minX, fam.box.minY, fam.box.maxX, fam.box.maxY)) continue;
+    if (!fam.radial) {
+      if (pieceWise) {
+        if (!visitLinearNearArc(fam, shape, query.bulge, stack, consider)) return false;
+        continue;
+      }
+      BoundingBox fb;
+      if (!frameBox(fam, shape, qb, fb)) {  // NaN: every member
+        for (std::uint32_t m : fam.members)
+          if (!consider(m)) return false;
+        continue;
+      }
+      visitBox(fam.frame, fb, stack, [&](std::uint32_t k) { return consider(fam.members[k]); });
+      if (!going) return false;
+      continue;
+    }
+    const LevelRange r = levelRange(fam, shape, qb);
+    const std::size_t size = fam.members.size();
+    std::size_t k = 0;
+    if (r.lo <= r.hi) {
+      const double from = r.lo - fam.width - fam.margin;
+      k = static_cast<std::size_t>(std::lower_bound(fam.lo.begin(), fam.lo.end(), from) - fam.lo.begin());
+    }
+    for (; k < size; ++k) {
+      if (r.lo <= r.hi) {  // NaN: every member
+        if (fam.lo[k] > r.hi + fam.margin) break;
+        if (fam.hi[k] < r.lo - fam.margin) continue;
+      }
+      if (!consider(fam.members[k])) return false;
+    }
+  }
+  visitBox(fs.restIndex, box, stack, [&](std::uint32_t k) { return going = visit(fs.rest[k]); });
+  return going;
+}
+
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
 
 bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
