@@ -819,77 +819,121 @@ bool searchByLevels(const Polyline& polyline, const SpatialIndex& index, double 
 
 struct FamilyIndexParts {
   Families families;
+  // Per family, for a radial one, its members' boxes (item k is members[k]):
+  // members on one circle share one level, and a query there asks by box.
+  std::vector<SpatialIndex> memberBoxes;
 };
 
 FamilyIndex buildFamilyIndex(const Polyline& polyline, const SpatialIndex& index) {
   FamilyIndex out;
   auto parts = std::make_shared<FamilyIndexParts>();
   if (!buildFamilies(polyline, index, zeroTolerance(), parts->families)) return out;
+  const Families& fs = parts->families;
+  parts->memberBoxes.resize(fs.families.size());
+  for (std::size_t f = 0; f < fs.families.size(); ++f) {
+    const LevelFamily& fam = fs.families[f];
+    if (!fam.radial) continue;
+    SpatialIndex& boxes = parts->memberBoxes[f];
+    boxes = makeSpatialIndex(static_cast<std::uint32_t>(fam.members.size()));
+    for (std::uint32_t m : fam.members) {
+      const double* b = fs.boxOf(m);
+      addBox(boxes, b[0], b[1], b[2], b[3]);
+    }
+    finishIndex(boxes);
+  }
   const std::uint64_t count = segmentCount(polyline);
-  // Shapes, ranks, family numbers, the members' bands and the frame boxes.
-  chargeMemory(count * (sizeof(SegmentShape) + 4 * sizeof(std::uint32_t) + 8 * sizeof(double)));
+  // Shapes, ranks, family numbers, the members' bands, frame and member boxes.
+  chargeMemory(count * (sizeof(SegmentShape) + 4 * sizeof(std::uint32_t) + 14 * sizeof(double)));
   out.parts = std::move(parts);
   return out;
 }
 
 namespace {
 
-// An arc's members of a linear family are found piece by piece: the frame
-// box of a whole arc spans its circle, which holds every member inside it
-// (steps between nested arcs, a hatch under a round end), though the arc
-// meets only those near it. A piece that finds more than kPieceCandidates
-// members is halved, down to kPieceDepth halvings.
+// A segment's members of a linear family are found piece by piece: the
+// frame box of a whole arc spans its circle, and that of a line across the
+// family spans its whole length in both directions, which holds every member
+// inside it (steps between nested arcs, links along a hatch's edge), though
+// the segment meets only those near it. A piece that finds more than
+// kPieceCandidates members is halved, down to kPieceDepth halvings and at
+// most kMostPieces pieces a query; past those, a piece takes all it finds.
 constexpr std::size_t kPieceCandidates = 8;
 constexpr int kPieceDepth = 40;
+constexpr int kMostPieces = 160;
 
-struct ArcPiece {
-  double from;   // angle of its start about the centre
-  double sweep;  // signed, at most a quarter turn
+// More members than this at a query's levels are asked by their boxes.
+constexpr std::size_t kCrowdedLevels = 64;
+
+// A stretch of the asking segment: of an arc, from an angle about its
+// centre through a signed sweep of at most a quarter turn; of a line, the
+// parameters from and from + sweep along it.
+struct SegmentPiece {
+  double from;
+  double sweep;
   int depth;
 };
 
-// The frame box of the piece (its ends and where its end tangents meet: the
-// piece lies in their hull), widened by the family's margin and the
-// rounding of the angles.
-BoundingBox pieceFrameBox(const LevelFamily& fam, const SegmentShape& arc, const ArcPiece& piece) {
+// The frame box of the piece, widened by the family's margin and the
+// rounding of the angles. An arc piece lies in the hull of its ends and
+// where its end tangents meet.
+BoundingBox pieceFrameBox(const LevelFamily& fam, const SegmentShape& seg, const SegmentPiece& piece) {
   const Point2 along{-fam.normal.y, fam.normal.x};
-  const Point2 c = arc.center;
-  const double r = arc.radius;
-  const double mid = piece.from + 0.5 * piece.sweep;
-  const double apex = r / std::cos(0.5 * piece.sweep);
-  const Point2 controls[3] = {c + r * Point2{std::cos(piece.from), std::sin(piece.from)},
-                              c + r * Point2{std::cos(piece.from + piece.sweep), std::sin(piece.from + piece.sweep)},
-                              c + apex * Point2{std::cos(mid), std::sin(mid)}};
+  Point2 controls[3];
+  int used = 2;
+  double size = 0.0;
+  if (seg.kind == SegmentShape::kArc) {
+    const Point2 c = seg.center;
+    const double r = seg.radius;
+    const double mid = piece.from + 0.5 * piece.sweep;
+    const double apex = r / std::cos(0.5 * piece.sweep);
+    controls[0] = c + r * Point2{std::cos(piece.from), std::sin(piece.from)};
+    controls[1] = c + r * Point2{std::cos(piece.from + piece.sweep), std::sin(piece.from + piece.sweep)};
+    controls[2] = c + apex * Point2{std::cos(mid), std::sin(mid)};
+    used = 3;
+    size = std::fabs(c.x) + std::fabs(c.y) + 2.0 * r;
+  } else {
+    controls[0] = pointAtParameter(seg.start, seg.end, piece.from);
+    controls[1] = pointAtParameter(seg.start, seg.end, piece.from + piece.sweep);
+    size = seg.scale;
+  }
   double t0 = std::numeric_limits<double>::infinity();
   double t1 = -t0;
   double l0 = t0;
   double l1 = -t0;
-  for (const Point2& q : controls) {
+  for (int k = 0; k < used; ++k) {
+    const Point2 q = controls[k];
     t0 = std::min(t0, dot(along, q));
     t1 = std::max(t1, dot(along, q));
     l0 = std::min(l0, dot(fam.normal, q));
     l1 = std::max(l1, dot(fam.normal, q));
   }
-  const double m = fam.margin + 1e-12 * (std::fabs(c.x) + std::fabs(c.y) + 2.0 * r);
+  const double m = fam.margin + 1e-12 * size;
   return BoundingBox{t0 - m, l0 - m, t1 + m, l1 + m};
 }
 
 // Calls consider(member) for the members of linear family fam whose frame
-// boxes meet a piece of the arc; false when consider stopped the query.
+// boxes meet a piece of the segment (an arc of the given bulge, or a line);
+// false when consider stopped the query.
 template <class Consider>
-bool visitLinearNearArc(const LevelFamily& fam, const SegmentShape& arc, double bulge,
-                        std::vector<std::uint32_t>& stack, Consider&& consider) {
-  const double sweep = 4.0 * std::atan(bulge);
-  const double start = std::atan2(arc.start.y - arc.center.y, arc.start.x - arc.center.x);
-  const int parts = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (0.5 * kPi))), 1, 4);
-  std::vector<ArcPiece> pieces;
-  for (int k = 0; k < parts; ++k) pieces.push_back(ArcPiece{start + sweep * k / parts, sweep / parts, 0});
+bool visitLinearNearPieces(const LevelFamily& fam, const SegmentShape& seg, double bulge,
+                           std::vector<std::uint32_t>& stack, Consider&& consider) {
+  std::vector<SegmentPiece> pieces;
+  if (seg.kind == SegmentShape::kArc) {
+    const double sweep = 4.0 * std::atan(bulge);
+    const double start = std::atan2(seg.start.y - seg.center.y, seg.start.x - seg.center.x);
+    const int parts = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (0.5 * kPi))), 1, 4);
+    for (int k = 0; k < parts; ++k) pieces.push_back(SegmentPiece{start + sweep * k / parts, sweep / parts, 0});
+  } else {
+    pieces.push_back(SegmentPiece{0.0, 1.0, 0});
+  }
   std::uint32_t found[kPieceCandidates];
   bool going = true;
+  int asked = 0;
   while (!pieces.empty() && going) {
-    const ArcPiece piece = pieces.back();
+    const SegmentPiece piece = pieces.back();
     pieces.pop_back();
-    const BoundingBox fb = pieceFrameBox(fam, arc, piece);
+    const BoundingBox fb = pieceFrameBox(fam, seg, piece);
+    ++asked;
     std::size_t count = 0;
     visitBox(fam.frame, fb, stack, [&](std::uint32_t k) {
       if (count == kPieceCandidates) {
@@ -899,10 +943,11 @@ bool visitLinearNearArc(const LevelFamily& fam, const SegmentShape& arc, double 
       found[count++] = k;
       return true;
     });
-    if (count > kPieceCandidates && piece.depth < kPieceDepth) {
+    if (count > kPieceCandidates && piece.depth < kPieceDepth &&
+        asked + static_cast<int>(pieces.size()) + 2 <= kMostPieces) {
       const double half = 0.5 * piece.sweep;
-      pieces.push_back(ArcPiece{piece.from + half, half, piece.depth + 1});
-      pieces.push_back(ArcPiece{piece.from, half, piece.depth + 1});
+      pieces.push_back(SegmentPiece{piece.from + half, half, piece.depth + 1});
+      pieces.push_back(SegmentPiece{piece.from, half, piece.depth + 1});
       continue;
     }
     if (count > kPieceCandidates) {
@@ -932,13 +977,17 @@ bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, co
     if (!boxOverlaps(fs.boxOf(m), box.minX, box.minY, box.maxX, box.maxY)) return true;
     return going = visit(m);
   };
-  const bool pieceWise = shape.kind == SegmentShape::kArc && query.bulge != 0.0 && std::isfinite(query.bulge) &&
+  const bool arcPieces = shape.kind == SegmentShape::kArc && query.bulge != 0.0 && std::isfinite(query.bulge) &&
                          std::fabs(query.bulge) <= 1e6;
-  for (const LevelFamily& fam : fs.families) {
+  for (std::size_t f = 0; f < fs.families.size(); ++f) {
+    const LevelFamily& fam = fs.families[f];
     if (!boxOverlaps(qb, fam.box.minX, fam.box.minY, fam.box.maxX, fam.box.maxY)) continue;
     if (!fam.radial) {
-      if (pieceWise) {
-        if (!visitLinearNearArc(fam, shape, query.bulge, stack, consider)) return false;
+      // A line across the family, not along it: along it, its pieces would
+      // meet the same members.
+      const bool linePieces = shape.kind == SegmentShape::kLine && std::fabs(dot(shape.normal, fam.normal)) < 0.999;
+      if (arcPieces || linePieces) {
+        if (!visitLinearNearPieces(fam, shape, query.bulge, stack, consider)) return false;
         continue;
       }
       BoundingBox fb;
@@ -957,6 +1006,17 @@ bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, co
     if (r.lo <= r.hi) {
       const double from = r.lo - fam.width - fam.margin;
       k = static_cast<std::size_t>(std::lower_bound(fam.lo.begin(), fam.lo.end(), from) - fam.lo.begin());
+    }
+    // Many members at the query's levels (arcs of one circle): their boxes
+    // tell them apart.
+    const std::size_t end =
+        r.lo <= r.hi ? static_cast<std::size_t>(std::upper_bound(fam.lo.begin(), fam.lo.end(), r.hi + fam.margin) -
+                                                fam.lo.begin())
+                     : size;
+    if (end > k + kCrowdedLevels) {
+      visitBox(families.parts->memberBoxes[f], box, stack, [&](std::uint32_t q) { return consider(fam.members[q]); });
+      if (!going) return false;
+      continue;
     }
     for (; k < size; ++k) {
       if (r.lo <= r.hi) {  // NaN: every member

@@ -465,7 +465,8 @@ TEST(GlobalSelfIntersections, NestedArcsAndParallelLinesMatchAllPairs) {
   }
 }
 
-// Nested half circles joined by steps, and a 45-degree zig-zag of long lines:
+// Nested half circles joined by steps, a 45-degree zig-zag of long lines and
+// petals whose tips share one circle:
 // asked about boxes, points and segments (lines and arcs, some grazing the
 // members within a fraction of the tolerance), the family index passes over
 // only segments that neither come within the radius of the point nor meet
@@ -484,11 +485,21 @@ TEST(FamilyIndex, QueriesAmongNestedArcsAndParallelLinesMatchTestingEveryBox) {
     lines.vertices.push_back(k % 2 == 0 ? BulgeVertex{0.0, c, 0.0} : BulgeVertex{c, 0.0, 0.0});
     lines.vertices.push_back(k % 2 == 0 ? BulgeVertex{c, 0.0, 0.0} : BulgeVertex{0.0, c, 0.0});
   }
+  // Thin petals from the origin whose tips lie on one circle, all at one
+  // level of their family.
+  Polyline petals;
+  for (int k = 0; k < 300; ++k) {
+    const double a = 2.0 * kPi * k / 300.0;
+    const double h = 0.25 * 2.0 * kPi / 300.0;
+    petals.vertices.push_back(BulgeVertex{0.0, 0.0, 0.0});
+    petals.vertices.push_back(BulgeVertex{100.0 * std::cos(a - h), 100.0 * std::sin(a - h), std::tan(h / 2.0)});
+    petals.vertices.push_back(BulgeVertex{100.0 * std::cos(a + h), 100.0 * std::sin(a + h), 0.0});
+  }
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> coord(-210.0, 210.0);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double graze = 0.25 * zeroTolerance();
-  for (const Polyline& p : {arcs, lines}) {
+  for (const Polyline& p : {arcs, lines, petals}) {
     const SpatialIndex index = buildSegmentIndex(p);
     const FamilyIndex families = buildFamilyIndex(p, index);
     ASSERT_TRUE(families.parts != nullptr);
@@ -507,7 +518,7 @@ TEST(FamilyIndex, QueriesAmongNestedArcsAndParallelLinesMatchTestingEveryBox) {
         const double t0 = unit(rng);
         const double t1 = unit(rng);
         if (ms.bulge != 0.0) {
-          const double r = std::fabs(ms.x) + off;
+          const double r = std::hypot(ms.x, ms.y) + off;
           const double s0 = kPi * t0;
           const double s1 = s0 + (t1 - 0.5) * 2.0 * kPi;
           a = BulgeVertex{r * std::cos(s0), r * std::sin(s0), std::tan((s1 - s0) / 4.0)};
