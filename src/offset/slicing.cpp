@@ -468,55 +468,75 @@ bool arcCircleFar(const BulgeVertex& s, const BulgeVertex& e, const ArcCircle* c
 
 // True when some segment of source comes within radius of point (its closest
 // point no farther than radius). The query stops at the first such segment.
-bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
-  const Polyline& source = view.source;
-  const std::vector<ArcCircle>* circles = view.circles;
-  const double threshold = radius * radius;
-  const double slack = nearSlack(point, radius);
+// The test of one source segment in a distance query: within records that
+// some segment comes within radius of point.
+struct NearTest {
+  const SourceView& view;
+  Point2 point;
+  double radius;
+  double slack;
   bool within = false;
-  auto test = [&](std::uint32_t i) {
+
+  bool operator()(std::uint32_t i) {
+    const Polyline& source = view.source;
     const BulgeVertex& s = source.vertices[i];
     const BulgeVertex& e = segmentEnd(source, i);
-    if (arcCircleFar(s, e, circles == nullptr ? nullptr : &(*circles)[i], point, radius, slack)) return true;
+    if (arcCircleFar(s, e, view.circles == nullptr ? nullptr : &(*view.circles)[i], point, radius, slack)) return true;
     Point2 closest = closestPointOnSegment(s, e, point);
-    if (!(distanceSquared(closest, point) > threshold)) {
+    if (!(distanceSquared(closest, point) > radius * radius)) {
       within = true;
       return false;
     }
     return true;
-  };
-  if (view.families != nullptr && view.families->parts) {
-    // Every segment that visitNear would find lies in the square about the
-    // point; of the families, only members whose levels meet that square.
-    const double r = radius + slack;
-    const BoundingBox square{point.x - r, point.y - r, point.x + r, point.y + r};
-    visitFamilyIndex(*view.families, view.index, FamilyQuery{SegmentShape{}, square, 0.0}, stack, test);
-    return within;
   }
-  visitNear(view.index, point, radius, slack, stack, test);
-  return within;
+};
+
+// sourceWithin among families: every segment that visitNear would find lies
+// in the square about the point; of the families, only members whose levels
+// meet that square are looked at.
+bool sourceWithinFamilies(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  NearTest test{view, point, radius, nearSlack(point, radius)};
+  const double r = radius + test.slack;
+  const BoundingBox square{point.x - r, point.y - r, point.x + r, point.y + r};
+  visitFamilyIndex(*view.families, view.index, FamilyQuery{SegmentShape{}, square, 0.0}, stack,
+                   [&test](std::uint32_t i) { return test(i); });
+  return test.within;
+}
+
+bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  if (view.families != nullptr && view.families->parts) return sourceWithinFamilies(view, point, radius, stack);
+  NearTest test{view, point, radius, nearSlack(point, radius)};
+  visitNear(view.index, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
+  return test.within;
+}
+
+// Whether the segment from a to b meets source segment i.
+bool meetsSourceSegment(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b, std::uint32_t i) {
+  const BulgeVertex& s = view.source.vertices[i];
+  return intersectSegments(a, b, s, segmentEnd(view.source, i)).kind != SegmentIntersectKind::NoPoints;
+}
+
+bool crossesSourceFamilies(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
+                           std::vector<std::uint32_t>& stack) {
+  bool crosses = false;
+  visitFamilyIndex(*view.families, view.index, FamilyQuery{segmentShape(a, b), segmentBounds(a, b), a.bulge}, stack,
+                   [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); });
+  return crosses;
 }
 
 // True when the segment from a to b meets a segment of the source whose box
 // overlaps its own.
 bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
                    std::vector<std::uint32_t>& stack) {
-  const Polyline& source = view.source;
-  BoundingBox box = segmentBounds(a, b);
+  if (view.families != nullptr && view.families->parts) return crossesSourceFamilies(view, a, b, stack);
   bool crosses = false;
-  auto test = [&](std::uint32_t i) {
-    const BulgeVertex& s = source.vertices[i];
-    if (intersectSegments(a, b, s, segmentEnd(source, i)).kind != SegmentIntersectKind::NoPoints) {
+  visitBox(view.index, segmentBounds(a, b), stack, [&](std::uint32_t i) {
+    if (meetsSourceSegment(view, a, b, i)) {
       crosses = true;
       return false;
     }
     return true;
-  };
-  if (view.families != nullptr && view.families->parts) {
-    visitFamilyIndex(*view.families, view.index, FamilyQuery{segmentShape(a, b), box, a.bulge}, stack, test);
-    return crosses;
-  }
-  visitBox(view.index, box, stack, test);
+  });
   return crosses;
 }
 
