@@ -817,6 +817,219 @@ bool searchByLevels(const Polyline& polyline, const SpatialIndex& index, double 
 }
 }  // namespace
 
+struct FamilyIndexParts {
+  Families families;
+  // Per family, for a radial one, its members' boxes (item k is members[k]):
+  // members on one circle share one level, and a query there asks by box.
+  std::vector<SpatialIndex> memberBoxes;
+};
+
+FamilyIndex buildFamilyIndex(const Polyline& polyline, const SpatialIndex& index) {
+  FamilyIndex out;
+  auto parts = std::make_shared<FamilyIndexParts>();
+  if (!buildFamilies(polyline, index, zeroTolerance(), parts->families)) return out;
+  const Families& fs = parts->families;
+  parts->memberBoxes.resize(fs.families.size());
+  for (std::size_t f = 0; f < fs.families.size(); ++f) {
+    const LevelFamily& fam = fs.families[f];
+    if (!fam.radial) continue;
+    SpatialIndex& boxes = parts->memberBoxes[f];
+    boxes = makeSpatialIndex(static_cast<std::uint32_t>(fam.members.size()));
+    for (std::uint32_t m : fam.members) {
+      const double* b = fs.boxOf(m);
+      addBox(boxes, b[0], b[1], b[2], b[3]);
+    }
+    finishIndex(boxes);
+  }
+  const std::uint64_t count = segmentCount(polyline);
+  // Shapes, ranks, family numbers, the members' bands, frame and member boxes.
+  chargeMemory(count * (sizeof(SegmentShape) + 4 * sizeof(std::uint32_t) + 14 * sizeof(double)));
+  out.parts = std::move(parts);
+  return out;
+}
+
+namespace {
+
+// A segment's members of a linear family are found piece by piece: the
+// frame box of a whole arc spans its circle, and that of a line across the
+// family spans its whole length in both directions, which holds every member
+// inside it (steps between nested arcs, links along a hatch's edge), though
+// the segment meets only those near it. A piece that finds more than
+// kPieceCandidates members is halved, down to kPieceDepth halvings and at
+// most kMostPieces pieces a query; past those, a piece takes all it finds.
+constexpr std::size_t kPieceCandidates = 8;
+constexpr int kPieceDepth = 40;
+constexpr int kMostPieces = 160;
+
+// More members than this at a query's levels are asked by their boxes.
+constexpr std::size_t kCrowdedLevels = 64;
+
+// A stretch of the asking segment: of an arc, from an angle about its
+// centre through a signed sweep of at most a quarter turn; of a line, the
+// parameters from and from + sweep along it.
+struct SegmentPiece {
+  double from;
+  double sweep;
+  int depth;
+};
+
+// The frame box of the piece, widened by the family's margin and the
+// rounding of the angles. An arc piece lies in the hull of its ends and
+// where its end tangents meet.
+BoundingBox pieceFrameBox(const LevelFamily& fam, const SegmentShape& seg, const SegmentPiece& piece) {
+  const Point2 along{-fam.normal.y, fam.normal.x};
+  Point2 controls[3];
+  int used = 2;
+  double size = 0.0;
+  if (seg.kind == SegmentShape::kArc) {
+    const Point2 c = seg.center;
+    const double r = seg.radius;
+    const double mid = piece.from + 0.5 * piece.sweep;
+    const double apex = r / std::cos(0.5 * piece.sweep);
+    controls[0] = c + r * Point2{std::cos(piece.from), std::sin(piece.from)};
+    controls[1] = c + r * Point2{std::cos(piece.from + piece.sweep), std::sin(piece.from + piece.sweep)};
+    controls[2] = c + apex * Point2{std::cos(mid), std::sin(mid)};
+    used = 3;
+    size = std::fabs(c.x) + std::fabs(c.y) + 2.0 * r;
+  } else {
+    controls[0] = pointAtParameter(seg.start, seg.end, piece.from);
+    controls[1] = pointAtParameter(seg.start, seg.end, piece.from + piece.sweep);
+    size = seg.scale;
+  }
+  double t0 = std::numeric_limits<double>::infinity();
+  double t1 = -t0;
+  double l0 = t0;
+  double l1 = -t0;
+  for (int k = 0; k < used; ++k) {
+    const Point2 q = controls[k];
+    t0 = std::min(t0, dot(along, q));
+    t1 = std::max(t1, dot(along, q));
+    l0 = std::min(l0, dot(fam.normal, q));
+    l1 = std::max(l1, dot(fam.normal, q));
+  }
+  const double m = fam.margin + 1e-12 * size;
+  return BoundingBox{t0 - m, l0 - m, t1 + m, l1 + m};
+}
+
+// Calls consider(member) for the members of linear family fam whose frame
+// boxes meet a piece of the segment (an arc of the given bulge, or a line);
+// false when consider stopped the query.
+template <class Consider>
+bool visitLinearNearPieces(const LevelFamily& fam, const SegmentShape& seg, double bulge,
+                           std::vector<std::uint32_t>& stack, Consider&& consider) {
+  std::vector<SegmentPiece> pieces;
+  if (seg.kind == SegmentShape::kArc) {
+    const double sweep = 4.0 * std::atan(bulge);
+    const double start = std::atan2(seg.start.y - seg.center.y, seg.start.x - seg.center.x);
+    const int parts = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (0.5 * kPi))), 1, 4);
+    for (int k = 0; k < parts; ++k) pieces.push_back(SegmentPiece{start + sweep * k / parts, sweep / parts, 0});
+  } else {
+    pieces.push_back(SegmentPiece{0.0, 1.0, 0});
+  }
+  std::uint32_t found[kPieceCandidates];
+  bool going = true;
+  int asked = 0;
+  while (!pieces.empty() && going) {
+    const SegmentPiece piece = pieces.back();
+    pieces.pop_back();
+    const BoundingBox fb = pieceFrameBox(fam, seg, piece);
+    ++asked;
+    std::size_t count = 0;
+    visitBox(fam.frame, fb, stack, [&](std::uint32_t k) {
+      if (count == kPieceCandidates) {
+        ++count;
+        return false;
+      }
+      found[count++] = k;
+      return true;
+    });
+    if (count > kPieceCandidates && piece.depth < kPieceDepth &&
+        asked + static_cast<int>(pieces.size()) + 2 <= kMostPieces) {
+      const double half = 0.5 * piece.sweep;
+      pieces.push_back(SegmentPiece{piece.from + half, half, piece.depth + 1});
+      pieces.push_back(SegmentPiece{piece.from, half, piece.depth + 1});
+      continue;
+    }
+    if (count > kPieceCandidates) {
+      visitBox(fam.frame, fb, stack, [&](std::uint32_t k) { return going = consider(fam.members[k]); });
+      continue;
+    }
+    for (std::size_t q = 0; q < count && going; ++q) going = consider(fam.members[found[q]]);
+  }
+  return going;
+}
+
+}  // namespace
+
+bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, const FamilyQuery& query,
+                      std::vector<std::uint32_t>& stack, const std::function<bool(std::uint32_t)>& visit) {
+  const BoundingBox& box = query.box;
+  const SegmentShape& shape = query.shape;
+  bool going = true;
+  if (!families.parts) {
+    visitBox(index, box, stack, [&](std::uint32_t i) { return going = visit(i); });
+    return going;
+  }
+  const Families& fs = families.parts->families;
+  const double qb[4] = {box.minX, box.minY, box.maxX, box.maxY};
+  // A member counts only where its own box overlaps, as in the index.
+  auto consider = [&](std::uint32_t m) {
+    if (!boxOverlaps(fs.boxOf(m), box.minX, box.minY, box.maxX, box.maxY)) return true;
+    return going = visit(m);
+  };
+  const bool arcPieces = shape.kind == SegmentShape::kArc && query.bulge != 0.0 && std::isfinite(query.bulge) &&
+                         std::fabs(query.bulge) <= 1e6;
+  for (std::size_t f = 0; f < fs.families.size(); ++f) {
+    const LevelFamily& fam = fs.families[f];
+    if (!boxOverlaps(qb, fam.box.minX, fam.box.minY, fam.box.maxX, fam.box.maxY)) continue;
+    if (!fam.radial) {
+      // A line across the family, not along it: along it, its pieces would
+      // meet the same members.
+      const bool linePieces = shape.kind == SegmentShape::kLine && std::fabs(dot(shape.normal, fam.normal)) < 0.999;
+      if (arcPieces || linePieces) {
+        if (!visitLinearNearPieces(fam, shape, query.bulge, stack, consider)) return false;
+        continue;
+      }
+      BoundingBox fb;
+      if (!frameBox(fam, shape, qb, fb)) {  // NaN: every member
+        for (std::uint32_t m : fam.members)
+          if (!consider(m)) return false;
+        continue;
+      }
+      visitBox(fam.frame, fb, stack, [&](std::uint32_t k) { return consider(fam.members[k]); });
+      if (!going) return false;
+      continue;
+    }
+    const LevelRange r = levelRange(fam, shape, qb);
+    const std::size_t size = fam.members.size();
+    std::size_t k = 0;
+    if (r.lo <= r.hi) {
+      const double from = r.lo - fam.width - fam.margin;
+      k = static_cast<std::size_t>(std::lower_bound(fam.lo.begin(), fam.lo.end(), from) - fam.lo.begin());
+    }
+    // Many members at the query's levels (arcs of one circle): their boxes
+    // tell them apart.
+    const std::size_t end =
+        r.lo <= r.hi ? static_cast<std::size_t>(std::upper_bound(fam.lo.begin(), fam.lo.end(), r.hi + fam.margin) -
+                                                fam.lo.begin())
+                     : size;
+    if (end > k + kCrowdedLevels) {
+      visitBox(families.parts->memberBoxes[f], box, stack, [&](std::uint32_t q) { return consider(fam.members[q]); });
+      if (!going) return false;
+      continue;
+    }
+    for (; k < size; ++k) {
+      if (r.lo <= r.hi) {  // NaN: every member
+        if (fam.lo[k] > r.hi + fam.margin) break;
+        if (fam.hi[k] < r.lo - fam.margin) continue;
+      }
+      if (!consider(fam.members[k])) return false;
+    }
+  }
+  visitBox(fs.restIndex, box, stack, [&](std::uint32_t k) { return going = visit(fs.rest[k]); });
+  return going;
+}
+
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
 
 bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "geometry/spatial_index.h"
@@ -48,6 +50,38 @@ SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e);
 // margin, so that intersectSegments finds nothing between them; false when
 // it cannot tell. A few operations: a cheap filter ahead of the full test.
 bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps);
+
+// A polyline's segments grouped, where their boxes crowd each other, into
+// families on parallel lines or about one centre as the self search groups
+// them, for queries that ask which segments a box may meet: a point among
+// nested arcs or long parallel lines lies inside the boxes of most of them.
+struct FamilyIndexParts;
+struct FamilyIndex {
+  std::shared_ptr<const FamilyIndexParts> parts;  // null: no families, the polyline's index alone answers
+};
+
+// The families of polyline, whose own index (one item per segment) is index,
+// which must outlive the result. None when the boxes do not crowd each other
+// or too few segments share a line direction or a centre.
+FamilyIndex buildFamilyIndex(const Polyline& polyline, const SpatialIndex& index);
+
+// What a family query asks about: a box, and optionally a segment lying in
+// it, the line or arc of shape with the given bulge (shape's kind kOther for
+// the box alone).
+struct FamilyQuery {
+  SegmentShape shape;
+  BoundingBox box;
+  double bulge = 0.0;
+};
+
+// Calls visit(segment), which returns false to stop, for the segments of the
+// polyline whose boxes overlap the query's box, in no fixed order and maybe
+// more than once, passing over family members whose levels prove them
+// farther than the tolerance from every point of the box (or of the query's
+// segment). Without families, every segment whose box overlaps the box, as
+// visitBox. False when visit stopped the query.
+bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, const FamilyQuery& query,
+                      std::vector<std::uint32_t>& stack, const std::function<bool(std::uint32_t)>& visit);
 
 struct IntersectionResults {
   std::vector<IntersectionRecord> intersects;

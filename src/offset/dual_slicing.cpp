@@ -99,7 +99,8 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
   if (a.vertices.size() < 2) return slices;
   SpatialIndex sourceIndex = buildSegmentIndex(source);
   const std::vector<ArcCircle> circles = sourceCircles(source);
-  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles};
+  const FamilyIndex families = buildFamilyIndex(source, sourceIndex);
+  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles, &families};
   bool pruned = false;
   SpatialIndex indexOfA = buildCrossingIndex(clearance, a, pruned);
   if (pruned && indexOfA.numItems == 0) return slices;  // all of a lies inside the distance

@@ -22,26 +22,36 @@ namespace polyarc {
 
 namespace {
 
-bool sourceWithin(const SpatialIndex& sourceIndex, const Polyline& source, const std::vector<ArcCircle>* circles,
-                  Point2 point, double radius, std::vector<std::uint32_t>& stack);
+// The source as the distance queries see it: its segments, their index and,
+// when known, their circles and families.
+struct SourceView {
+  const SpatialIndex& index;
+  const Polyline& source;
+  const std::vector<ArcCircle>* circles = nullptr;
+  const FamilyIndex* families = nullptr;
+};
+
+SourceView viewOf(const ClearanceSource& clearance) {
+  return SourceView{clearance.index, clearance.source, clearance.circles, clearance.families};
+}
+
+bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack);
+bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
+                   std::vector<std::uint32_t>& stack);
 
 // The distance tests of one slicing call.
 struct ClearanceTest {
-  const SpatialIndex& index;
-  const Polyline& source;
+  SourceView view;
   double distance;
   double tolerance;
   std::vector<std::uint32_t>& stack;
   const KiteSet* kites;
-  const std::vector<ArcCircle>* circles;
 
   bool clear(Point2 p) const {
-    if (sourceWithin(index, source, circles, p, std::abs(distance) - tolerance, stack)) return false;
+    if (sourceWithin(view, p, std::abs(distance) - tolerance, stack)) return false;
     return kites == nullptr || !insideAnyKite(*kites, p, tolerance, stack);
   }
-  bool crosses(const BulgeVertex& a, const BulgeVertex& b) const {
-    return segmentCrossesSource(index, source, a, b, stack);
-  }
+  bool crosses(const BulgeVertex& a, const BulgeVertex& b) const { return crossesSource(view, a, b, stack); }
 };
 
 // An upper bound on the length of the segment from s to e: an arc of bulge b
@@ -460,23 +470,76 @@ bool arcCircleFar(const BulgeVertex& s, const BulgeVertex& e, const ArcCircle* c
 
 // True when some segment of source comes within radius of point (its closest
 // point no farther than radius). The query stops at the first such segment.
-bool sourceWithin(const SpatialIndex& sourceIndex, const Polyline& source, const std::vector<ArcCircle>* circles,
-                  Point2 point, double radius, std::vector<std::uint32_t>& stack) {
-  const double threshold = radius * radius;
-  const double slack = nearSlack(point, radius);
+// The test of one source segment in a distance query: within records that
+// some segment comes within radius of point.
+struct NearTest {
+  const SourceView& view;
+  Point2 point;
+  double radius;
+  double slack;
   bool within = false;
-  visitNear(sourceIndex, point, radius, slack, stack, [&](std::uint32_t i) {
+
+  bool operator()(std::uint32_t i) {
+    const Polyline& source = view.source;
     const BulgeVertex& s = source.vertices[i];
     const BulgeVertex& e = segmentEnd(source, i);
-    if (arcCircleFar(s, e, circles == nullptr ? nullptr : &(*circles)[i], point, radius, slack)) return true;
+    if (arcCircleFar(s, e, view.circles == nullptr ? nullptr : &(*view.circles)[i], point, radius, slack)) return true;
     Point2 closest = closestPointOnSegment(s, e, point);
-    if (!(distanceSquared(closest, point) > threshold)) {
+    if (!(distanceSquared(closest, point) > radius * radius)) {
       within = true;
       return false;
     }
     return true;
+  }
+};
+
+// sourceWithin among families: every segment that visitNear would find lies
+// in the square about the point; of the families, only members whose levels
+// meet that square are looked at.
+bool sourceWithinFamilies(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  NearTest test{view, point, radius, nearSlack(point, radius)};
+  const double r = radius + test.slack;
+  const BoundingBox square{point.x - r, point.y - r, point.x + r, point.y + r};
+  visitFamilyIndex(*view.families, view.index, FamilyQuery{SegmentShape{}, square, 0.0}, stack,
+                   [&test](std::uint32_t i) { return test(i); });
+  return test.within;
+}
+
+bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  if (view.families != nullptr && view.families->parts) return sourceWithinFamilies(view, point, radius, stack);
+  NearTest test{view, point, radius, nearSlack(point, radius)};
+  visitNear(view.index, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
+  return test.within;
+}
+
+// Whether the segment from a to b meets source segment i.
+bool meetsSourceSegment(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b, std::uint32_t i) {
+  const BulgeVertex& s = view.source.vertices[i];
+  return intersectSegments(a, b, s, segmentEnd(view.source, i)).kind != SegmentIntersectKind::NoPoints;
+}
+
+bool crossesSourceFamilies(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
+                           std::vector<std::uint32_t>& stack) {
+  bool crosses = false;
+  visitFamilyIndex(*view.families, view.index, FamilyQuery{segmentShape(a, b), segmentBounds(a, b), a.bulge}, stack,
+                   [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); });
+  return crosses;
+}
+
+// True when the segment from a to b meets a segment of the source whose box
+// overlaps its own.
+bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
+                   std::vector<std::uint32_t>& stack) {
+  if (view.families != nullptr && view.families->parts) return crossesSourceFamilies(view, a, b, stack);
+  bool crosses = false;
+  visitBox(view.index, segmentBounds(a, b), stack, [&](std::uint32_t i) {
+    if (meetsSourceSegment(view, a, b, i)) {
+      crosses = true;
+      return false;
+    }
+    return true;
   });
-  return within;
+  return crosses;
 }
 
 }  // namespace
@@ -498,22 +561,12 @@ std::vector<ArcCircle> sourceCircles(const Polyline& source) {
 
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
                         double tolerance, std::vector<std::uint32_t>& stack) {
-  return !sourceWithin(sourceIndex, source, nullptr, point, std::abs(distance) - tolerance, stack);
+  return !sourceWithin(SourceView{sourceIndex, source}, point, std::abs(distance) - tolerance, stack);
 }
 
 bool segmentCrossesSource(const SpatialIndex& sourceIndex, const Polyline& source, const BulgeVertex& a,
                           const BulgeVertex& b, std::vector<std::uint32_t>& stack) {
-  BoundingBox box = segmentBounds(a, b);
-  bool crosses = false;
-  visitBox(sourceIndex, box, stack, [&](std::uint32_t i) {
-    const BulgeVertex& s = source.vertices[i];
-    if (intersectSegments(a, b, s, segmentEnd(source, i)).kind != SegmentIntersectKind::NoPoints) {
-      crosses = true;
-      return false;
-    }
-    return true;
-  });
-  return crosses;
+  return crossesSource(SourceView{sourceIndex, source}, a, b, stack);
 }
 
 namespace {
@@ -615,10 +668,7 @@ bool vertexNear(const ClearanceSource& clearance, const Polyline& raw, std::size
                 TrimScratch& scratch) {
   std::int8_t& known = scratch.vertexNear[i];
   if (known < 0) {
-    known = sourceWithin(clearance.index, clearance.source, clearance.circles, position(raw.vertices[i]), reach,
-                         scratch.stack)
-                ? 1
-                : 0;
+    known = sourceWithin(viewOf(clearance), position(raw.vertices[i]), reach, scratch.stack) ? 1 : 0;
   }
   return known == 1;
 }
@@ -809,8 +859,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   const CutNodes nodes = mergeIntoNodes(points, joinTolerance());
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(),
-                     stack,           clearance.kites,  clearance.circles};
+  ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
 
@@ -846,8 +895,7 @@ void appendWholeRawOffset(const ClearanceSource& clearance, const Polyline& raw,
   if (n < 2) return;
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
-  ClearanceTest test{clearance.index, clearance.source, clearance.distance, offsetTolerance(),
-                     stack,           clearance.kites,  clearance.circles};
+  ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
   // Nothing cuts the raw offset, so it lies wholly inside or wholly outside
   // the distance: one point well inside it decides, the middle of its middle
   // segment, with vertex 0 for a closed one (which no cut marks as an end).
@@ -1027,7 +1075,8 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   if (rawOffset.vertices.size() < 2) return slices;
   SpatialIndex sourceIndex = buildSegmentIndex(source);
   const std::vector<ArcCircle> circles = sourceCircles(source);
-  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles};
+  const FamilyIndex families = buildFamilyIndex(source, sourceIndex);
+  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles, &families};
   bool pruned = false;
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/intersection_search.h"
 #include "geometry/polyline.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
@@ -161,6 +162,10 @@ struct ClearanceSource {
   // queries pass over the arcs whose circle lies far from the point without
   // working out the closest point.
   const std::vector<ArcCircle>* circles = nullptr;
+  // The families of the source's segments (buildFamilyIndex on index), when
+  // given: among nested arcs or long parallel lines, whose boxes all overlap,
+  // the queries look only at the members near them.
+  const FamilyIndex* families = nullptr;
 };
 
 // The circle of each segment of source, for ClearanceSource: radius infinity

@@ -465,6 +465,129 @@ TEST(GlobalSelfIntersections, NestedArcsAndParallelLinesMatchAllPairs) {
   }
 }
 
+// Nested half circles joined by steps, a 45-degree zig-zag of long lines and
+// petals whose tips share one circle:
+// asked about boxes, points and segments (lines and arcs, some grazing the
+// members within a fraction of the tolerance), the family index passes over
+// only segments that neither come within the radius of the point nor meet
+// the segment, so every answer equals testing all segments whose boxes
+// overlap.
+TEST(FamilyIndex, QueriesAmongNestedArcsAndParallelLinesMatchTestingEveryBox) {
+  Polyline arcs;
+  for (int k = 1; k <= 200; ++k) {
+    const double r = k;
+    arcs.vertices.push_back(BulgeVertex{k % 2 == 1 ? -r : r, 0.0, k % 2 == 1 ? -1.0 : 1.0});
+    arcs.vertices.push_back(BulgeVertex{k % 2 == 1 ? r : -r, 0.0, 0.0});
+  }
+  Polyline lines;
+  for (int k = 0; k < 300; ++k) {
+    const double c = k + 0.5;
+    lines.vertices.push_back(k % 2 == 0 ? BulgeVertex{0.0, c, 0.0} : BulgeVertex{c, 0.0, 0.0});
+    lines.vertices.push_back(k % 2 == 0 ? BulgeVertex{c, 0.0, 0.0} : BulgeVertex{0.0, c, 0.0});
+  }
+  // Thin petals from the origin whose tips lie on one circle, all at one
+  // level of their family.
+  Polyline petals;
+  for (int k = 0; k < 300; ++k) {
+    const double a = 2.0 * kPi * k / 300.0;
+    const double h = 0.25 * 2.0 * kPi / 300.0;
+    petals.vertices.push_back(BulgeVertex{0.0, 0.0, 0.0});
+    petals.vertices.push_back(BulgeVertex{100.0 * std::cos(a - h), 100.0 * std::sin(a - h), std::tan(h / 2.0)});
+    petals.vertices.push_back(BulgeVertex{100.0 * std::cos(a + h), 100.0 * std::sin(a + h), 0.0});
+  }
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(-210.0, 210.0);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double graze = 0.25 * zeroTolerance();
+  for (const Polyline& p : {arcs, lines, petals}) {
+    const SpatialIndex index = buildSegmentIndex(p);
+    const FamilyIndex families = buildFamilyIndex(p, index);
+    ASSERT_TRUE(families.parts != nullptr);
+    const std::uint32_t count = static_cast<std::uint32_t>(p.vertices.size() - 1);
+    std::vector<std::uint32_t> stack;
+    std::size_t hits = 0;
+    for (int q = 0; q < 600; ++q) {
+      // A segment: random, or along a member's line or circle just off it.
+      const std::uint32_t m = static_cast<std::uint32_t>(rng() % count);
+      const BulgeVertex& ms = p.vertices[m];
+      const BulgeVertex& me = p.vertices[m + 1];
+      BulgeVertex a{coord(rng), coord(rng), q % 3 == 0 ? 0.0 : unit(rng) * 2.0 - 1.0};
+      BulgeVertex b{coord(rng), coord(rng), 0.0};
+      if (q % 2 == 1) {
+        const double off = (q % 4 == 1 ? graze : -graze) + (q % 8 == 3 ? 1.0 : 0.0);
+        const double t0 = unit(rng);
+        const double t1 = unit(rng);
+        if (ms.bulge != 0.0) {
+          const double r = std::hypot(ms.x, ms.y) + off;
+          const double s0 = kPi * t0;
+          const double s1 = s0 + (t1 - 0.5) * 2.0 * kPi;
+          a = BulgeVertex{r * std::cos(s0), r * std::sin(s0), std::tan((s1 - s0) / 4.0)};
+          b = BulgeVertex{r * std::cos(s1), r * std::sin(s1), 0.0};
+        } else {
+          const Point2 d{me.x - ms.x, me.y - ms.y};
+          const double len = std::sqrt(d.x * d.x + d.y * d.y);
+          const Point2 n{-d.y / len * off, d.x / len * off};
+          a = BulgeVertex{ms.x + d.x * (2.0 * t0 - 0.5) + n.x, ms.y + d.y * (2.0 * t0 - 0.5) + n.y, 0.0};
+          b = BulgeVertex{ms.x + d.x * (2.0 * t1 - 0.5) + n.x, ms.y + d.y * (2.0 * t1 - 0.5) + n.y,
+                          q % 8 == 5 ? 1e-3 : 0.0};
+          std::swap(a.bulge, b.bulge);
+          if (q % 8 == 7) {
+            // An arc touching the line just off it, at a point of the member.
+            const double r = 0.5 + 50.0 * unit(rng);
+            const Point2 touch{ms.x + d.x * t0, ms.y + d.y * t0};
+            const Point2 u{-d.y / len, d.x / len};
+            const Point2 c{touch.x + u.x * (r + graze), touch.y + u.y * (r + graze)};
+            const double down = std::atan2(-u.y, -u.x);
+            const double s0 = down - 0.3 - t1;
+            const double s1 = down + 0.2 + t1;
+            a = BulgeVertex{c.x + r * std::cos(s0), c.y + r * std::sin(s0), std::tan((s1 - s0) / 4.0)};
+            b = BulgeVertex{c.x + r * std::cos(s1), c.y + r * std::sin(s1), 0.0};
+          }
+        }
+      }
+      const BoundingBox box = segmentBounds(a, b);
+      auto meets = [&](std::uint32_t i) {
+        return intersectSegments(a, b, p.vertices[i], p.vertices[i + 1]).kind != SegmentIntersectKind::NoPoints;
+      };
+      std::vector<std::uint32_t> expected;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const BoundingBox ib = segmentBounds(p.vertices[i], p.vertices[i + 1]);
+        const double c[4] = {ib.minX, ib.minY, ib.maxX, ib.maxY};
+        if (boxOverlaps(c, box.minX, box.minY, box.maxX, box.maxY) && meets(i)) expected.push_back(i);
+      }
+      std::vector<std::uint32_t> found;
+      visitFamilyIndex(families, index, FamilyQuery{segmentShape(a, b), box, a.bulge}, stack, [&](std::uint32_t i) {
+        if (meets(i)) found.push_back(i);
+        return true;
+      });
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      EXPECT_EQ(found, expected) << "segment query " << q;
+      hits += expected.size();
+      // A point and radius: the segments within the radius.
+      const Point2 at = q % 2 == 1 ? segmentMidpoint(a, b) : position(a);
+      const double radius = 0.1 + 2.0 * unit(rng);
+      auto near = [&](std::uint32_t i) {
+        return !(distanceSquared(closestPointOnSegment(p.vertices[i], p.vertices[i + 1], at), at) > radius * radius);
+      };
+      std::vector<std::uint32_t> nearExpected;
+      for (std::uint32_t i = 0; i < count; ++i)
+        if (near(i)) nearExpected.push_back(i);
+      std::vector<std::uint32_t> nearFound;
+      const BoundingBox square{at.x - radius, at.y - radius, at.x + radius, at.y + radius};
+      visitFamilyIndex(families, index, FamilyQuery{SegmentShape{}, square, 0.0}, stack, [&](std::uint32_t i) {
+        if (near(i)) nearFound.push_back(i);
+        return true;
+      });
+      std::sort(nearFound.begin(), nearFound.end());
+      nearFound.erase(std::unique(nearFound.begin(), nearFound.end()), nearFound.end());
+      EXPECT_EQ(nearFound, nearExpected) << "point query " << q;
+      hits += nearExpected.size();
+    }
+    EXPECT_GT(hits, 300u);
+  }
+}
+
 // A path going back and forth along one line: every pair of segments shares a
 // stretch, but each segment is cut at only a few points. The search keeps
 // each cut (segment and point) that testing every pair gives, and far fewer
