@@ -1,7 +1,8 @@
 // The worst-case benchmark: every hostile case (tests/support/hostile_cases.h)
 // at growing vertex counts through the C exports, each call in a fresh child
 // process with a wall-time cap and an address-space cap, so that a runaway
-// shows as "> cap" or "ENOMEM" instead of stalling or swapping the machine.
+// shows as "> cap", "ENOMEM" or "budget" (a clean stop by the library's memory
+// budget) instead of stalling or swapping the machine.
 // One table: time of the call alone, the child's peak resident memory, the
 // growth of the time for 10x the input, and the ratio to the ordinary gear
 // offset of the same vertex count. Every result is checked (cheaply) before
@@ -61,7 +62,10 @@ struct Options {
   std::string only;
 };
 
-enum class Status : int { Ok, Wrong, OutOfMemory, OverCap, Killed, NotRun };
+// OverBudget: the call failed cleanly, stopped by the library's memory
+// budget (hostile inputs are valid, so that is the one way an offset fails
+// without memory running out).
+enum class Status : int { Ok, Wrong, OutOfMemory, OverCap, Killed, NotRun, OverBudget };
 
 // What the child sends back through its pipe, after the input's vertex
 // count (both inputs' for a combine), which it sends as soon as it has it.
@@ -117,6 +121,10 @@ ChildReport runInChild(HostileCall (*make)(int), int vertices, int out) {
       problem = offsetProblem(call, timed(once, report.seconds));
     }
     report.status = static_cast<int>(problem.empty() ? Status::Ok : Status::Wrong);
+    if (problem == "the call failed") {
+      report.status = static_cast<int>(Status::OverBudget);
+      problem = "stopped by the memory budget";
+    }
   } catch (const std::bad_alloc&) {
     report.status = static_cast<int>(Status::OutOfMemory);
   }
@@ -219,6 +227,8 @@ std::string timeText(const Run& run, const Options& options) {
       return text;
     case Status::OutOfMemory:
       return "ENOMEM";
+    case Status::OverBudget:
+      return "budget";
     case Status::Killed:
       return "killed";
     case Status::NotRun:
