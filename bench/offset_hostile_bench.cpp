@@ -2,66 +2,36 @@
 // scale corpus gear offset inwards by 0.4 of its radius (about n^2 crossings
 // of the raw offset, nearly all far inside the distance), a flower of thin
 // petals that all return to one point, and nested semicircles whose boxes
-// all overlap. One call per run: the largest sizes take seconds.
+// all overlap (the shapes of tests/support/hostile_shapes.h). One call per
+// run, checked first: the largest sizes take seconds. bench/worst_case runs
+// the same shapes through the C exports at growing sizes, with caps.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "geometry/settings.h"
 #include "offset/offset.h"
-#include "shapes_scale.h"
+#include "offset_checks.h"
+#include "support/hostile_shapes.h"
 
 namespace polyarc {
 namespace {
 
-constexpr double kBenchPi = 3.14159265358979323846;
-
-// n petals about the origin, 3n vertices: each petal runs from the origin out
-// to radius 100 and back, half its angular pitch wide, counter-clockwise.
-Polyline flower(std::int64_t n) {
-  Polyline p;
-  p.closed = true;
-  const double pitch = 2 * kBenchPi / static_cast<double>(n);
-  for (std::int64_t k = 0; k < n; ++k) {
-    const double a = pitch * static_cast<double>(k);
-    p.vertices.push_back(BulgeVertex{0.0, 0.0, 0.0});
-    p.vertices.push_back(BulgeVertex{100 * std::cos(a), 100 * std::sin(a), 0.0});
-    p.vertices.push_back(BulgeVertex{100 * std::cos(a + 0.5 * pitch), 100 * std::sin(a + 0.5 * pitch), 0.0});
+// Offsets input by distance each iteration and reports the size of the
+// result, once checked (result vertices may lie up to the offset tolerance
+// inside the distance).
+void runOnce(benchmark::State& state, const Polyline& input, double distance) {
+  const std::string wrong =
+      bench::checkOffset(input, offsetPolyline(input, distance, false), distance, 2.0 * offsetTolerance());
+  if (!wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
   }
-  return p;
-}
-
-// n upper semicircles about the origin of radius 1, 2, ..., n, joined into a
-// meander by steps along the x axis that alternate sides. Closed, the path
-// starts at the origin and returns there round the lower half plane.
-Polyline semicircles(std::int64_t n, bool closed) {
-  Polyline p;
-  p.closed = closed;
-  if (closed) p.vertices.push_back(BulgeVertex{0.0, 0.0, 0.0});
-  double side = 1.0;
-  for (std::int64_t k = 1; k <= n; ++k) {
-    const double r = static_cast<double>(k);
-    // Counter-clockwise over the top from the right, clockwise from the left.
-    p.vertices.push_back(BulgeVertex{side * r, 0.0, side});
-    p.vertices.push_back(BulgeVertex{-side * r, 0.0, 0.0});
-    side = -side;
-  }
-  if (closed) {
-    // From (+-n, 0) a quarter circle down to (0, -n), then up to the origin.
-    BulgeVertex& last = p.vertices.back();
-    const double r = static_cast<double>(n);
-    last.bulge = last.x < 0 ? std::tan(kBenchPi / 8) : -std::tan(kBenchPi / 8);
-    p.vertices.push_back(BulgeVertex{0.0, -r, 0.0});
-  }
-  return p;
-}
-
-void runOnce(benchmark::State& state, const Polyline& input, double distance, bool selfIntersecting) {
   std::size_t results = 0;
   std::size_t vertices = 0;
   for (auto _ : state) {
-    PolylineList out = offsetPolyline(input, distance, selfIntersecting);
+    PolylineList out = offsetPolyline(input, distance, false);
     results = out.size();
     vertices = 0;
     for (const Polyline& r : out) vertices += r.vertices.size();
@@ -71,18 +41,21 @@ void runOnce(benchmark::State& state, const Polyline& input, double distance, bo
   state.counters["outVertices"] = static_cast<double>(vertices);
 }
 
-// range(0): vertex count (petals, semicircles); range(1): distance sign.
+// range(0): vertex count; range(1): the sign of the distance.
 void BM_GearInward(benchmark::State& state) {
-  runOnce(state, scale::gear(static_cast<int>(state.range(0))), 40.0, false);
+  runOnce(state, hostile::hostileGear(static_cast<int>(state.range(0))), hostile::gearInwardDistance());
 }
 void BM_Flower(benchmark::State& state) {
-  runOnce(state, flower(state.range(0)), 0.01 * static_cast<double>(state.range(1)), false);
+  runOnce(state, hostile::flower(static_cast<int>(state.range(0) / 3)),
+          hostile::flowerDistance * static_cast<double>(state.range(1)));
 }
 void BM_SemicirclesClosed(benchmark::State& state) {
-  runOnce(state, semicircles(state.range(0), true), 0.1 * static_cast<double>(state.range(1)), false);
+  runOnce(state, hostile::nestedSemicircles(static_cast<int>(state.range(0) / 2 - 1), true),
+          hostile::semicircleDistance * static_cast<double>(state.range(1)));
 }
 void BM_SemicirclesOpen(benchmark::State& state) {
-  runOnce(state, semicircles(state.range(0), false), 0.1 * static_cast<double>(state.range(1)), false);
+  runOnce(state, hostile::nestedSemicircles(static_cast<int>(state.range(0) / 2), false),
+          hostile::semicircleDistance * static_cast<double>(state.range(1)));
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -94,9 +67,16 @@ void signedSizes(benchmark::internal::Benchmark* b) {
     b->Args({n, -1});
   }
 }
+// The flower is still quadratic: 100k vertices would run for hours.
+void flowerSizes(benchmark::internal::Benchmark* b) {
+  for (std::int64_t n : {1000, 10000}) {
+    b->Args({n, 1});
+    b->Args({n, -1});
+  }
+}
 
 BENCHMARK(BM_GearInward)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Flower)->Apply(signedSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flower)->Apply(flowerSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemicirclesClosed)->Apply(signedSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemicirclesOpen)->Apply(signedSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
