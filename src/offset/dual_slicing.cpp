@@ -97,10 +97,8 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
                                                   double distance, const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
   if (a.vertices.size() < 2) return slices;
-  SpatialIndex sourceIndex = buildSegmentIndex(source);
-  const std::vector<ArcCircle> circles = sourceCircles(source);
-  const FamilyIndex families = buildFamilyIndex(source, sourceIndex);
-  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles, &families};
+  const SourceQueries queries(source);
+  const ClearanceSource clearance{source, queries.index, distance, kites, &queries.circles, &queries.families};
   bool pruned = false;
   SpatialIndex indexOfA = buildCrossingIndex(clearance, a, pruned);
   if (pruned && indexOfA.numItems == 0) return slices;  // all of a lies inside the distance

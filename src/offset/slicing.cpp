@@ -1073,10 +1073,8 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
                                               const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
-  SpatialIndex sourceIndex = buildSegmentIndex(source);
-  const std::vector<ArcCircle> circles = sourceCircles(source);
-  const FamilyIndex families = buildFamilyIndex(source, sourceIndex);
-  const ClearanceSource clearance{source, sourceIndex, distance, kites, &circles, &families};
+  const SourceQueries queries(source);
+  const ClearanceSource clearance{source, queries.index, distance, kites, &queries.circles, &queries.families};
   bool pruned = false;
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance

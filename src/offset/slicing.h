@@ -172,6 +172,20 @@ struct ClearanceSource {
 // for a straight segment or one whose circle is not finite.
 std::vector<ArcCircle> sourceCircles(const Polyline& source);
 
+// What one slicing call asks the source: its index, the circle of each
+// segment and its families (which refer to the index, so the three stay
+// together where they were made).
+struct SourceQueries {
+  SpatialIndex index;
+  std::vector<ArcCircle> circles;
+  FamilyIndex families;
+
+  explicit SourceQueries(const Polyline& source)
+      : index(buildSegmentIndex(source)), circles(sourceCircles(source)), families(buildFamilyIndex(source, index)) {}
+  SourceQueries(const SourceQueries&) = delete;
+  SourceQueries& operator=(const SourceQueries&) = delete;
+};
+
 // How far inside the distance, in tolerances, a stretch of a raw offset must
 // lie everywhere before the crossing searches leave it out.
 inline constexpr double kPruneMarginInTolerances = 8.0;
