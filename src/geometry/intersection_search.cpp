@@ -1204,6 +1204,118 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
   findGlobalSelfIntersections(polyline, index, out);
 }
 
+namespace {
+
+// The segments of first whose boxes overlap a box of second's segment grown
+// by eps, asked for second's segments in the search's order (the closing
+// segment first for a closed polyline, then 0, 1, ...) and found for a run
+// of consecutive segments at a time: one query with the run's box, then each
+// segment's own from its results. A query meets the index's items in one
+// fixed order whatever its box (subtrees last child first, a group's items
+// in array order), and an item whose box overlaps a segment's box lies under
+// nodes that all overlap it, so the run's results that overlap one
+// segment's box are exactly that segment's own, in the same order. A run
+// whose query finds too many (a long segment, segments far apart) is asked
+// segment by segment.
+class RunCandidates {
+ public:
+  RunCandidates(const Polyline& second, const SpatialIndex& index, double eps)
+      : second_(second), index_(index), eps_(eps), count_(static_cast<std::uint32_t>(segmentCount(second))) {}
+
+  // Appends to results the items of first for second's segment of search
+  // turn `turn` (0 the first segment asked), in the order queryBox gives.
+  void candidatesOf(std::uint32_t turn, std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& stack) {
+    if (!(turn >= first_ && turn < first_ + size_)) startRun(turn, stack);
+    const BoundingBox& q = boxes_[turn - first_];
+    if (!whole_) {
+      queryBox(index_, q, results, stack);
+      return;
+    }
+    const double* boxes = index_.boxes.data();
+    for (std::uint32_t p : found_) {
+      if (boxOverlaps(boxes + 4 * static_cast<std::size_t>(p), q.minX, q.minY, q.maxX, q.maxY)) {
+        results.push_back(index_.indices[p]);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  // Segments a run, and the most results a run's query may find before its
+  // segments ask alone.
+  static constexpr std::uint32_t kRun = 16;
+  static constexpr std::size_t kMostFound = 256;
+
+  // The segment of second asked at a turn, grown by eps.
+  BoundingBox grownBox(std::uint32_t turn) const {
+    const std::vector<BulgeVertex>& v = second_.vertices;
+    const std::uint32_t last = static_cast<std::uint32_t>(v.size() - 1);
+    const std::uint32_t k = second_.closed ? (turn == 0 ? last : turn - 1) : turn;
+    const BoundingBox b = segmentBounds(v[k], v[k == last ? 0 : k + 1]);
+    return BoundingBox{b.minX - eps_, b.minY - eps_, b.maxX + eps_, b.maxY + eps_};
+  }
+
+  // Where each item lies in the index's item order; none when the items are
+  // not the numbers 0 .. numItems - 1 once each (every segment asks alone).
+  void rankItems() {
+    ranked_ = true;
+    const std::uint32_t items = index_.numItems;
+    chargeReserve(rank_, items);
+    rank_.assign(items, kNone);
+    for (std::uint32_t p = 0; p < items; ++p) {
+      const std::uint32_t v = index_.indices[p];
+      if (v >= items || rank_[v] != kNone) {
+        rank_.clear();
+        return;
+      }
+      rank_[v] = p;
+    }
+    found_.reserve(kMostFound);
+  }
+
+  void startRun(std::uint32_t turn, std::vector<std::uint32_t>& stack) {
+    if (!ranked_) rankItems();
+    first_ = turn;
+    size_ = std::min(kRun, count_ > turn ? count_ - turn : 1);
+    // NaN never enters the run's box; such a segment's box overlaps nothing.
+    BoundingBox all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (std::uint32_t t = 0; t < size_; ++t) {
+      const BoundingBox b = grownBox(turn + t);
+      boxes_[t] = b;
+      if (b.minX < all.minX) all.minX = b.minX;
+      if (b.minY < all.minY) all.minY = b.minY;
+      if (b.maxX > all.maxX) all.maxX = b.maxX;
+      if (b.maxY > all.maxY) all.maxY = b.maxY;
+    }
+    found_.clear();
+    whole_ = !rank_.empty() && size_ > 1;
+    if (!whole_) return;
+    visitBox(index_, all, stack, [&](std::uint32_t item) {
+      if (found_.size() == kMostFound) {
+        whole_ = false;
+        return false;
+      }
+      found_.push_back(rank_[item]);
+      return true;
+    });
+  }
+
+  const Polyline& second_;
+  const SpatialIndex& index_;
+  double eps_;
+  std::uint32_t count_;
+  std::vector<std::uint32_t> rank_;   // item number -> its position in the index's item order
+  std::vector<std::uint32_t> found_;  // positions the run's query met, in its order
+  BoundingBox boxes_[kRun];
+  std::uint32_t first_ = 0;
+  std::uint32_t size_ = 0;
+  bool whole_ = false;
+  bool ranked_ = false;
+};
+
+}  // namespace
+
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels) {
   const std::vector<BulgeVertex>& a = first.vertices;
@@ -1233,13 +1345,10 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
 
+  RunCandidates run(second, indexOfFirst, eps);
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
     const BulgeVertex& k1 = b[kEnd];
-    // Widened by the tolerance: segments closer than it meet although their
-    // boxes are apart.
-    const BoundingBox b0 = segmentBounds(k0, k1);
-    const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
     results.clear();
     SegmentShape shapeK;
     if (levels) {
@@ -1250,7 +1359,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
         results.push_back(levelPairs[nextPair].j);
       }
     } else {
-      queryBox(indexOfFirst, bounds, results, stack);
+      run.candidatesOf(second.closed ? (k == lastB ? 0 : k + 1) : k, results, stack);
       if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
     }
     for (std::uint32_t j : results) {
