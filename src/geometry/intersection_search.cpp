@@ -1231,11 +1231,9 @@ class RunCandidates {
       queryBox(index_, q, results, stack);
       return;
     }
-    const double* boxes = index_.boxes.data();
-    for (std::uint32_t p : found_) {
-      if (boxOverlaps(boxes + 4 * static_cast<std::size_t>(p), q.minX, q.minY, q.maxX, q.maxY)) {
-        results.push_back(index_.indices[p]);
-      }
+    const double* box = foundBoxes_.data();
+    for (std::size_t k = 0; k < found_.size(); ++k, box += 4) {
+      if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(found_[k]);
     }
   }
 
@@ -1243,7 +1241,7 @@ class RunCandidates {
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   // Segments a run, and the most results a run's query may find before its
   // segments ask alone.
-  static constexpr std::uint32_t kRun = 16;
+  static constexpr std::uint32_t kRun = 8;
   static constexpr std::size_t kMostFound = 256;
 
   // The segment of second asked at a turn, grown by eps.
@@ -1271,6 +1269,7 @@ class RunCandidates {
       rank_[v] = p;
     }
     found_.reserve(kMostFound);
+    foundBoxes_.reserve(4 * kMostFound);
   }
 
   void startRun(std::uint32_t turn, std::vector<std::uint32_t>& stack) {
@@ -1289,6 +1288,7 @@ class RunCandidates {
       if (b.maxY > all.maxY) all.maxY = b.maxY;
     }
     found_.clear();
+    foundBoxes_.clear();
     whole_ = !rank_.empty() && size_ > 1;
     if (!whole_) return;
     visitBox(index_, all, stack, [&](std::uint32_t item) {
@@ -1296,7 +1296,9 @@ class RunCandidates {
         whole_ = false;
         return false;
       }
-      found_.push_back(rank_[item]);
+      const double* box = index_.boxes.data() + 4 * static_cast<std::size_t>(rank_[item]);
+      found_.push_back(item);
+      foundBoxes_.insert(foundBoxes_.end(), box, box + 4);
       return true;
     });
   }
@@ -1306,7 +1308,8 @@ class RunCandidates {
   double eps_;
   std::uint32_t count_;
   std::vector<std::uint32_t> rank_;   // item number -> its position in the index's item order
-  std::vector<std::uint32_t> found_;  // positions the run's query met, in its order
+  std::vector<std::uint32_t> found_;  // the items the run's query met, in its order
+  std::vector<double> foundBoxes_;    // and their boxes, 4 numbers each
   BoundingBox boxes_[kRun];
   std::uint32_t first_ = 0;
   std::uint32_t size_ = 0;
