@@ -193,14 +193,46 @@ void sortLoops(PolylineList& loops, bool regionClockwise, CombineOutput& out) {
   }
 }
 
-// Both inputs with their indexes and turning senses, and the tolerance.
+// Both inputs with their indexes and turning senses, and the tolerance;
+// with the segments of each that lie near each segment of the other, where
+// the crossing search listed them.
 struct Inputs {
   IndexedInput a;
   IndexedInput b;
   bool clockwiseA;
   bool clockwiseB;
   double tolerance;
+  const NearSegments* nearA = nullptr;  // B's segments near each of A's
+  const NearSegments* nearB = nullptr;  // A's segments near each of B's
 };
+
+// How far, in tolerances, the lists of near segments reach: twice as far as
+// the probes of the pieces look.
+constexpr double kNearReach = 8.0;
+
+// The lists the other way round: for each of count segments, the segments
+// whose lists hold it (empty where near is).
+NearSegments transposed(const NearSegments& near, std::size_t count) {
+  NearSegments out;
+  out.reach = near.reach;
+  if (near.start.empty()) return out;
+  chargeReserve(out.start, count + 1);
+  out.start.assign(count + 1, 0);
+  for (std::uint32_t i : near.items) {
+    if (i < count) ++out.start[i + 1];
+  }
+  for (std::size_t i = 0; i < count; ++i) out.start[i + 1] += out.start[i];
+  chargeReserve(out.items, out.start[count]);
+  out.items.resize(out.start[count]);
+  std::vector<std::uint32_t> next(out.start.begin(), out.start.end() - 1);
+  for (std::uint32_t k = 0; k + 1 < near.start.size(); ++k) {
+    for (std::uint32_t e = near.start[k]; e < near.start[k + 1]; ++e) {
+      const std::uint32_t i = near.items[e];
+      if (i < count) out.items[next[i]++] = k;
+    }
+  }
+  return out;
+}
 
 // The signed area of the loop that runs along a (an open path) and back
 // along b, which joins the same two points the same way.
@@ -273,9 +305,10 @@ Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictR
   if (turnB) {
     for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);
   }
-  located.where = locatePieces(PieceSet{located.piecesA, cut.positionOnA, cut.ofLoop[0].cutAtPosition, in.a, false},
-                               PieceSet{located.piecesB, cut.positionOnB, cut.ofLoop[1].cutAtPosition, in.b, turnB},
-                               contacts, nodes, tolerance);
+  located.where =
+      locatePieces(PieceSet{located.piecesA, cut.positionOnA, cut.ofLoop[0].cutAtPosition, in.a, false, in.nearA},
+                   PieceSet{located.piecesB, cut.positionOnB, cut.ofLoop[1].cutAtPosition, in.b, turnB, in.nearB},
+                   contacts, nodes, tolerance);
   settleLenses(located, !in.clockwiseA, tolerance);
   return located;
 }
@@ -326,12 +359,18 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   const SpatialIndex indexOfA = buildSegmentIndex(a);
   const SpatialIndex indexOfB = buildSegmentIndex(b);
   // The indexes bound every segment only when all coordinates are finite.
-  const Inputs in{IndexedInput{a, allFinite(a) ? &indexOfA : nullptr},
-                  IndexedInput{b, allFinite(b) ? &indexOfB : nullptr}, signedArea(a) < 0.0, signedArea(b) < 0.0,
-                  tolerance};
-
   IntersectionResults results;
-  findIntersections(a, b, indexOfA, results);
+  NearSegments nearB;
+  nearB.reach = kNearReach * tolerance;
+  findIntersectionsListingNear(a, b, indexOfA, results, nearB);
+  const NearSegments nearA = transposed(nearB, segmentCount(a));
+  const Inputs in{IndexedInput{a, allFinite(a) ? &indexOfA : nullptr},
+                  IndexedInput{b, allFinite(b) ? &indexOfB : nullptr},
+                  signedArea(a) < 0.0,
+                  signedArea(b) < 0.0,
+                  tolerance,
+                  &nearA,
+                  &nearB};
   const ContactSet contacts = collectContacts(results, a, b, tolerance);
   if (contacts.cuts.empty()) {
     apartCase(in.a, in.b, mode, tolerance, run.output);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "combine/combine.h"
@@ -152,9 +153,104 @@ struct Probe {
   PieceLocation side = PieceLocation::Outside;
 };
 
+// Where each item lies in the index's item order; empty without an index or
+// when its items are not the numbers 0 .. numItems - 1 once each.
+std::vector<std::uint32_t> itemPositions(const SpatialIndex* index) {
+  std::vector<std::uint32_t> rank;
+  if (index == nullptr) return rank;
+  const std::uint32_t items = index->numItems;
+  chargeReserve(rank, items);
+  rank.assign(items, ~std::uint32_t{0});
+  for (std::uint32_t p = 0; p < items; ++p) {
+    const std::uint32_t v = index->indices[p];
+    if (v >= items || rank[v] != ~std::uint32_t{0}) return {};
+    rank[v] = p;
+  }
+  return rank;
+}
+
+double largestExtent(const SpatialIndex& index) {
+  return std::max(std::max(std::fabs(index.minX), std::fabs(index.maxX)),
+                  std::max(std::fabs(index.minY), std::fabs(index.maxY)));
+}
+
+// Clearances from the other input of points along one's own, from the lists
+// of the other's segments near each own segment (grown by twice the reach or
+// more). A point whose reach lies inside its own segment's box grown by half
+// the lists' growth can meet no segment of the other outside that segment's
+// list, whichever side's boxes the lists were grown on, as long as that half
+// dwarfs the rounding of the coordinates: of the listed segments it meets
+// exactly those a query of the other's index would give, so the nearest
+// distance is clearance()'s. Any other point asks the index.
+class NearClearance {
+ public:
+  NearClearance(const PieceSet& own, IndexedInput other, double reach, const std::vector<std::uint32_t>& ownRank,
+                const std::vector<std::uint32_t>& otherRank)
+      : own_(own.input), other_(other), near_(own.nearOther), ownRank_(ownRank), otherRank_(otherRank), reach_(reach) {
+    if (near_ == nullptr || own_.index == nullptr || other_.index == nullptr || ownRank.empty() || otherRank.empty() ||
+        near_->start.size() != ownRank.size() + 1) {
+      return;
+    }
+    half_ = 0.5 * near_->reach;
+    const double largest = std::max(largestExtent(*own_.index), largestExtent(*other_.index)) + near_->reach;
+    usable_ = half_ >= 2.0 * reach && half_ > 64.0 * std::numeric_limits<double>::epsilon() * largest &&
+              std::isfinite(largest);
+  }
+
+  double reach() const { return reach_; }
+
+  // clearance() of p, a point of own segment ownSegment (or close to it).
+  double at(Point2 p, std::size_t ownSegment, std::vector<std::uint32_t>& stack) const {
+    if (!usable_ || ownSegment >= ownRank_.size()) return clearance(other_, p, reach_, stack);
+    const BoundingBox q = boxAround(p, reach_);
+    const double* own = own_.index->boxes.data() + 4 * static_cast<std::size_t>(ownRank_[ownSegment]);
+    if (!(own[0] - half_ <= q.minX && own[1] - half_ <= q.minY && q.maxX <= own[2] + half_ &&
+          q.maxY <= own[3] + half_)) {
+      return clearance(other_, p, reach_, stack);
+    }
+    const Polyline& poly = other_.polyline;
+    const std::size_t n = poly.vertices.size();
+    const double* boxes = other_.index->boxes.data();
+    double best = reach_;
+    for (std::uint32_t k = near_->start[ownSegment]; k < near_->start[ownSegment + 1]; ++k) {
+      const std::uint32_t i = near_->items[k];
+      if (i >= otherRank_.size() || i >= n) continue;
+      if (!boxOverlaps(boxes + 4 * static_cast<std::size_t>(otherRank_[i]), q.minX, q.minY, q.maxX, q.maxY)) continue;
+      const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(poly.vertices[i], segmentEnd(poly, i), p)));
+      if (d < best) best = d;
+    }
+    return best;
+  }
+
+ private:
+  IndexedInput own_;
+  IndexedInput other_;
+  const NearSegments* near_;
+  const std::vector<std::uint32_t>& ownRank_;
+  const std::vector<std::uint32_t>& otherRank_;
+  double reach_;
+  double half_ = 0.0;
+  bool usable_ = false;
+};
+
+// The own segment that the point at fraction f of a piece's path lies on,
+// as far as the path follows its input's vertices (a guess the caller
+// checks): pointAtFraction's path segment, counted from the piece's first
+// segment, or back from its last for a reversed piece.
+std::size_t ownSegmentAt(const BoundaryPiece& piece, double f, bool reversed, std::size_t vertexCount) {
+  const std::size_t n = piece.path.vertices.size();
+  if (n < 2 || vertexCount == 0) return 0;
+  const double t = std::clamp(f, 0.0, 1.0) * static_cast<double>(n - 1);
+  const std::size_t i = std::min(static_cast<std::size_t>(t), n - 2);
+  return (piece.segment + (reversed ? n - 2 - i : i)) % vertexCount;
+}
+
 struct Locator {
   IndexedInput other;
   double reach;
+  const NearClearance& near;
+  bool reversed;         // the pieces run against their input
+  std::size_t ownCount;  // the input's vertex count
   std::vector<std::uint32_t> hits;
   std::vector<std::uint32_t> stack;
 
@@ -178,7 +274,7 @@ struct Locator {
       if (both) {
         seen = windingAndClearanceThroughIndex(other.polyline, *other.index, p, reach, hits, stack);
       } else {
-        seen.clearance = clearance(other, p, reach, stack);
+        seen.clearance = near.at(p, ownSegmentAt(piece, f, reversed, ownCount), stack);
       }
       if (seen.clearance >= reach) return Probe{true, p, both, seen.winding, PieceLocation::Outside};
       if (seen.clearance > best) {
@@ -263,8 +359,8 @@ struct Carrier {
 // before. A piece without a clear probe point, or after a node where the
 // step is not certain, is tested afresh.
 std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
-                              Carrier& carrier, bool ownIsA, double reach) {
-  Locator locator{otherSet.input, reach, {}, {}};
+                              Carrier& carrier, bool ownIsA, const NearClearance& near) {
+  Locator locator{otherSet.input, near.reach(), near, set.reversed, set.input.polyline.vertices.size(), {}, {}};
   const std::vector<BoundaryPiece>& pieces = set.pieces;
   std::vector<Probe> probes(pieces.size());
   bool carried = false;  // the previous piece was clear, its winding number known
@@ -481,8 +577,12 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactS
     carrier.endsSpan[span.firstCut] = true;
     carrier.endsSpan[span.secondCut] = true;
   }
-  const std::vector<Probe> probesA = probeInput(a, b, sharedA, carrier, true, reach);
-  const std::vector<Probe> probesB = probeInput(b, a, sharedB, carrier, false, reach);
+  const std::vector<std::uint32_t> rankA = itemPositions(a.input.index);
+  const std::vector<std::uint32_t> rankB = itemPositions(b.input.index);
+  const std::vector<Probe> probesA =
+      probeInput(a, b, sharedA, carrier, true, NearClearance(a, b.input, reach, rankA, rankB));
+  const std::vector<Probe> probesB =
+      probeInput(b, a, sharedB, carrier, false, NearClearance(b, a.input, reach, rankB, rankA));
   // Pieces of A and B outside the spans that join the same two nodes with no
   // point clear of the other boundary (where the ends of two spans, or a span
   // and a crossing, lie a little more than the tolerance apart) are shared

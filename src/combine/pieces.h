@@ -105,6 +105,9 @@ struct PieceSet {
   const std::vector<std::uint32_t>& cutAtPosition;
   IndexedInput input;
   bool reversed;
+  // The other input's segments near each of this input's (null or empty:
+  // none listed), whose growth is at least twice the tolerance.
+  const NearSegments* nearOther = nullptr;
 };
 
 // Where the pieces lie. Pieces between the two cut points of a shared span,

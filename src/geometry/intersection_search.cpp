@@ -1216,24 +1216,46 @@ namespace {
 // nodes that all overlap it, so the run's results that overlap one
 // segment's box are exactly that segment's own, in the same order. A run
 // whose query finds too many (a long segment, segments far apart) is asked
-// segment by segment.
+// segment by segment. With near lists asked for, each segment also lists the
+// segments whose boxes overlap its box grown by their reach.
 class RunCandidates {
  public:
-  RunCandidates(const Polyline& second, const SpatialIndex& index, double eps)
-      : second_(second), index_(index), eps_(eps), count_(static_cast<std::uint32_t>(segmentCount(second))) {}
+  RunCandidates(const Polyline& second, const SpatialIndex& index, double eps, NearSegments* near)
+      : second_(second),
+        index_(index),
+        eps_(eps),
+        nearReach_(near != nullptr ? near->reach : eps),
+        count_(static_cast<std::uint32_t>(segmentCount(second))),
+        near_(near) {}
 
   // Appends to results the items of first for second's segment of search
-  // turn `turn` (0 the first segment asked), in the order queryBox gives.
-  void candidatesOf(std::uint32_t turn, std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& stack) {
+  // turn `turn` (0 the first segment asked), in the order queryBox gives,
+  // and with near lists, that segment's near ones to nearOut.
+  void candidatesOf(std::uint32_t turn, std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& nearOut,
+                    std::vector<std::uint32_t>& stack) {
     if (!(turn >= first_ && turn < first_ + size_)) startRun(turn, stack);
     const BoundingBox& q = boxes_[turn - first_];
+    const BoundingBox& w = nearBoxes_[turn - first_];
     if (!whole_) {
-      queryBox(index_, q, results, stack);
+      if (near_ == nullptr || rank_.empty()) {
+        queryBox(index_, q, results, stack);
+        if (near_ != nullptr) queryBox(index_, w, nearOut, stack);
+        return;
+      }
+      // The query of both boxes together, whose results hold each one's in
+      // the same order.
+      visitBox(index_, widest(q, w), stack, [&](std::uint32_t item) {
+        const double* box = index_.boxes.data() + 4 * static_cast<std::size_t>(rank_[item]);
+        if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(item);
+        if (boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) nearOut.push_back(item);
+        return true;
+      });
       return;
     }
     const double* box = foundBoxes_.data();
     for (std::size_t k = 0; k < found_.size(); ++k, box += 4) {
       if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(found_[k]);
+      if (near_ != nullptr && boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) nearOut.push_back(found_[k]);
     }
   }
 
@@ -1244,13 +1266,18 @@ class RunCandidates {
   static constexpr std::uint32_t kRun = 8;
   static constexpr std::size_t kMostFound = 256;
 
-  // The segment of second asked at a turn, grown by eps.
-  BoundingBox grownBox(std::uint32_t turn) const {
+  static BoundingBox widest(const BoundingBox& x, const BoundingBox& y) {
+    return BoundingBox{std::min(x.minX, y.minX), std::min(x.minY, y.minY), std::max(x.maxX, y.maxX),
+                       std::max(x.maxY, y.maxY)};
+  }
+
+  // The segment of second asked at a turn, grown by by.
+  BoundingBox grownBox(std::uint32_t turn, double by) const {
     const std::vector<BulgeVertex>& v = second_.vertices;
     const std::uint32_t last = static_cast<std::uint32_t>(v.size() - 1);
     const std::uint32_t k = second_.closed ? (turn == 0 ? last : turn - 1) : turn;
     const BoundingBox b = segmentBounds(v[k], v[k == last ? 0 : k + 1]);
-    return BoundingBox{b.minX - eps_, b.minY - eps_, b.maxX + eps_, b.maxY + eps_};
+    return BoundingBox{b.minX - by, b.minY - by, b.maxX + by, b.maxY + by};
   }
 
   // Where each item lies in the index's item order; none when the items are
@@ -1280,12 +1307,16 @@ class RunCandidates {
     BoundingBox all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                     -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (std::uint32_t t = 0; t < size_; ++t) {
-      const BoundingBox b = grownBox(turn + t);
+      const BoundingBox b = grownBox(turn + t, eps_);
+      const BoundingBox w = near_ != nullptr ? grownBox(turn + t, nearReach_) : b;
       boxes_[t] = b;
-      if (b.minX < all.minX) all.minX = b.minX;
-      if (b.minY < all.minY) all.minY = b.minY;
-      if (b.maxX > all.maxX) all.maxX = b.maxX;
-      if (b.maxY > all.maxY) all.maxY = b.maxY;
+      nearBoxes_[t] = w;
+      for (const BoundingBox& x : {b, w}) {
+        if (x.minX < all.minX) all.minX = x.minX;
+        if (x.minY < all.minY) all.minY = x.minY;
+        if (x.maxX > all.maxX) all.maxX = x.maxX;
+        if (x.maxY > all.maxY) all.maxY = x.maxY;
+      }
     }
     found_.clear();
     foundBoxes_.clear();
@@ -1306,21 +1337,23 @@ class RunCandidates {
   const Polyline& second_;
   const SpatialIndex& index_;
   double eps_;
+  double nearReach_;
   std::uint32_t count_;
+  NearSegments* near_;
   std::vector<std::uint32_t> rank_;   // item number -> its position in the index's item order
   std::vector<std::uint32_t> found_;  // the items the run's query met, in its order
   std::vector<double> foundBoxes_;    // and their boxes, 4 numbers each
   BoundingBox boxes_[kRun];
+  BoundingBox nearBoxes_[kRun];
   std::uint32_t first_ = 0;
   std::uint32_t size_ = 0;
   bool whole_ = false;
   bool ranked_ = false;
 };
 
-}  // namespace
-
-void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
-                       IntersectionResults& out, bool byLevels) {
+// The search of two polylines, with near lists when near is not null.
+void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+               IntersectionResults& out, bool byLevels, NearSegments* near) {
   const std::vector<BulgeVertex>& a = first.vertices;
   const std::vector<BulgeVertex>& b = second.vertices;
   const std::size_t m = a.size();
@@ -1348,7 +1381,14 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
 
-  RunCandidates run(second, indexOfFirst, eps);
+  if (levels) near = nullptr;
+  RunCandidates run(second, indexOfFirst, eps, near);
+  std::vector<std::uint32_t> nearOut;
+  if (near != nullptr) {
+    chargeReserve(near->start, segmentCount(second) + 1);
+    near->start.reserve(segmentCount(second) + 1);
+    near->start.push_back(0);
+  }
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
     const BulgeVertex& k1 = b[kEnd];
@@ -1362,8 +1402,14 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
         results.push_back(levelPairs[nextPair].j);
       }
     } else {
-      run.candidatesOf(second.closed ? (k == lastB ? 0 : k + 1) : k, results, stack);
+      nearOut.clear();
+      run.candidatesOf(second.closed ? (k == lastB ? 0 : k + 1) : k, results, nearOut, stack);
       if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
+      if (near != nullptr) {
+        chargeGrowth(near->items, nearOut.size());
+        near->items.insert(near->items.end(), nearOut.begin(), nearOut.end());
+        near->start.push_back(static_cast<std::uint32_t>(near->items.size()));
+      }
     }
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
@@ -1413,6 +1459,14 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
 
   if (second.closed) testSegment(lastB, 0);
   for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+  if (near != nullptr && second.closed) {
+    // The closing segment was asked first: its list goes to the end.
+    std::vector<std::uint32_t>& start = near->start;
+    const std::uint32_t closing = start[1];
+    std::rotate(near->items.begin(), near->items.begin() + closing, near->items.end());
+    for (std::size_t t = 1; t + 1 < start.size(); ++t) start[t] = start[t + 1] - closing;
+    start.back() = static_cast<std::uint32_t>(near->items.size());
+  }
 
   // The pair ending at a start vertex: the previous segment of first for a
   // record at first's start, of second (when it has one) at second's start.
@@ -1456,6 +1510,20 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     return nearlyEqual(r.point, a[endA], eps) || nearlyEqual(r.point, b[endB], eps);
   };
   recs.erase(std::remove_if(recs.begin() + static_cast<std::ptrdiff_t>(firstNew), recs.end(), removed), recs.end());
+}
+
+}  // namespace
+
+void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                       IntersectionResults& out, bool byLevels) {
+  searchTwo(first, second, indexOfFirst, out, byLevels, nullptr);
+}
+
+void findIntersectionsListingNear(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                                  IntersectionResults& out, NearSegments& near) {
+  near.start.clear();
+  near.items.clear();
+  searchTwo(first, second, indexOfFirst, out, true, &near);
 }
 
 }  // namespace polyarc

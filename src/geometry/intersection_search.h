@@ -106,4 +106,19 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels = true);
 
+// Segments of first lying near each segment of second: those whose boxes
+// overlap its box grown by reach, for segment k the numbers items[start[k]]
+// up to (not including) items[start[k + 1]], in no particular order.
+struct NearSegments {
+  double reach = 0.0;
+  std::vector<std::uint32_t> start;  // empty when the search did not list them
+  std::vector<std::uint32_t> items;
+};
+
+// findIntersections (pairing by levels where it would), which also lists
+// the segments near each of second's in near (whose reach is set) when it
+// pairs by boxes; where it pairs by levels, near's lists stay empty.
+void findIntersectionsListingNear(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                                  IntersectionResults& out, NearSegments& near);
+
 }  // namespace polyarc
