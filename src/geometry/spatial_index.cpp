@@ -83,72 +83,51 @@ std::uint32_t interleaveBits(std::uint32_t x) {
   return x;
 }
 
-void swapItems(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t i, std::uint32_t j) {
-  std::swap(values[i], values[j]);
-  double* a = index.boxes.data() + 4 * static_cast<std::size_t>(i);
-  double* b = index.boxes.data() + 4 * static_cast<std::size_t>(j);
-  std::swap(a[0], b[0]);
-  std::swap(a[1], b[1]);
-  std::swap(a[2], b[2]);
-  std::swap(a[3], b[3]);
-  std::swap(index.indices[i], index.indices[j]);
-}
+// The sort moves keys only: an item's Hilbert value in the high 32 bits and
+// its place before the sort in the low 32; the boxes and index values follow
+// once, at the end. Every comparison reads the values alone, so the order is
+// the one the same partitions would give moving whole items.
+std::uint32_t valueOf(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
 
 // Hoare partition of left..right (left < right) around the middle value;
 // returns j with left <= j < right, everything in left..j at most the pivot
 // and everything in j+1..right at least the pivot.
-std::uint32_t partition(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left,
-                        std::uint32_t right) {
-  const std::uint32_t pivot = values[left + (right - left) / 2];
+std::uint32_t partition(std::vector<std::uint64_t>& keys, std::uint32_t left, std::uint32_t right) {
+  const std::uint32_t pivot = valueOf(keys[left + (right - left) / 2]);
   std::int64_t i = static_cast<std::int64_t>(left) - 1;
   std::int64_t j = static_cast<std::int64_t>(right) + 1;
   for (;;) {
     do ++i;
-    while (values[static_cast<std::size_t>(i)] < pivot);
+    while (valueOf(keys[static_cast<std::size_t>(i)]) < pivot);
     do --j;
-    while (values[static_cast<std::size_t>(j)] > pivot);
+    while (valueOf(keys[static_cast<std::size_t>(j)]) > pivot);
     if (i >= j) return static_cast<std::uint32_t>(j);
-    swapItems(values, index, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+    std::swap(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(j)]);
   }
 }
 
 // Sorts items left..right fully, in time linear in their count: the way out
 // of a partition that keeps going wrong.
-void radixSortItems(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
-  if (!(left < right) || right >= values.size()) return;
+void radixSortItems(std::vector<std::uint64_t>& keys, std::uint32_t left, std::uint32_t right) {
+  if (!(left < right) || right >= keys.size()) return;
   const std::uint32_t m = right - left + 1;
   // A stable least-significant-digit radix sort, four passes of 8 bits over
-  // (value, position) pairs: time linear in the count whatever the order of
-  // the input (a partial quicksort with a middle pivot was quadratic on
-  // orders built against it), and equal values keep the order they came in,
-  // so the result is fully determined.
-  std::vector<std::uint64_t> keys(m), scratch(m);
-  for (std::uint32_t i = 0; i < m; ++i) keys[i] = (std::uint64_t{values[left + i]} << 32) | i;
+  // the values: time linear in the count whatever the order of the input (a
+  // partial quicksort with a middle pivot was quadratic on orders built
+  // against it), and equal values keep the order they came in, so the
+  // result is fully determined.
+  std::vector<std::uint64_t> range(keys.begin() + left, keys.begin() + left + m), scratch(m);
   std::uint32_t count[4][257] = {};
-  for (std::uint64_t k : keys)
+  for (std::uint64_t k : range)
     for (int digit = 0; digit < 4; ++digit) ++count[digit][((k >> (32 + 8 * digit)) & 0xFFu) + 1];
   for (int digit = 0; digit < 4; ++digit) {
     std::uint32_t* c = count[digit];
-    if (c[((keys[0] >> (32 + 8 * digit)) & 0xFFu) + 1] == m) continue;  // one digit value throughout
+    if (c[((range[0] >> (32 + 8 * digit)) & 0xFFu) + 1] == m) continue;  // one digit value throughout
     for (int d = 1; d < 257; ++d) c[d] += c[d - 1];
-    for (std::uint64_t k : keys) scratch[c[(k >> (32 + 8 * digit)) & 0xFFu]++] = k;
-    keys.swap(scratch);
+    for (std::uint64_t k : range) scratch[c[(k >> (32 + 8 * digit)) & 0xFFu]++] = k;
+    range.swap(scratch);
   }
-  std::vector<std::uint32_t> order(m);
-  for (std::uint32_t k = 0; k < m; ++k) order[k] = left + static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu);
-  // Gather every item's value, box and index value into its sorted place.
-  std::vector<std::uint32_t> sortedValues(m), sortedIndices(m);
-  std::vector<double> sortedBoxes(4 * static_cast<std::size_t>(m));
-  for (std::uint32_t k = 0; k < m; ++k) {
-    const std::uint32_t i = order[k];
-    sortedValues[k] = values[i];
-    sortedIndices[k] = index.indices[i];
-    for (std::size_t c = 0; c < 4; ++c)
-      sortedBoxes[4 * static_cast<std::size_t>(k) + c] = index.boxes[4 * static_cast<std::size_t>(i) + c];
-  }
-  std::copy(sortedValues.begin(), sortedValues.end(), values.begin() + left);
-  std::copy(sortedIndices.begin(), sortedIndices.end(), index.indices.begin() + left);
-  std::copy(sortedBoxes.begin(), sortedBoxes.end(), index.boxes.begin() + 4 * static_cast<std::ptrdiff_t>(left));
+  std::copy(range.begin(), range.end(), keys.begin() + left);
 }
 
 }  // namespace
@@ -259,22 +238,21 @@ namespace {
 // range that has used up 2 log2 of its size (an input order built against
 // the middle pivot) is sorted by radix instead, so the time stays
 // O(n log n) whatever the order.
-void sortWithin(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right,
-                int budget) {
+void sortWithin(std::vector<std::uint64_t>& keys, std::uint32_t left, std::uint32_t right, int budget) {
   // Recurse into the smaller part and loop on the larger, so the depth stays
   // logarithmic whatever the input order; the parts are disjoint, so the
   // resulting order does not depend on which is handled first.
   while (left / kNodeSize < right / kNodeSize) {
     if (budget-- <= 0) {
-      radixSortItems(values, index, left, right);
+      radixSortItems(keys, left, right);
       return;
     }
-    std::uint32_t j = partition(values, index, left, right);
+    std::uint32_t j = partition(keys, left, right);
     if (j - left < right - j) {
-      sortWithin(values, index, left, j, budget);
+      sortWithin(keys, left, j, budget);
       left = j + 1;
     } else {
-      sortWithin(values, index, j + 1, right, budget);
+      sortWithin(keys, j + 1, right, budget);
       right = j;
     }
   }
@@ -283,10 +261,27 @@ void sortWithin(std::vector<std::uint32_t>& values, SpatialIndex& index, std::ui
 }  // namespace
 
 void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
-  if (!(left < right)) return;
+  if (!(left < right) || right >= values.size()) return;
+  const std::uint32_t m = right - left + 1;
   int budget = 0;
-  for (std::uint32_t m = right - left + 1; m > 1; m >>= 1) budget += 2;
-  sortWithin(values, index, left, right, budget);
+  for (std::uint32_t size = m; size > 1; size >>= 1) budget += 2;
+  // Keys, and the boxes and index values gathered into their sorted places.
+  chargeMemory(std::uint64_t{m} * (sizeof(std::uint64_t) + 4 * sizeof(double) + sizeof(std::uint32_t)));
+  std::vector<std::uint64_t> keys(std::size_t{right} + 1);
+  for (std::uint32_t i = left; i <= right; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
+  sortWithin(keys, left, right, budget);
+  std::vector<double> boxes(4 * static_cast<std::size_t>(m));
+  std::vector<std::uint32_t> indices(m);
+  for (std::uint32_t k = 0; k < m; ++k) {
+    const std::uint64_t key = keys[left + k];
+    const std::size_t i = static_cast<std::size_t>(key & 0xFFFFFFFFu);
+    values[left + k] = valueOf(key);
+    indices[k] = index.indices[i];
+    const double* from = index.boxes.data() + 4 * i;
+    std::copy(from, from + 4, boxes.begin() + 4 * static_cast<std::ptrdiff_t>(k));
+  }
+  std::copy(indices.begin(), indices.end(), index.indices.begin() + left);
+  std::copy(boxes.begin(), boxes.end(), index.boxes.begin() + 4 * static_cast<std::ptrdiff_t>(left));
 }
 
 void finishIndex(SpatialIndex& index) {
