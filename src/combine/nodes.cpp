@@ -96,13 +96,17 @@ bool mergeOnGrid(const std::vector<ContactPoint>& cuts, double tolerance, std::v
     return u.cut < v.cut;
   };
   std::sort(cells.begin(), cells.end(), before);
+  // Where the run of each column dx begins: the first cell not before
+  // (c.x + dx, c.y - 1), which only moves on as c does.
+  std::vector<Cell>::const_iterator runStart[3] = {cells.begin(), cells.begin(), cells.begin()};
   for (const Cell& c : cells) {
     const Point2 p = cuts[c.cut].point;
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
       // The cells (c.x + dx, c.y - 1 .. c.y + 1) are one run of the order.
       const Cell from{c.x + dx, c.y - 1, 0};
-      for (auto it = std::lower_bound(cells.begin(), cells.end(), from, before);
-           it != cells.end() && it->x == c.x + dx && it->y <= c.y + 1; ++it) {
+      auto& it0 = runStart[static_cast<std::size_t>(dx + 1)];
+      while (it0 != cells.end() && before(*it0, from)) ++it0;
+      for (auto it = it0; it != cells.end() && it->x == c.x + dx && it->y <= c.y + 1; ++it) {
         if (it->cut != c.cut && distance(p, cuts[it->cut].point) < tolerance) unite(parent, c.cut, it->cut);
       }
     }
