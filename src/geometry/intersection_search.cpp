@@ -1253,9 +1253,19 @@ class RunCandidates {
       return;
     }
     const double* box = foundBoxes_.data();
+    if (near_ == nullptr) {
+      for (std::size_t k = 0; k < found_.size(); ++k, box += 4) {
+        if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(found_[k]);
+      }
+      return;
+    }
+    // The near box holds the search's (grown by no less), so a box missing
+    // it misses both.
+    const bool nearHolds = nearReach_ >= eps_;
     for (std::size_t k = 0; k < found_.size(); ++k, box += 4) {
+      if (nearHolds && !boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) continue;
       if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(found_[k]);
-      if (near_ != nullptr && boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) nearOut.push_back(found_[k]);
+      if (nearHolds || boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) nearOut.push_back(found_[k]);
     }
   }
 
