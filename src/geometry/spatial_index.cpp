@@ -265,23 +265,38 @@ void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std:
   const std::uint32_t m = right - left + 1;
   int budget = 0;
   for (std::uint32_t size = m; size > 1; size >>= 1) budget += 2;
-  // Keys, and the boxes and index values gathered into their sorted places.
-  chargeMemory(std::uint64_t{m} * (sizeof(std::uint64_t) + 4 * sizeof(double) + sizeof(std::uint32_t)));
+  // The keys; the boxes and index values then move along the permutation's
+  // cycles in place (no second copy of the boxes to touch).
+  chargeMemory(std::uint64_t{m} * sizeof(std::uint64_t));
   std::vector<std::uint64_t> keys(std::size_t{right} + 1);
   for (std::uint32_t i = left; i <= right; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
   sortWithin(keys, left, right, budget);
-  std::vector<double> boxes(4 * static_cast<std::size_t>(m));
-  std::vector<std::uint32_t> indices(m);
-  for (std::uint32_t k = 0; k < m; ++k) {
-    const std::uint64_t key = keys[left + k];
-    const std::size_t i = static_cast<std::size_t>(key & 0xFFFFFFFFu);
-    values[left + k] = valueOf(key);
-    indices[k] = index.indices[i];
-    const double* from = index.boxes.data() + 4 * i;
-    std::copy(from, from + 4, boxes.begin() + 4 * static_cast<std::ptrdiff_t>(k));
+  // from[k]: the place the item that goes to k came from, then k once moved.
+  auto from = [&](std::uint32_t k) { return static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu); };
+  auto moved = [&](std::uint32_t k) { keys[k] = (keys[k] & ~std::uint64_t{0xFFFFFFFFu}) | k; };
+  double* boxes = index.boxes.data();
+  std::uint32_t* indices = index.indices.data();
+  for (std::uint32_t start = left; start <= right; ++start) {
+    values[start] = valueOf(keys[start]);
+    if (from(start) == start) continue;
+    double box[4];
+    std::copy(boxes + 4 * static_cast<std::size_t>(start), boxes + 4 * static_cast<std::size_t>(start) + 4, box);
+    const std::uint32_t startIndex = indices[start];
+    std::uint32_t k = start;
+    for (;;) {
+      const std::uint32_t f = from(k);
+      moved(k);
+      if (f == start) {
+        std::copy(box, box + 4, boxes + 4 * static_cast<std::size_t>(k));
+        indices[k] = startIndex;
+        break;
+      }
+      std::copy(boxes + 4 * static_cast<std::size_t>(f), boxes + 4 * static_cast<std::size_t>(f) + 4,
+                boxes + 4 * static_cast<std::size_t>(k));
+      indices[k] = indices[f];
+      k = f;
+    }
   }
-  std::copy(indices.begin(), indices.end(), index.indices.begin() + left);
-  std::copy(boxes.begin(), boxes.end(), index.boxes.begin() + 4 * static_cast<std::ptrdiff_t>(left));
 }
 
 void finishIndex(SpatialIndex& index) {
