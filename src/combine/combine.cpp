@@ -62,16 +62,17 @@ struct Located {
   std::size_t nodeCount = 0;
 };
 
-void keepPiece(const BoundaryPiece& piece, bool flip, std::vector<KeptPiece>& kept) {
-  BoundaryPiece p = piece;
-  if (flip) reversePiece(p);
+// Takes the piece's path: no piece is kept by two passes (xor's two keep
+// disjoint sets), so it is moved rather than copied.
+void keepPiece(BoundaryPiece& piece, bool flip, std::vector<KeptPiece>& kept) {
+  if (flip) reversePiece(piece);
   chargeGrowth(kept);
-  chargeMemory(p.path.vertices.capacity() * sizeof(BulgeVertex));
-  kept.push_back(KeptPiece{p.startNode, p.endNode, std::move(p.path)});
+  kept.push_back(KeptPiece{piece.startNode, piece.endNode, std::move(piece.path)});
 }
 
-// The loops of one pass: B's kept pieces, then A's, stitched.
-NodeLoops runPass(const Located& located, const PassRule& rule, bool materialLeft, double tolerance) {
+// The loops of one pass: B's kept pieces, then A's, stitched; the kept
+// pieces' paths are taken from located.
+NodeLoops runPass(Located& located, const PassRule& rule, bool materialLeft, double tolerance) {
   std::vector<KeptPiece> kept;
   for (std::size_t k = 0; k < located.piecesB.size(); ++k) {
     const PieceLocation at = located.where.ofB[k];
@@ -317,7 +318,7 @@ Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictR
 CombineRun generalCase(const Inputs& in, const ContactSet& contacts, CombineMode mode, double conflictReach) {
   CombineRun run;
   CombineOutput& out = run.output;
-  const Located located = locateAll(in, contacts, conflictReach);
+  Located located = locateAll(in, contacts, conflictReach);
   if (allShared(located.where.ofA) && allShared(located.where.ofB)) {
     coincideCase(in.a.polyline, mode, out);
     return run;

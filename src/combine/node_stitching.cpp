@@ -61,15 +61,28 @@ double wrapTurn(double a) {
 struct Stitcher {
   const std::vector<KeptPiece>& pieces;
   bool materialLeft;
-  std::vector<std::vector<std::uint32_t>> leavingNode;
+  // The pieces leaving node v, in order: leavingPieces[leavingStart[v]] up
+  // to (not including) leavingPieces[leavingStart[v + 1]].
+  std::vector<std::uint32_t> leavingStart;
+  std::vector<std::uint32_t> leavingPieces;
   std::vector<bool> used;
+
+  struct Range {
+    const std::uint32_t* first;
+    const std::uint32_t* last;
+    const std::uint32_t* begin() const { return first; }
+    const std::uint32_t* end() const { return last; }
+  };
+  Range leavingNode(std::uint32_t node) const {
+    return Range{leavingPieces.data() + leavingStart[node], leavingPieces.data() + leavingStart[node + 1]};
+  }
 
   // The unused piece leaving node after arrivingPiece with the smallest turn
   // towards the material; kNotOnChain when none is left.
   std::size_t next(std::uint32_t node, std::size_t arrivingPiece) const {
     std::size_t unused = 0;
     std::size_t only = kNotOnChain;
-    for (std::uint32_t c : leavingNode[node]) {
+    for (std::uint32_t c : leavingNode(node)) {
       if (!used[c]) {
         ++unused;
         only = c;
@@ -82,7 +95,7 @@ struct Stitcher {
     std::size_t best = kNotOnChain;
     double bestTurn = 0.0;
     double bestBend = 0.0;
-    for (std::uint32_t c : leavingNode[node]) {
+    for (std::uint32_t c : leavingNode(node)) {
       if (used[c]) continue;
       const Heading out = leaving(pieces[c].path);
       // Turning from the way back towards the material: clockwise when the
@@ -148,13 +161,22 @@ bool hasRealArea(const Polyline& loop, double tolerance) {
 NodeLoops stitchKeptPieces(const std::vector<KeptPiece>& pieces, std::size_t nodeCount, bool materialLeft,
                            double tolerance) {
   NodeLoops out;
-  Stitcher stitcher{pieces, materialLeft, std::vector<std::vector<std::uint32_t>>(nodeCount),
-                    std::vector<bool>(pieces.size(), false)};
+  Stitcher stitcher{
+      pieces, materialLeft, std::vector<std::uint32_t>(nodeCount + 1, 0), {}, std::vector<bool>(pieces.size(), false)};
+  std::vector<std::uint32_t>& start = stitcher.leavingStart;
   for (std::uint32_t k = 0; k < pieces.size(); ++k) {
     if (pieces[k].from < nodeCount && pieces[k].to < nodeCount) {
-      stitcher.leavingNode[pieces[k].from].push_back(k);
+      ++start[pieces[k].from + 1];
     } else {
       stitcher.used[k] = true;  // joins no node
+    }
+  }
+  for (std::size_t v = 0; v < nodeCount; ++v) start[v + 1] += start[v];
+  stitcher.leavingPieces.resize(start[nodeCount]);
+  {
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::uint32_t k = 0; k < pieces.size(); ++k) {
+      if (!stitcher.used[k]) stitcher.leavingPieces[next[pieces[k].from]++] = k;
     }
   }
   std::vector<std::size_t> chainAt(nodeCount, kNotOnChain);  // where the chain left each node
