@@ -157,6 +157,34 @@ struct LazyShapes {
   }
 };
 
+// The same for the segments asked most recently, in a small table by the
+// low bits of their numbers: the two-set search asks, in turn, for segments
+// near each other along the first polyline, whose numbers lie together, so
+// a table far smaller than the polyline holds them (and no slot per segment
+// is written and paged in).
+struct RecentShapes {
+  static constexpr std::uint32_t kSlots = 2048;
+  const Polyline& polyline;
+  std::size_t count;
+  std::vector<SegmentShape> shapes;
+  std::vector<std::uint32_t> held;  // the segment in each slot, or none
+
+  explicit RecentShapes(const Polyline& p)
+      : polyline(p), count(segmentCount(p)), shapes(kSlots), held(kSlots, std::numeric_limits<std::uint32_t>::max()) {}
+
+  // nullptr for a number that is not one of the polyline's segments; the
+  // shape stays valid until the next call.
+  const SegmentShape* get(std::uint32_t i) {
+    if (i >= count) return nullptr;
+    const std::uint32_t slot = i & (kSlots - 1);
+    if (held[slot] != i) {
+      shapes[slot] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
+      held[slot] = i;
+    }
+    return &shapes[slot];
+  }
+};
+
 double signedDistance(const SegmentShape& line, Point2 p) { return dot(p - line.start, line.normal); }
 
 double distanceToStraight(const SegmentShape& line, Point2 p) {
@@ -1384,7 +1412,7 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
   stack.reserve(64);
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
-  LazyShapes shapesA(first);
+  RecentShapes shapesA(first);
   Families families;
   const bool levels = byLevels && buildFamilies(first, indexOfFirst, eps, families);
   std::vector<LevelPair> levelPairs;
