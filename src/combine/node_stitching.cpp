@@ -124,6 +124,9 @@ struct Stitcher {
 Polyline loopOf(const std::vector<KeptPiece>& pieces, const std::vector<std::size_t>& chain, std::size_t first) {
   Polyline loop;
   loop.closed = true;
+  std::size_t total = 0;
+  for (std::size_t k = first; k < chain.size(); ++k) total += pieces[chain[k]].path.vertices.size();
+  loop.vertices.reserve(total);
   for (std::size_t k = first; k < chain.size(); ++k) {
     const std::vector<BulgeVertex>& v = pieces[chain[k]].path.vertices;
     if (!loop.vertices.empty()) loop.vertices.pop_back();  // the join takes the next piece's first vertex
@@ -163,18 +166,18 @@ NodeLoops stitchKeptPieces(const std::vector<KeptPiece>& pieces, std::size_t nod
   NodeLoops out;
   Stitcher stitcher{
       pieces, materialLeft, std::vector<std::uint32_t>(nodeCount + 1, 0), {}, std::vector<bool>(pieces.size(), false)};
-  std::vector<std::uint32_t>& start = stitcher.leavingStart;
+  std::vector<std::uint32_t>& offsets = stitcher.leavingStart;
   for (std::uint32_t k = 0; k < pieces.size(); ++k) {
     if (pieces[k].from < nodeCount && pieces[k].to < nodeCount) {
-      ++start[pieces[k].from + 1];
+      ++offsets[pieces[k].from + 1];
     } else {
       stitcher.used[k] = true;  // joins no node
     }
   }
-  for (std::size_t v = 0; v < nodeCount; ++v) start[v + 1] += start[v];
-  stitcher.leavingPieces.resize(start[nodeCount]);
+  for (std::size_t v = 0; v < nodeCount; ++v) offsets[v + 1] += offsets[v];
+  stitcher.leavingPieces.resize(offsets[nodeCount]);
   {
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
     for (std::uint32_t k = 0; k < pieces.size(); ++k) {
       if (!stitcher.used[k]) stitcher.leavingPieces[next[pieces[k].from]++] = k;
     }

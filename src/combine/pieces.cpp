@@ -83,10 +83,15 @@ Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, 
   const BulgeVertex start = splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
   if (direct) {
     const SegmentSplit r = splitSegment(start, segmentEnd(p, fromSegment), to);
+    path.vertices.reserve(2);
     path.vertices.push_back(r.firstPieceStart);
     path.vertices.push_back(makeVertex(to, 0.0));
     return path;
   }
+  // Its two cut points and the vertices from the one after fromSegment's
+  // start to toSegment's (round the whole loop when they are one segment).
+  const std::size_t between = toSegment >= fromSegment ? toSegment - fromSegment : toSegment + n - fromSegment;
+  path.vertices.reserve((between == 0 ? n : between) + 2);
   path.vertices.push_back(start);
   std::size_t j = nextIndex(std::size_t{fromSegment}, n);
   for (;;) {
