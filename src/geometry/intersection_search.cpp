@@ -1309,12 +1309,15 @@ class RunCandidates {
                        std::max(x.maxY, y.maxY)};
   }
 
-  // The segment of second asked at a turn, grown by by.
-  BoundingBox grownBox(std::uint32_t turn, double by) const {
+  // The box of second's segment asked at a turn.
+  BoundingBox boxAt(std::uint32_t turn) const {
     const std::vector<BulgeVertex>& v = second_.vertices;
     const std::uint32_t last = static_cast<std::uint32_t>(v.size() - 1);
     const std::uint32_t k = second_.closed ? (turn == 0 ? last : turn - 1) : turn;
-    const BoundingBox b = segmentBounds(v[k], v[k == last ? 0 : k + 1]);
+    return segmentBounds(v[k], v[k == last ? 0 : k + 1]);
+  }
+
+  static BoundingBox grown(const BoundingBox& b, double by) {
     return BoundingBox{b.minX - by, b.minY - by, b.maxX + by, b.maxY + by};
   }
 
@@ -1345,8 +1348,9 @@ class RunCandidates {
     BoundingBox all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                     -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (std::uint32_t t = 0; t < size_; ++t) {
-      const BoundingBox b = grownBox(turn + t, eps_);
-      const BoundingBox w = near_ != nullptr ? grownBox(turn + t, nearReach_) : b;
+      const BoundingBox box = boxAt(turn + t);
+      const BoundingBox b = grown(box, eps_);
+      const BoundingBox w = near_ != nullptr ? grown(box, nearReach_) : b;
       boxes_[t] = b;
       nearBoxes_[t] = w;
       for (const BoundingBox& x : {b, w}) {
