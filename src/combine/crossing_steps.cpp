@@ -44,6 +44,26 @@ Shape shapeOf(const BulgeVertex& s, const BulgeVertex& e) {
   return out;
 }
 
+// |lineDistance(a, b, q)| <= tolerance. A point found on the line has a
+// rounded orientation that the fast filter cannot sign; the exact one then
+// lies within the filter's bound of it, and where twice that bound is far
+// inside the tolerance the answer needs no exact evaluation.
+bool withinLine(Point2 a, Point2 b, Point2 q, double tolerance) {
+  constexpr double kFilterBound = (3.0 + 16.0 * 1.1102230246251565e-16) * 1.1102230246251565e-16;
+  const double length = pointDistance(a, b);
+  const double left = (a.x - q.x) * (b.y - q.y);
+  const double right = (a.y - q.y) * (b.x - q.x);
+  const double det = left - right;
+  const double bound = kFilterBound * (std::fabs(left) + std::fabs(right));
+  const bool inRange = bound > 1e-280 && bound < 1e300;
+  if (length > 0.0 && inRange) {
+    // orient2d returns det itself when the filter signs it.
+    if (det > bound || -det > bound) return std::fabs(det / length) <= tolerance;
+    if (4.0 * bound <= tolerance * length) return true;
+  }
+  return std::fabs(lineDistance(a, b, q)) <= tolerance;
+}
+
 // Within the tolerance of the segment: of its line between its ends, or of
 // its circle on the arc's side of the chord (the chord's line meets the
 // circle only at the arc's ends, so that side holds exactly the arc).
@@ -51,7 +71,7 @@ bool nearSegment(const Shape& g, Point2 q, double tolerance) {
   if (g.straight) {
     const Point2 d = g.e - g.s;
     const double t = dot(q - g.s, d);
-    return std::fabs(lineDistance(g.s, g.e, q)) <= tolerance && t > 0.0 && t < dot(d, d);
+    return withinLine(g.s, g.e, q, tolerance) && t > 0.0 && t < dot(d, d);
   }
   if (!(g.radius > 0.0) || !(std::fabs(pointDistance(q, g.circle.center) - g.radius) <= tolerance)) return false;
   // A counter-clockwise arc lies right of its chord.
