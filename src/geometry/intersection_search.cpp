@@ -1280,24 +1280,45 @@ class RunCandidates {
       });
       return;
     }
+    // Without branches on the outcome (boxOverlaps's test, NaN failing alike):
+    // an item is written at the end of each list, which then grows by one
+    // where its box overlaps.
+    const std::size_t count = found_.size();
+    const std::size_t base = results.size();
+    results.resize(base + count);
+    std::size_t taken = base;
     const double* box = foundBoxes_.data();
     if (near_ == nullptr) {
-      for (std::size_t k = 0; k < found_.size(); ++k, box += 4) {
-        if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(found_[k]);
+      for (std::size_t k = 0; k < count; ++k, box += 4) {
+        results[taken] = found_[k];
+        taken += overlapsAll(box, q);
       }
+      results.resize(taken);
       return;
     }
-    // The near box holds the search's (grown by no less), so a box missing
-    // it misses both.
-    const bool nearHolds = nearReach_ >= eps_;
-    for (std::size_t k = 0; k < found_.size(); ++k, box += 4) {
-      if (nearHolds && !boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) continue;
-      if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(found_[k]);
-      if (nearHolds || boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) nearOut.push_back(found_[k]);
+    const std::size_t nearBase = nearOut.size();
+    nearOut.resize(nearBase + count);
+    std::size_t near = nearBase;
+    for (std::size_t k = 0; k < count; ++k, box += 4) {
+      results[taken] = found_[k];
+      taken += overlapsAll(box, q);
+      nearOut[near] = found_[k];
+      near += overlapsAll(box, w);
     }
+    results.resize(taken);
+    nearOut.resize(near);
   }
 
  private:
+  // boxOverlaps as one value, 1 or 0, with every comparison made.
+  static std::size_t overlapsAll(const double* box, const BoundingBox& q) {
+    const std::size_t x0 = box[0] <= q.maxX;
+    const std::size_t y0 = box[1] <= q.maxY;
+    const std::size_t x1 = q.minX <= box[2];
+    const std::size_t y1 = q.minY <= box[3];
+    return x0 & y0 & x1 & y1;
+  }
+
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   // Segments a run, and the most results a run's query may find before its
   // segments ask alone.
