@@ -184,9 +184,12 @@ void apartCase(IndexedInput inA, IndexedInput inB, CombineMode mode, double tole
 
 // Loops that turn like their region (clockwise when regionClockwise) bound it;
 // the others are holes in it (a loop of zero area counts as counter-clockwise).
-void sortLoops(PolylineList& loops, bool regionClockwise, CombineOutput& out) {
-  for (Polyline& loop : loops) {
-    if ((signedArea(loop) < 0.0) == regionClockwise) {
+// areas holds each loop's signed area, or is empty and they are measured.
+void sortLoops(PolylineList& loops, const std::vector<double>& areas, bool regionClockwise, CombineOutput& out) {
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    Polyline& loop = loops[k];
+    const double area = k < areas.size() ? areas[k] : signedArea(loop);
+    if ((area < 0.0) == regionClockwise) {
       out.boundaries.push_back(std::move(loop));
     } else {
       out.holes.push_back(std::move(loop));
@@ -332,7 +335,7 @@ CombineRun generalCase(const Inputs& in, const ContactSet& contacts, CombineMode
                                                                : kAMinusB;
     NodeLoops loops = runPass(located, rule, materialLeft, tolerance);
     run.openChains = loops.openChains;
-    sortLoops(loops.loops, in.clockwiseA, out);
+    sortLoops(loops.loops, loops.areas, in.clockwiseA, out);
     return run;
   }
   // The parts of A outside B, then the parts of B outside A turned against A,
@@ -341,9 +344,10 @@ CombineRun generalCase(const Inputs& in, const ContactSet& contacts, CombineMode
   NodeLoops aPart = runPass(located, kAMinusB, materialLeft, tolerance);
   NodeLoops bPart = runPass(located, kBMinusA, materialLeft, tolerance);
   run.openChains = aPart.openChains + bPart.openChains;
-  sortLoops(aPart.loops, in.clockwiseA, out);
+  sortLoops(aPart.loops, aPart.areas, in.clockwiseA, out);
   for (Polyline& loop : bPart.loops) reverseDirection(loop);
-  sortLoops(bPart.loops, !in.clockwiseA, out);
+  // Turned round, they are measured afresh.
+  sortLoops(bPart.loops, {}, !in.clockwiseA, out);
   return run;
 }
 

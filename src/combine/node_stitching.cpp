@@ -140,11 +140,12 @@ Polyline loopOf(const std::vector<KeptPiece>& pieces, const std::vector<std::siz
 // the perimeter).
 constexpr double kNarrowestLoop = 2.0;
 
-bool hasRealArea(const Polyline& loop, double tolerance) {
+// area: the loop's signed area.
+bool hasRealArea(const Polyline& loop, double area, double tolerance) {
   const std::vector<BulgeVertex>& v = loop.vertices;
   const std::size_t n = v.size();
   if (n < 2) return false;
-  const double twiceArea = 2.0 * std::fabs(signedArea(loop));
+  const double twiceArea = 2.0 * std::fabs(area);
   // An arc of at most a half turn is at most pi / 2 times its chord, so a
   // loop whose area clears that bound needs no exact perimeter.
   double chords = 0.0;
@@ -188,7 +189,11 @@ NodeLoops stitchKeptPieces(const std::vector<KeptPiece>& pieces, std::size_t nod
     Polyline loop = loopOf(pieces, chain, first);
     for (std::size_t k = first; k < chain.size(); ++k) chainAt[pieces[chain[k]].from] = kNotOnChain;
     chain.resize(first);
-    if (hasRealArea(loop, tolerance)) out.loops.push_back(std::move(loop));
+    const double area = signedArea(loop);
+    if (hasRealArea(loop, area, tolerance)) {
+      out.loops.push_back(std::move(loop));
+      out.areas.push_back(area);
+    }
   };
   for (std::size_t start = 0; start < pieces.size(); ++start) {
     if (stitcher.used[start]) continue;

@@ -20,6 +20,7 @@ struct KeptPiece {
 
 struct NodeLoops {
   PolylineList loops;
+  std::vector<double> areas;  // the signed area of each loop
   // Chains that met a node with no unused piece leaving it. Balanced input
   // (as many kept pieces leave every node as reach it) has none.
   std::size_t openChains = 0;
