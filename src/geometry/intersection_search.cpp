@@ -1447,7 +1447,10 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
   if (levels) near = nullptr;
   RunCandidates run(second, indexOfFirst, eps, near);
   std::vector<std::uint32_t> nearOut;
-  if (near != nullptr) {
+  // The near lists, while they hold no more than a few entries a segment.
+  bool listing = near != nullptr;
+  const std::size_t mostNear = 16 * (m + n) + 4096;
+  if (listing) {
     chargeReserve(near->start, segmentCount(second) + 1);
     near->start.reserve(segmentCount(second) + 1);
     near->start.push_back(0);
@@ -1468,10 +1471,18 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
       nearOut.clear();
       run.candidatesOf(second.closed ? (k == lastB ? 0 : k + 1) : k, results, nearOut, stack);
       if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
-      if (near != nullptr) {
-        chargeGrowth(near->items, nearOut.size());
-        near->items.insert(near->items.end(), nearOut.begin(), nearOut.end());
-        near->start.push_back(static_cast<std::uint32_t>(near->items.size()));
+      if (listing) {
+        if (near->items.size() + nearOut.size() > mostNear) {
+          // Crowded boxes: the lists would outgrow the inputs, so none are
+          // kept (their users ask the index instead).
+          listing = false;
+          near->start = {};
+          near->items = {};
+        } else {
+          chargeGrowth(near->items, nearOut.size());
+          near->items.insert(near->items.end(), nearOut.begin(), nearOut.end());
+          near->start.push_back(static_cast<std::uint32_t>(near->items.size()));
+        }
       }
     }
     for (std::uint32_t j : results) {
@@ -1522,7 +1533,7 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
 
   if (second.closed) testSegment(lastB, 0);
   for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
-  if (near != nullptr && second.closed) {
+  if (listing && second.closed) {
     // The closing segment was asked first: its list goes to the end.
     std::vector<std::uint32_t>& start = near->start;
     const std::uint32_t closing = start[1];

@@ -707,5 +707,123 @@ TEST(IntersectionSearch, PairingByLevelsGivesTheRecordsOfTheBoxSearch) {
   }
 }
 
+// A closed star of n straight segments with jittered radii, and the same
+// star turned by half a vertex step: every segment crosses about two of the
+// other's, away from all vertices. One long chord across the second makes a
+// run of its segments meet more candidates than a run keeps.
+struct StarPair {
+  Polyline a;
+  Polyline b;
+};
+
+StarPair crossingStars(int n, bool closedB, bool withChord) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  StarPair s;
+  s.a.closed = true;
+  s.b.closed = closedB;
+  const double step = 2.0 * kPi / n;
+  for (int k = 0; k < n; ++k) {
+    const double ra = 10.0 + jitter(rng) * step * 10.0;
+    const double rb = 10.0 + jitter(rng) * step * 10.0;
+    s.a.vertices.push_back(BulgeVertex{ra * std::cos(k * step), ra * std::sin(k * step), 0.0});
+    const double t = (k + 0.5) * step;
+    s.b.vertices.push_back(BulgeVertex{rb * std::cos(t), rb * std::sin(t), 0.0});
+  }
+  if (withChord) s.b.vertices.insert(s.b.vertices.begin() + n / 2, BulgeVertex{-10.0, 0.1, 0.0});
+  return s;
+}
+
+// The records a search in general position gives (no crossing at a vertex,
+// no shared stretch, no big arcs): for each of b's segments in its turn (the
+// closing one first), for each of a's that the index gives for its box
+// grown by the tolerance, in the index's order, the crossing points.
+std::vector<IntersectionRecord> segmentBySegment(const Polyline& a, const Polyline& b) {
+  const SpatialIndex index = buildSegmentIndex(a);
+  const double eps = zeroTolerance();
+  const std::size_t n = b.vertices.size();
+  std::vector<std::uint32_t> order;
+  if (b.closed) order.push_back(static_cast<std::uint32_t>(n - 1));
+  for (std::uint32_t k = 0; k + 1 < n; ++k) order.push_back(k);
+  std::vector<IntersectionRecord> out;
+  std::vector<std::uint32_t> found;
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t k : order) {
+    const BulgeVertex& k0 = b.vertices[k];
+    const BulgeVertex& k1 = b.vertices[(k + 1) % n];
+    const BoundingBox box = segmentBounds(k0, k1);
+    found.clear();
+    queryBox(index, BoundingBox{box.minX - eps, box.minY - eps, box.maxX + eps, box.maxY + eps}, found, stack);
+    for (std::uint32_t j : found) {
+      const BulgeVertex& j0 = a.vertices[j];
+      const BulgeVertex& j1 = a.vertices[(j + 1) % a.vertices.size()];
+      const SegmentIntersection r = intersectSegments(j0, j1, k0, k1);
+      if (r.kind == SegmentIntersectKind::OnePoint || r.kind == SegmentIntersectKind::TwoPoints) {
+        out.push_back(IntersectionRecord{j, k, r.point1});
+      }
+      if (r.kind == SegmentIntersectKind::TwoPoints) out.push_back(IntersectionRecord{j, k, r.point2});
+    }
+  }
+  return out;
+}
+
+TEST(FindIntersections, RecordsComeInTheOrderOfSegmentBySegmentQueries) {
+  for (const bool closedB : {true, false}) {
+    for (const bool withChord : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "closed " << closedB << " chord " << withChord);
+      const StarPair s = crossingStars(2000, closedB, withChord);
+      IntersectionResults got;
+      findIntersections(s.a, s.b, buildSegmentIndex(s.a), got);
+      const std::vector<IntersectionRecord> expected = segmentBySegment(s.a, s.b);
+      ASSERT_GT(expected.size(), 1000u);
+      ASSERT_EQ(got.intersects.size(), expected.size());
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(got.intersects[k].firstSegment, expected[k].firstSegment) << k;
+        ASSERT_EQ(got.intersects[k].secondSegment, expected[k].secondSegment) << k;
+        ASSERT_EQ(got.intersects[k].point.x, expected[k].point.x) << k;
+        ASSERT_EQ(got.intersects[k].point.y, expected[k].point.y) << k;
+      }
+    }
+  }
+}
+
+TEST(FindIntersections, NearListsHoldEverySegmentWhoseBoxMeetsTheGrownBox) {
+  for (const bool closedB : {true, false}) {
+    SCOPED_TRACE(closedB);
+    const StarPair s = crossingStars(600, closedB, true);
+    const SpatialIndex index = buildSegmentIndex(s.a);
+    NearSegments near;
+    near.reach = 0.02;  // a tenth of a segment or so: a few neighbours each
+    IntersectionResults listed;
+    findIntersectionsListingNear(s.a, s.b, index, listed, near);
+    IntersectionResults plain;
+    findIntersections(s.a, s.b, index, plain);
+    ASSERT_EQ(listed.intersects.size(), plain.intersects.size());
+    for (std::size_t k = 0; k < plain.intersects.size(); ++k) {
+      ASSERT_EQ(listed.intersects[k].firstSegment, plain.intersects[k].firstSegment) << k;
+      ASSERT_EQ(listed.intersects[k].secondSegment, plain.intersects[k].secondSegment) << k;
+    }
+    const std::size_t countB = segmentCount(s.b);
+    ASSERT_EQ(near.start.size(), countB + 1);
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < countB; ++k) {
+      const BoundingBox bk = segmentBounds(s.b.vertices[k], s.b.vertices[(k + 1) % s.b.vertices.size()]);
+      std::vector<std::uint32_t> expected;
+      for (std::uint32_t j = 0; j < segmentCount(s.a); ++j) {
+        const BoundingBox bj = segmentBounds(s.a.vertices[j], s.a.vertices[(j + 1) % s.a.vertices.size()]);
+        const double box[4] = {bj.minX, bj.minY, bj.maxX, bj.maxY};
+        if (boxOverlaps(box, bk.minX - near.reach, bk.minY - near.reach, bk.maxX + near.reach, bk.maxY + near.reach)) {
+          expected.push_back(j);
+        }
+      }
+      std::vector<std::uint32_t> got(near.items.begin() + near.start[k], near.items.begin() + near.start[k + 1]);
+      std::sort(got.begin(), got.end());
+      ASSERT_EQ(got, expected) << "segment " << k;
+      total += expected.size();
+    }
+    EXPECT_GT(total, countB);  // most segments have more than one near
+  }
+}
+
 }  // namespace
 }  // namespace polyarc
