@@ -384,6 +384,12 @@ TEST(FindIntersections, NearMissesAroundTheToleranceMatchTheDirectTest) {
         {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{-4 + gap, 0, -1}, {6 - gap, 0, 0}})},
         {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{5 + gap, 0, -1}, {7 + gap, 0, 0}})},
         {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{-3, 3 + gap, 1}, {3, 3 + gap, 0}})},
+        // short arcs gap above a line, bulging down to it or up away from it
+        // (whose circle the line crosses), either way round
+        {makePolyline(false, {{0, 0, 0}, {10, 0, 0}}), makePolyline(false, {{4, 0.1 + gap, 0.1}, {6, 0.1 + gap, 0}})},
+        {makePolyline(false, {{0, 0, 0}, {10, 0, 0}}), makePolyline(false, {{4, gap, -0.1}, {6, gap, 0}})},
+        {makePolyline(false, {{4, gap, -0.1}, {6, gap, 0}}), makePolyline(false, {{0, 0, 0}, {10, 0, 0}})},
+        {makePolyline(false, {{4, gap - 0.1, -0.1}, {6, gap - 0.1, 0}}), makePolyline(false, {{0, 0, 0}, {10, 0, 0}})},
     };
     for (std::size_t k = 0; k < pairs.size(); ++k) {
       SCOPED_TRACE(k);
