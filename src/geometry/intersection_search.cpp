@@ -1414,20 +1414,28 @@ class RunCandidates {
   bool ranked_ = false;
 };
 
-// True when line is a straight segment and s to e an arc of at most a half
-// turn (of shape arc) whose chord's ends both lie farther than the arc's
-// sagitta beyond apartBeyondTolerance's margin on one side of the line:
-// every point of such an arc lies within its sagitta of its chord, so the
-// two lie apart as that test would prove. A short arc of a circle that the
-// line crosses elsewhere is told apart this way.
-bool lineClearOfArc(const SegmentShape& line, const SegmentShape& arc, const BulgeVertex& s, const BulgeVertex& e,
-                    double eps) {
-  if (line.kind != SegmentShape::kLine || arc.kind != SegmentShape::kArc || !(std::fabs(s.bulge) <= 1.0)) return false;
-  const double margin = 16.0 * eps + 1e-12 * std::max(line.scale, arc.scale);
-  const double sagitta = 0.5 * std::fabs(s.bulge) * pointDistance(position(s), position(e));
-  const double d0 = signedDistance(line, position(s));
-  const double d1 = signedDistance(line, position(e));
-  const double clear = margin + sagitta;
+// True when s to e is an arc of at most a half turn (of shape arc) whose
+// chord lies farther than the arc's sagitta beyond apartBeyondTolerance's
+// margin from other: both chord ends on one side of other's line, or the
+// whole chord inside or outside other's circle. Every point of such an arc
+// lies within its sagitta of its chord, so the two lie apart as that test
+// would prove; a short arc of a circle that other crosses elsewhere is told
+// apart this way.
+bool clearOfShortArc(const SegmentShape& other, const SegmentShape& arc, const BulgeVertex& s, const BulgeVertex& e,
+                     double eps) {
+  if (other.kind == SegmentShape::kOther || arc.kind != SegmentShape::kArc || !(std::fabs(s.bulge) <= 1.0)) {
+    return false;
+  }
+  const double margin = 16.0 * eps + 1e-12 * std::max(other.scale, arc.scale);
+  const double clear = margin + 0.5 * std::fabs(s.bulge) * pointDistance(position(s), position(e));
+  if (other.kind == SegmentShape::kArc) {
+    SegmentShape chord;
+    chord.start = position(s);
+    chord.end = position(e);
+    return clearOfCircle(other, chord, clear);
+  }
+  const double d0 = signedDistance(other, position(s));
+  const double d1 = signedDistance(other, position(e));
   return (d0 > clear && d1 > clear) || (d0 < -clear && d1 < -clear);
 }
 
@@ -1508,7 +1516,7 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
       if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
-      if (shapeJ && (lineClearOfArc(*shapeJ, shapeK, k0, k1, eps) || lineClearOfArc(shapeK, *shapeJ, j0, j1, eps))) {
+      if (shapeJ && (clearOfShortArc(*shapeJ, shapeK, k0, k1, eps) || clearOfShortArc(shapeK, *shapeJ, j0, j1, eps))) {
         continue;
       }
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {

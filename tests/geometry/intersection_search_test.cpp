@@ -390,6 +390,10 @@ TEST(FindIntersections, NearMissesAroundTheToleranceMatchTheDirectTest) {
         {makePolyline(false, {{0, 0, 0}, {10, 0, 0}}), makePolyline(false, {{4, gap, -0.1}, {6, gap, 0}})},
         {makePolyline(false, {{4, gap, -0.1}, {6, gap, 0}}), makePolyline(false, {{0, 0, 0}, {10, 0, 0}})},
         {makePolyline(false, {{4, gap - 0.1, -0.1}, {6, gap - 0.1, 0}}), makePolyline(false, {{0, 0, 0}, {10, 0, 0}})},
+        // a short arc gap outside and inside a half circle of radius 5,
+        // bulging away from it (the two circles cross elsewhere)
+        {makePolyline(false, {{-5, 0, -1}, {5, 0, 0}}), makePolyline(false, {{-1, 5 + gap, -0.1}, {1, 5 + gap, 0}})},
+        {makePolyline(false, {{-1, 4.5 - gap, 0.1}, {1, 4.5 - gap, 0}}), makePolyline(false, {{-5, 0, -1}, {5, 0, 0}})},
     };
     for (std::size_t k = 0; k < pairs.size(); ++k) {
       SCOPED_TRACE(k);
