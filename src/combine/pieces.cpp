@@ -207,6 +207,11 @@ class NearClearance {
   // clearance() of p, a point of own segment ownSegment (or close to it).
   double at(Point2 p, std::size_t ownSegment, std::vector<std::uint32_t>& stack) const {
     if (!usable_ || ownSegment >= ownRank_.size()) return clearance(other_, p, reach_, stack);
+    const std::uint32_t first = near_->start[ownSegment];
+    const std::uint32_t last = near_->start[ownSegment + 1];
+    // A long segment near many (a strip across a comb's teeth) asks the
+    // index, which finds the few near the point at once.
+    if (last - first > kLongestList) return clearance(other_, p, reach_, stack);
     const BoundingBox q = boxAround(p, reach_);
     const double* own = own_.index->boxes.data() + 4 * static_cast<std::size_t>(ownRank_[ownSegment]);
     if (!(own[0] - half_ <= q.minX && own[1] - half_ <= q.minY && q.maxX <= own[2] + half_ &&
@@ -217,7 +222,7 @@ class NearClearance {
     const std::size_t n = poly.vertices.size();
     const double* boxes = other_.index->boxes.data();
     double best = reach_;
-    for (std::uint32_t k = near_->start[ownSegment]; k < near_->start[ownSegment + 1]; ++k) {
+    for (std::uint32_t k = first; k < last; ++k) {
       const std::uint32_t i = near_->items[k];
       if (i >= otherRank_.size() || i >= n) continue;
       if (!boxOverlaps(boxes + 4 * static_cast<std::size_t>(otherRank_[i]), q.minX, q.minY, q.maxX, q.maxY)) continue;
@@ -228,6 +233,8 @@ class NearClearance {
   }
 
  private:
+  static constexpr std::uint32_t kLongestList = 32;
+
   IndexedInput own_;
   IndexedInput other_;
   const NearSegments* near_;
