@@ -1364,7 +1364,7 @@ class RunCandidates {
   void startRun(std::uint32_t turn, std::vector<std::uint32_t>& stack) {
     if (!ranked_) rankItems();
     first_ = turn;
-    size_ = std::min(kRun, count_ > turn ? count_ - turn : 1);
+    size_ = std::min(length_, count_ > turn ? count_ - turn : 1);
     // NaN never enters the run's box; such a segment's box overlaps nothing.
     BoundingBox all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                     -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
@@ -1384,7 +1384,14 @@ class RunCandidates {
     found_.clear();
     foundBoxes_.clear();
     whole_ = !rank_.empty() && size_ > 1;
-    if (!whole_) return;
+    if (!whole_) {
+      // Segments asking alone try runs again after a while.
+      if (++alone_ == kRun) {
+        alone_ = 0;
+        length_ = 2;
+      }
+      return;
+    }
     visitBox(index_, all, stack, [&](std::uint32_t item) {
       if (found_.size() == kMostFound) {
         whole_ = false;
@@ -1395,6 +1402,10 @@ class RunCandidates {
       foundBoxes_.insert(foundBoxes_.end(), box, box + 4);
       return true;
     });
+    // A run that found too many (long segments among short ones) wasted its
+    // query: the next runs are shorter, down to segments asking alone, and
+    // grow back while their queries succeed.
+    length_ = whole_ ? std::min(kRun, 2 * length_) : std::max<std::uint32_t>(1, length_ / 2);
   }
 
   const Polyline& second_;
@@ -1412,6 +1423,8 @@ class RunCandidates {
   std::uint32_t size_ = 0;
   bool whole_ = false;
   bool ranked_ = false;
+  std::uint32_t length_ = kRun;  // segments the next run takes
+  std::uint32_t alone_ = 0;      // segments asked alone since runs stopped
 };
 
 // True when s to e is an arc of at most a half turn (of shape arc) whose
