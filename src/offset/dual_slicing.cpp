@@ -98,7 +98,8 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
   std::vector<OffsetSlice> slices;
   if (a.vertices.size() < 2) return slices;
   const SourceQueries queries(source);
-  const ClearanceSource clearance{source, queries.index, distance, kites, &queries.circles, &queries.families};
+  const ClearanceSource clearance{source,           queries.index,     distance,       kites,
+                                  &queries.circles, &queries.families, &queries.pencil};
   bool pruned = false;
   SpatialIndex indexOfA = buildCrossingIndex(clearance, a, pruned);
   if (pruned && indexOfA.numItems == 0) return slices;  // all of a lies inside the distance

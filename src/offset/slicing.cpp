@@ -29,10 +29,16 @@ struct SourceView {
   const Polyline& source;
   const std::vector<ArcCircle>* circles = nullptr;
   const FamilyIndex* families = nullptr;
+  const PencilIndex* pencil = nullptr;  // null when the source has none
+
+  // Every segment is asked once, by the pencil's angles or its own index:
+  // the box index and families are passed over.
+  bool byPencil() const { return pencil != nullptr; }
 };
 
 SourceView viewOf(const ClearanceSource& clearance) {
-  return SourceView{clearance.index, clearance.source, clearance.circles, clearance.families};
+  const PencilIndex* pencil = clearance.pencil != nullptr && !clearance.pencil->empty() ? clearance.pencil : nullptr;
+  return SourceView{clearance.index, clearance.source, clearance.circles, clearance.families, pencil};
 }
 
 bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack);
@@ -505,7 +511,21 @@ bool sourceWithinFamilies(const SourceView& view, Point2 point, double radius, s
   return test.within;
 }
 
+// sourceWithin by the pencil: its members nearest in angle first (near the
+// centre, the first of them is within), then the other segments.
+bool sourceWithinPencil(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  NearTest test{view, point, radius, nearSlack(point, radius)};
+  const double reach = radius + test.slack;
+  if (visitPencilNear(*view.pencil, point, reach, [&test, reach](std::uint32_t i) { return test(i) ? reach : -1.0; }) <
+      0.0) {
+    return true;
+  }
+  visitNear(view.pencil->rest, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
+  return test.within;
+}
+
 bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  if (view.byPencil()) return sourceWithinPencil(view, point, radius, stack);
   if (view.families != nullptr && view.families->parts) return sourceWithinFamilies(view, point, radius, stack);
   NearTest test{view, point, radius, nearSlack(point, radius)};
   visitNear(view.index, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
@@ -526,10 +546,26 @@ bool crossesSourceFamilies(const SourceView& view, const BulgeVertex& a, const B
   return crosses;
 }
 
+// The pencil's members that may come within the tolerance of the segment's
+// box, by the angle the box subtends, then the other segments by their boxes.
+bool crossesSourcePencil(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
+                         std::vector<std::uint32_t>& stack) {
+  bool crosses = false;
+  const BoundingBox box = segmentBounds(a, b);
+  const double reach = pointTolerance() + 16.0 * zeroTolerance();
+  visitPencilBox(*view.pencil, box, reach,
+                 [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); });
+  if (crosses) return true;
+  visitBox(view.pencil->rest, box, stack,
+           [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); });
+  return crosses;
+}
+
 // True when the segment from a to b meets a segment of the source whose box
 // overlaps its own.
 bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
                    std::vector<std::uint32_t>& stack) {
+  if (view.byPencil()) return crossesSourcePencil(view, a, b, stack);
   if (view.families != nullptr && view.families->parts) return crossesSourceFamilies(view, a, b, stack);
   bool crosses = false;
   visitBox(view.index, segmentBounds(a, b), stack, [&](std::uint32_t i) {
@@ -593,6 +629,60 @@ struct TrimPiece {
 
 enum class PieceVerdict : std::uint8_t { Within, CentreClear, Unsure };
 
+// The members of a pencil a piece is judged by: the few nearest in angle to
+// the piece's middle c (the nearest of them gives the best disc proof), then
+// a few of those whose rays come within reach of all the piece's control
+// points (the only ones that can give the chord proof). Near the centre
+// every member comes within reach of c, and none but these can prove more.
+constexpr std::size_t kPencilNearest = 4;
+constexpr std::size_t kPencilChords = 4;
+
+template <class Consider>
+bool judgeByPencil(const PencilIndex& pencil, Point2 c, const Point2 (&controls)[3], double reach,
+                   Consider&& consider) {
+  std::size_t visited = 0;
+  bool proved = false;
+  visitPencilNear(pencil, c, reach, [&](std::uint32_t i) {
+    const double next = consider(i);
+    if (!(next >= 0.0)) {
+      proved = true;
+      return -1.0;
+    }
+    return ++visited < kPencilNearest ? reach : -1.0;
+  });
+  if (proved) return true;
+  // The rays within reach of a control point q lie within the angle
+  // subtendedHalfAngle of q's direction: the chord proof needs a ray in all
+  // three such angles.
+  const Point2 q0{controls[0].x - pencil.centre.x, controls[0].y - pencil.centre.y};
+  const double base = std::atan2(q0.y, q0.x);
+  double lo = -kPi;
+  double hi = kPi;
+  for (const Point2& p : controls) {
+    const Point2 q{p.x - pencil.centre.x, p.y - pencil.centre.y};
+    const double half = subtendedHalfAngle(vectorLength(q), reach + pencil.slack);
+    if (!(half < 0.5 * kPi + 1e-6)) continue;  // within reach of the centre: any ray
+    double at = std::atan2(q.y, q.x) - base;
+    if (at > kPi) at -= 2.0 * kPi;
+    if (at < -kPi) at += 2.0 * kPi;
+    lo = std::max(lo, at - half);
+    hi = std::min(hi, at + half);
+  }
+  if (!(lo <= hi)) return false;
+  const double middle = base + 0.5 * (lo + hi);
+  const Point2 toward{pencil.centre.x + std::cos(middle), pencil.centre.y + std::sin(middle)};
+  visited = 0;
+  visitPencilNear(pencil, toward, 2.0, [&](std::uint32_t i) {
+    const double next = consider(i);
+    if (!(next >= 0.0)) {
+      proved = true;
+      return -1.0;
+    }
+    return ++visited < kPencilChords ? 2.0 : -1.0;
+  });
+  return proved;
+}
+
 // Whether the piece lies wholly within reach of the source. Two proofs,
 // tried on each source segment near the piece's chord middle c: the
 // segment comes within reach - rho of c, rho bounding every point's
@@ -621,7 +711,7 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
   bool centreNear = false;
   bool within = false;
   const double slack = nearSlack(c, reach);
-  visitShrinking(clearance.index, c, reach, slack, stack, [&](std::uint32_t i) {
+  const auto consider = [&](std::uint32_t i) {
     const BulgeVertex& u = source.vertices[i];
     const BulgeVertex& v = segmentEnd(source, i);
     const ArcCircle* circle = clearance.circles == nullptr ? nullptr : &(*clearance.circles)[i];
@@ -645,7 +735,17 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
     }
     within = true;
     return -1.0;
-  });
+  };
+  const SourceView view = viewOf(clearance);
+  if (view.byPencil()) {
+    if (judgeByPencil(*view.pencil, c, controls, reach + slack, consider)) return PieceVerdict::Within;
+    if (!within) {
+      double radius = reach;
+      visitShrinking(view.pencil->rest, c, radius, slack, stack, consider);
+    }
+  } else {
+    visitShrinking(clearance.index, c, reach, slack, stack, consider);
+  }
   if (within) return PieceVerdict::Within;
   return centreNear ? PieceVerdict::Unsure : PieceVerdict::CentreClear;
 }
@@ -1074,7 +1174,8 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
   const SourceQueries queries(source);
-  const ClearanceSource clearance{source, queries.index, distance, kites, &queries.circles, &queries.families};
+  const ClearanceSource clearance{source,           queries.index,     distance,       kites,
+                                  &queries.circles, &queries.families, &queries.pencil};
   bool pruned = false;
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/intersection_search.h"
+#include "geometry/pencil_index.h"
 #include "geometry/polyline.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
@@ -166,6 +167,10 @@ struct ClearanceSource {
   // given: among nested arcs or long parallel lines, whose boxes all overlap,
   // the queries look only at the members near them.
   const FamilyIndex* families = nullptr;
+  // The source's pencil (buildPencilIndex), when given and not empty: its
+  // members are asked by angle about its centre and the other segments
+  // through its own index, in place of the index and families above.
+  const PencilIndex* pencil = nullptr;
 };
 
 // The circle of each segment of source, for ClearanceSource: radius infinity
@@ -173,15 +178,19 @@ struct ClearanceSource {
 std::vector<ArcCircle> sourceCircles(const Polyline& source);
 
 // What one slicing call asks the source: its index, the circle of each
-// segment and its families (which refer to the index, so the three stay
-// together where they were made).
+// segment, its families (which refer to the index, so they stay together
+// where they were made) and its pencil.
 struct SourceQueries {
   SpatialIndex index;
   std::vector<ArcCircle> circles;
   FamilyIndex families;
+  PencilIndex pencil;
 
   explicit SourceQueries(const Polyline& source)
-      : index(buildSegmentIndex(source)), circles(sourceCircles(source)), families(buildFamilyIndex(source, index)) {}
+      : index(buildSegmentIndex(source)),
+        circles(sourceCircles(source)),
+        families(buildFamilyIndex(source, index)),
+        pencil(buildPencilIndex(source)) {}
   SourceQueries(const SourceQueries&) = delete;
   SourceQueries& operator=(const SourceQueries&) = delete;
 };
