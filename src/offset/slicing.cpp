@@ -1169,6 +1169,43 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   }
 }
 
+namespace {
+
+// Drops the crossings that lie on a pruned stretch of either of their
+// segments: outside the box the crossing index keeps for it. Two segments
+// whose kept boxes overlap are tested whole, and where long segments fan
+// out from one place (the sides of petals about one centre) their boxes
+// overlap far from the place they cross, which lies deep inside the
+// distance: about n^2 crossings that cut nothing a kept piece ends at.
+void dropCrossingsOnPrunedStretches(const Polyline& raw, const SpatialIndex& crossingIndex,
+                                    std::vector<IntersectionRecord>& records) {
+  const std::size_t count = segmentCount(raw);
+  if (records.empty() || count == 0) return;
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<BoundingBox> kept(count, BoundingBox{inf, inf, -inf, -inf});
+  chargeReserve(kept, count);
+  for (std::uint32_t p = 0; p < crossingIndex.numItems; ++p) {
+    const std::uint32_t i = crossingIndex.indices[p];
+    const double* b = crossingIndex.boxes.data() + 4 * static_cast<std::size_t>(p);
+    if (i < count) kept[i] = BoundingBox{b[0], b[1], b[2], b[3]};
+  }
+  // A crossing is accepted within the tolerance of both segments: room for
+  // that and more.
+  const double w = 4.0 * pointTolerance() + 16.0 * zeroTolerance();
+  const auto onKept = [&](std::uint32_t i, Point2 q) {
+    if (i >= count) return true;
+    const BoundingBox& b = kept[i];
+    return !(q.x < b.minX - w || q.x > b.maxX + w || q.y < b.minY - w || q.y > b.maxY + w);
+  };
+  std::size_t out = 0;
+  for (const IntersectionRecord& r : records) {
+    if (onKept(r.firstSegment, r.point) && onKept(r.secondSegment, r.point)) records[out++] = r;
+  }
+  records.resize(out);
+}
+
+}  // namespace
+
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
                                               const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
@@ -1181,6 +1218,7 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance
   std::vector<IntersectionRecord> records;
   findSelfIntersections(rawOffset, rawIndex, records);
+  if (pruned) dropCrossingsOnPrunedStretches(rawOffset, rawIndex, records);
   if (pruned && records.empty()) {
     // Nothing crosses outside the pruned stretches: the whole raw offset is
     // judged as it would be unpruned, from all its crossings.
