@@ -59,6 +59,15 @@ double visitPencilNear(const PencilIndex& pencil, Point2 point, double radius, V
 template <class Visit>
 bool visitPencilBox(const PencilIndex& pencil, const BoundingBox& box, double slack, Visit&& visit);
 
+// The same for a straight segment from a to b with box box: the members that
+// may come within slack of the segment itself lie within the angle it
+// subtends, widened by what slack adds at its distance from the centre (a
+// line across a fan of rays meets only those it spans, however large its
+// box). A segment passing within slack of the centre asks them all.
+template <class Visit>
+bool visitPencilLine(const PencilIndex& pencil, Point2 a, Point2 b, const BoundingBox& box, double slack,
+                     Visit&& visit);
+
 // Where the entries of angles ascending in [lo, hi] (lo may exceed hi, the
 // range then wrapping past pi) begin, and how many there are.
 struct AngleRun {
@@ -71,6 +80,19 @@ AngleRun anglesWithin(const std::vector<double>& angles, double lo, double hi);
 // reach of a point at distance from it: pi when the point lies within reach
 // of the centre.
 double subtendedHalfAngle(double distance, double reach);
+
+// Calls visit(segment) for the entries of run whose members' boxes overlap
+// box, in order of angle; false when visit ended the query.
+template <class Visit>
+bool visitAngleRun(const PencilIndex& pencil, AngleRun run, const BoundingBox& box, Visit&& visit) {
+  const std::size_t size = pencil.angle.size();
+  for (std::size_t k = 0; k < run.count; ++k) {
+    const std::size_t entry = (run.first + k) % size;
+    if (!boxOverlaps(pencil.box.data() + 4 * entry, box.minX, box.minY, box.maxX, box.maxY)) continue;
+    if (!visit(pencil.segment[entry])) return false;
+  }
+  return true;
+}
 
 template <class Visit>
 double visitPencilNear(const PencilIndex& pencil, Point2 point, double radius, Visit&& visit) {
@@ -154,12 +176,42 @@ bool visitPencilBox(const PencilIndex& pencil, const BoundingBox& box, double sl
       run = anglesWithin(pencil.angle, from, to);
     }
   }
-  for (std::size_t k = 0; k < run.count; ++k) {
-    const std::size_t entry = (run.first + k) % size;
-    if (!boxOverlaps(pencil.box.data() + 4 * entry, box.minX, box.minY, box.maxX, box.maxY)) continue;
-    if (!visit(pencil.segment[entry])) return false;
+  return visitAngleRun(pencil, run, box, static_cast<Visit&&>(visit));
+}
+
+template <class Visit>
+bool visitPencilLine(const PencilIndex& pencil, Point2 a, Point2 b, const BoundingBox& box, double slack,
+                     Visit&& visit) {
+  const std::size_t size = pencil.angle.size();
+  if (size == 0) return true;
+  const double w = slack + pencil.slack;
+  const Point2 qa{a.x - pencil.centre.x, a.y - pencil.centre.y};
+  const Point2 qb{b.x - pencil.centre.x, b.y - pencil.centre.y};
+  // The centre's distance from the segment.
+  const Point2 ab{qb.x - qa.x, qb.y - qa.y};
+  const double len2 = dot(ab, ab);
+  double t = len2 > 0.0 ? -dot(qa, ab) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double gap = vectorLength(Point2{qa.x + t * ab.x, qa.y + t * ab.y});
+  // Relative rounding of that distance and of the angles, with room to spare.
+  const double scale = std::max({std::fabs(qa.x), std::fabs(qa.y), std::fabs(qb.x), std::fabs(qb.y)});
+  const double margin = w + 1e-12 * scale;
+  AngleRun run{0, size};
+  if (gap > 2.0 * margin) {
+    const double ta = std::atan2(qa.y, qa.x);
+    double span = std::atan2(qb.y, qb.x) - ta;
+    if (span > kPi) span -= 2.0 * kPi;
+    if (span < -kPi) span += 2.0 * kPi;
+    const double widen = subtendedHalfAngle(gap, margin) + 1e-9;
+    double from = ta + std::min(span, 0.0) - widen;
+    double to = ta + std::max(span, 0.0) + widen;
+    if (std::isfinite(from) && std::isfinite(to) && to - from < kPi) {
+      if (from < -kPi) from += 2.0 * kPi;
+      if (to > kPi) to -= 2.0 * kPi;
+      run = anglesWithin(pencil.angle, from, to);
+    }
   }
-  return true;
+  return visitAngleRun(pencil, run, box, static_cast<Visit&&>(visit));
 }
 
 }  // namespace polyarc

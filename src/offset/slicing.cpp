@@ -553,8 +553,12 @@ bool crossesSourcePencil(const SourceView& view, const BulgeVertex& a, const Bul
   bool crosses = false;
   const BoundingBox box = segmentBounds(a, b);
   const double reach = pointTolerance() + 16.0 * zeroTolerance();
-  visitPencilBox(*view.pencil, box, reach,
-                 [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); });
+  const auto meets = [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); };
+  if (a.bulge == 0.0) {
+    visitPencilLine(*view.pencil, position(a), position(b), box, reach, meets);
+  } else {
+    visitPencilBox(*view.pencil, box, reach, meets);
+  }
   if (crosses) return true;
   visitBox(view.pencil->rest, box, stack,
            [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); });
