@@ -1092,6 +1092,49 @@ void dropIfRepeated(const Polyline& raw, LastCuts& last, std::vector<CutPoint>& 
   noteCut(last, cuts, static_cast<std::uint32_t>(cuts.size() - 1));
 }
 
+namespace {
+
+// The box of each segment as a crossing index holds it, widened by a reach:
+// the index keeps only the part of a segment not proved to lie inside the
+// distance, and a vertex that touches a segment on no such part (or that
+// lies on none itself) cuts nothing a kept piece ends at. For an index of
+// whole segments every true touch passes.
+struct HeldBoxes {
+  std::vector<BoundingBox> boxes;  // empty (inverted) for a segment with no item
+  double reach = 0.0;
+
+  bool near(std::size_t j, Point2 v) const {
+    if (j >= boxes.size()) return false;
+    const BoundingBox& b = boxes[j];
+    return b.minX - reach <= v.x && v.x <= b.maxX + reach && b.minY - reach <= v.y && v.y <= b.maxY + reach;
+  }
+  // Whether vertex i lies within reach of what the index holds of one of
+  // the segments that meet there.
+  bool vertexHeld(const Polyline& raw, std::size_t i) const {
+    const std::size_t n = raw.vertices.size();
+    const Point2 v = position(raw.vertices[i]);
+    const bool hasBefore = raw.closed || i > 0;
+    const bool hasAfter = raw.closed || i + 1 < n;
+    return (hasBefore && near(prevIndex(i, n), v)) || (hasAfter && near(i, v));
+  }
+};
+
+HeldBoxes heldBoxes(const SpatialIndex& index, std::size_t segments, double reach) {
+  const double inf = std::numeric_limits<double>::infinity();
+  HeldBoxes held;
+  held.reach = 2.0 * reach + pointTolerance();
+  chargeMemory(std::uint64_t{segments} * sizeof(BoundingBox));
+  held.boxes.assign(segments, BoundingBox{inf, inf, -inf, -inf});
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t j = index.indices[p];
+    const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+    if (j < segments) held.boxes[j] = BoundingBox{b[0], b[1], b[2], b[3]};
+  }
+  return held;
+}
+
+}  // namespace
+
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
                           std::vector<CutPoint>& cuts) {
   const std::size_t n = raw.vertices.size();
@@ -1114,6 +1157,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   // point many times over, and is cut as many times at one point itself:
   // the copies are left out.
   LastCuts last = lastCutsOfLines(raw, cuts);
+  const HeldBoxes held = heldBoxes(rawIndex, segments, reach);
   auto appendTouchCuts = [&](const std::vector<Touch>& run) {
     for (const Touch& t : run) {
       // Both cuts at the nearest point, so that they are one node whatever
@@ -1132,14 +1176,17 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   };
   for (std::size_t first = 0; first < n; first += kRun) {
     const std::size_t end = std::min(n, first + kRun);
-    BoundingBox box = boxAround(position(raw.vertices[first]), reach);
-    for (std::size_t i = first + 1; i < end; ++i) {
+    const double inf = std::numeric_limits<double>::infinity();
+    BoundingBox box{inf, inf, -inf, -inf};
+    for (std::size_t i = first; i < end; ++i) {
+      if (!held.vertexHeld(raw, i)) continue;
       const BulgeVertex& v = raw.vertices[i];
       box.minX = std::min(box.minX, v.x - reach);
       box.minY = std::min(box.minY, v.y - reach);
       box.maxX = std::max(box.maxX, v.x + reach);
       box.maxY = std::max(box.maxY, v.y + reach);
     }
+    if (!(box.minX <= box.maxX)) continue;  // no vertex of the run lies on a held stretch
     visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
       const BulgeVertex& s = raw.vertices[j];
       const BulgeVertex& e = segmentEnd(raw, j);
@@ -1158,6 +1205,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
         const std::size_t after = atEnd ? segments : i;
         if (j == before || j == after) continue;
         const Point2 v = position(raw.vertices[i]);
+        if (!held.near(j, v) || !held.vertexHeld(raw, i)) continue;
         if (!(distanceSquared(v, middle) <= bound * bound)) continue;
         Point2 q = closestPointOnSegment(s, e, v);
         if (distanceSquared(q, v) <= tol2) chargeGrowth(touches);
