@@ -633,6 +633,82 @@ struct TrimPiece {
 
 enum class PieceVerdict : std::uint8_t { Within, CentreClear, Unsure };
 
+// The stretch of a straight piece proved within reach of one straight
+// source segment, as parameters along the piece (from < to when any).
+struct ProvedStretch {
+  double from = 0.0;
+  double to = 0.0;
+};
+
+// The stretch of the straight piece from p to q that lies within r of the
+// straight segment from u to v: the line meets the segment's neighbourhood
+// (a slab capped by two discs, convex) in one interval, which is shrunk a
+// little and then checked at both ends, as the chord proof checks its
+// control points; false when no checked stretch is found.
+bool stretchWithin(Point2 p, Point2 q, Point2 u, Point2 v, double r, ProvedStretch& out) {
+  const Point2 d{q.x - p.x, q.y - p.y};
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  const auto add = [&](double t0, double t1) {
+    if (!(t0 <= t1)) return;
+    lo = std::min(lo, t0);
+    hi = std::max(hi, t1);
+  };
+  const double a = dot(d, d);
+  if (!(a > 0.0)) return false;
+  for (const Point2 centre : {u, v}) {
+    const Point2 f{p.x - centre.x, p.y - centre.y};
+    const double b = 2.0 * dot(f, d);
+    const double disc = b * b - 4.0 * a * (dot(f, f) - r * r);
+    if (!(disc > 0.0)) continue;
+    const double root = std::sqrt(disc);
+    add((-b - root) / (2.0 * a), (-b + root) / (2.0 * a));
+  }
+  const Point2 w{v.x - u.x, v.y - u.y};
+  const double lw2 = dot(w, w);
+  if (lw2 > 0.0) {
+    const double lw = std::sqrt(lw2);
+    const Point2 f{p.x - u.x, p.y - u.y};
+    // Across the segment's line, then along it.
+    const double n0 = cross(w, f) / lw;
+    const double dn = cross(w, d) / lw;
+    const double s0 = dot(f, w) / lw2;
+    const double ds = dot(d, w) / lw2;
+    double t0 = -std::numeric_limits<double>::infinity();
+    double t1 = -t0;
+    const auto clip = [&](double base, double rate, double low, double high) {
+      if (rate == 0.0) {
+        if (!(low < base && base < high)) t1 = t0 - 1.0;
+        return;
+      }
+      double x = (low - base) / rate;
+      double y = (high - base) / rate;
+      if (x > y) std::swap(x, y);
+      t0 = std::max(t0, x);
+      t1 = std::min(t1, y);
+    };
+    clip(n0, dn, -r, r);
+    clip(s0, ds, 0.0, 1.0);
+    add(t0, t1);
+  }
+  lo = std::max(lo, 0.0);
+  hi = std::min(hi, 1.0);
+  if (!(lo < hi)) return false;
+  const double r2 = r * r;
+  const auto at = [&](double t) { return Point2{p.x + t * d.x, p.y + t * d.y}; };
+  for (const double shrink : {1e-9, 1e-4}) {
+    const double m = shrink * (hi - lo);
+    const double from = lo > 0.0 ? lo + m : 0.0;
+    const double to = hi < 1.0 ? hi - m : 1.0;
+    if (!(from < to)) return false;
+    if (chordDistanceSquared(at(from), u, v) < r2 && chordDistanceSquared(at(to), u, v) < r2) {
+      out = ProvedStretch{from, to};
+      return true;
+    }
+  }
+  return false;
+}
+
 // The members of a pencil a piece is judged by: the few nearest in angle to
 // the piece's middle c (the nearest of them gives the best disc proof), then
 // a few of those whose rays come within reach of all the piece's control
@@ -697,7 +773,7 @@ bool judgeByPencil(const PencilIndex& pencil, Point2 c, const Point2 (&controls)
 // stops at the first proof; CentreClear when no segment comes within reach
 // of c at all.
 PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece, double reach,
-                        std::vector<std::uint32_t>& stack) {
+                        std::vector<std::uint32_t>& stack, ProvedStretch* stretch = nullptr) {
   const Polyline& source = clearance.source;
   const BulgeVertex& a = piece.s;
   const BulgeVertex& b = piece.e;
@@ -728,6 +804,15 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
       within = true;
       return -1.0;
     }
+    if (stretch != nullptr && u.bulge == 0.0) {
+      // The longest stretch one straight source segment proves, should no
+      // segment prove the whole piece.
+      ProvedStretch found;
+      if (stretchWithin(position(a), position(b), position(u), position(v), reach, found) &&
+          found.to - found.from > stretch->to - stretch->from) {
+        *stretch = found;
+      }
+    }
     const double bu = std::abs(u.bulge);
     if (bu > 1.0) return current;
     const double chordLength = std::sqrt(distanceSquared(position(u), position(v)));
@@ -753,6 +838,10 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
   if (within) return PieceVerdict::Within;
   return centreNear ? PieceVerdict::Unsure : PieceVerdict::CentreClear;
 }
+
+// The least share of a piece a proved stretch must cover for the piece to be
+// cut at its ends rather than halved.
+constexpr double kStretchShare = 0.25;
 
 // Most pieces a raw segment is judged in before the rest is kept unsorted.
 constexpr int kTrimPieces = 48;
@@ -832,8 +921,23 @@ bool trimmedSegmentBox(const ClearanceSource& clearance, const Polyline& raw, st
         continue;
       }
       ++judged;
-      verdict = judgePiece(clearance, piece, reach, scratch.stack);
+      // Beside a pencil, a straight piece near its centre is proved inside
+      // in stretches that shrink towards the centre: the piece is cut where
+      // the stretch one ray proves ends, not halved.
+      ProvedStretch stretch;
+      const bool byStretch = !arc && viewOf(clearance).byPencil();
+      verdict = judgePiece(clearance, piece, reach, scratch.stack, byStretch ? &stretch : nullptr);
       if (verdict == PieceVerdict::Within) continue;
+      if (byStretch && verdict == PieceVerdict::Unsure && stretch.to - stretch.from >= kStretchShare) {
+        const TrimPiece current = queue[head];
+        const auto at = [&](double t) {
+          return BulgeVertex{current.s.x + t * (current.e.x - current.s.x),
+                             current.s.y + t * (current.e.y - current.s.y), 0.0};
+        };
+        if (stretch.from > 0.0) queue.push_back(TrimPiece{current.s, at(stretch.from), current.startNear, true});
+        if (stretch.to < 1.0) queue.push_back(TrimPiece{at(stretch.to), current.e, true, current.endNear});
+        continue;
+      }
       if (verdict == PieceVerdict::CentreClear && (rho < reach || (!queue[head].startNear && !queue[head].endNear))) {
         keep(piece);
         continue;
