@@ -30,6 +30,13 @@ struct SourceView {
   const std::vector<ArcCircle>* circles = nullptr;
   const FamilyIndex* families = nullptr;
   const PencilIndex* pencil = nullptr;  // null when the source has none
+  const ArcCircle* hole = nullptr;      // null when not known
+
+  // Whether the disc of radius r about p lies inside the hole, so that no
+  // segment comes within r of p.
+  bool insideHole(Point2 p, double r) const {
+    return hole != nullptr && std::sqrt(distanceSquared(p, hole->center)) + r < hole->radius;
+  }
 
   // Every segment is asked once, by the pencil's angles or its own index:
   // the box index and families are passed over.
@@ -38,7 +45,7 @@ struct SourceView {
 
 SourceView viewOf(const ClearanceSource& clearance) {
   const PencilIndex* pencil = clearance.pencil != nullptr && !clearance.pencil->empty() ? clearance.pencil : nullptr;
-  return SourceView{clearance.index, clearance.source, clearance.circles, clearance.families, pencil};
+  return SourceView{clearance.index, clearance.source, clearance.circles, clearance.families, pencil, clearance.hole};
 }
 
 bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack);
@@ -525,6 +532,7 @@ bool sourceWithinPencil(const SourceView& view, Point2 point, double radius, std
 }
 
 bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  if (view.insideHole(point, radius + nearSlack(point, radius))) return false;
   if (view.byPencil()) return sourceWithinPencil(view, point, radius, stack);
   if (view.families != nullptr && view.families->parts) return sourceWithinFamilies(view, point, radius, stack);
   NearTest test{view, point, radius, nearSlack(point, radius)};
@@ -597,6 +605,33 @@ std::vector<ArcCircle> sourceCircles(const Polyline& source) {
     circles[i] = c;
   }
   return circles;
+}
+
+ArcCircle sourceHole(const Polyline& source) {
+  const std::size_t count = segmentCount(source);
+  ArcCircle hole{0.0, Point2{0.0, 0.0}};
+  if (count == 0) return hole;
+  BoundingBox box = segmentBounds(source.vertices[0], segmentEnd(source, 0));
+  for (std::size_t i = 1; i < count; ++i) {
+    const BoundingBox b = segmentBounds(source.vertices[i], segmentEnd(source, i));
+    box = BoundingBox{std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+                      std::max(box.maxY, b.maxY)};
+  }
+  const Point2 middle{0.5 * (box.minX + box.maxX), 0.5 * (box.minY + box.maxY)};
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < count; ++i) {
+    const BulgeVertex& s = source.vertices[i];
+    const BulgeVertex& e = segmentEnd(source, i);
+    nearest = std::min(nearest, std::sqrt(distanceSquared(closestPointOnSegment(s, e, middle), middle)));
+  }
+  // The closest points and the distances to the hole's centre are rounded:
+  // room for that and for the point tolerance.
+  const double scale = std::max({std::abs(box.minX), std::abs(box.minY), std::abs(box.maxX), std::abs(box.maxY)});
+  const double radius = nearest - pointTolerance() - 1e-9 * scale;
+  if (std::isfinite(radius) && radius > 0.0 && std::isfinite(middle.x) && std::isfinite(middle.y)) {
+    hole = ArcCircle{radius, middle};
+  }
+  return hole;
 }
 
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
@@ -791,6 +826,8 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
   bool centreNear = false;
   bool within = false;
   const double slack = nearSlack(c, reach);
+  const SourceView view = viewOf(clearance);
+  if (view.insideHole(c, reach + slack)) return PieceVerdict::CentreClear;
   const auto consider = [&](std::uint32_t i) {
     const BulgeVertex& u = source.vertices[i];
     const BulgeVertex& v = segmentEnd(source, i);
@@ -825,7 +862,6 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
     within = true;
     return -1.0;
   };
-  const SourceView view = viewOf(clearance);
   if (view.byPencil()) {
     if (judgeByPencil(*view.pencil, c, controls, reach + slack, consider)) return PieceVerdict::Within;
     if (!within) {
@@ -1327,6 +1363,24 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
 
 namespace {
 
+// Whether |distance| is a good share (a sixty-fourth or more) of the size of
+// source's first segments' span, which stands for the drawing's.
+bool deepOffset(const Polyline& source, double distance) {
+  const std::vector<BulgeVertex>& v = source.vertices;
+  if (v.size() < 2) return false;
+  double minX = v[0].x;
+  double minY = v[0].y;
+  double maxX = v[0].x;
+  double maxY = v[0].y;
+  for (const BulgeVertex& x : v) {
+    minX = std::min(minX, x.x);
+    minY = std::min(minY, x.y);
+    maxX = std::max(maxX, x.x);
+    maxY = std::max(maxY, x.y);
+  }
+  return 64.0 * std::abs(distance) > std::max(maxX - minX, maxY - minY);
+}
+
 // Drops the crossings that lie on a pruned stretch of either of their
 // segments: outside the box the crossing index keeps for it. Two segments
 // whose kept boxes overlap are tested whole, and where long segments fan
@@ -1367,8 +1421,16 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
   const SourceQueries queries(source);
-  const ClearanceSource clearance{source,           queries.index,     distance,       kites,
-                                  &queries.circles, &queries.families, &queries.pencil};
+  ClearanceSource clearance{source,           queries.index,     distance,       kites,
+                            &queries.circles, &queries.families, &queries.pencil};
+  // Deep offsets ask about points far inside a round drawing, at about the
+  // distance of much of it; shallow ones ask near the drawing, where a hole
+  // about its middle tells nothing and costs a pass over it.
+  ArcCircle hole;
+  if (deepOffset(source, distance)) {
+    hole = sourceHole(source);
+    if (hole.radius > 0.0) clearance.hole = &hole;
+  }
   bool pruned = false;
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance

@@ -171,11 +171,22 @@ struct ClearanceSource {
   // members are asked by angle about its centre and the other segments
   // through its own index, in place of the index and families above.
   const PencilIndex* pencil = nullptr;
+  // A disc holding no point of the source (sourceHole), when given: a query
+  // disc inside it meets nothing, which a box index learns only after
+  // looking at every box near the query (all of a ring's segments near the
+  // centre's distance, for a deep inward offset of a round drawing).
+  const ArcCircle* hole = nullptr;
 };
 
 // The circle of each segment of source, for ClearanceSource: radius infinity
 // for a straight segment or one whose circle is not finite.
 std::vector<ArcCircle> sourceCircles(const Polyline& source);
+
+// The largest disc about the middle of source's bounding box that holds no
+// point of it (radius the least distance of a segment from that middle),
+// made smaller by a margin for the rounding of the distances; radius 0 when
+// there is none.
+ArcCircle sourceHole(const Polyline& source);
 
 // What one slicing call asks the source: its index, the circle of each
 // segment, its families (which refer to the index, so they stay together
