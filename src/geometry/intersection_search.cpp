@@ -320,6 +320,294 @@ void dropRepeatedStretchEnds(std::vector<IntersectionRecord>& recs, std::size_t 
   recs.resize(kept);
 }
 
+// Segments that repeat one another exactly. A path that runs back and forth
+// over one stretch has many copies of each of a few segments, and every copy
+// meets every copy of the segments along the stretch at the same few points:
+// about n^2 records cutting each segment at a handful of places. A copy has
+// the same ends and bulge, bit for bit, and the same box in the search, so it
+// meets every other segment where the first of its kind does. A search that
+// needs only where each segment is cut tests each pair of kinds once and gives
+// each copy one record for each distinct point of its kind, with a partner
+// from the other kind that the pairwise search would have paired it with.
+struct SegmentKinds {
+  std::vector<std::uint32_t> begin;    // kind k's members are members[begin[k] .. begin[k + 1])
+  std::vector<std::uint32_t> members;  // by kind, ascending within each
+  std::vector<double> boxes;           // kind k's box, 4 each
+
+  std::size_t count() const { return begin.empty() ? 0 : begin.size() - 1; }
+  std::uint32_t first(std::size_t k) const { return members[begin[k]]; }
+  std::size_t size(std::size_t k) const { return begin[k + 1] - begin[k]; }
+};
+
+// The fewest segments worth sorting into kinds; and at most one kind for
+// every kSegmentsPerKind segments, or the plain search pairs well enough.
+constexpr std::size_t kKindsMinimum = 256;
+constexpr std::size_t kSegmentsPerKind = 4;
+
+// A segment taking part in a search, with its box there.
+struct BoxedSegment {
+  std::uint32_t segment;
+  double box[4];
+};
+
+// The kinds of the given segments of p. False when too few of them repeat.
+bool sortIntoKinds(const Polyline& p, const std::vector<BoxedSegment>& items, SegmentKinds& out) {
+  const std::size_t count = items.size();
+  if (count < kKindsMinimum) return false;
+  constexpr int kWords = 9;
+  struct Keyed {
+    std::uint64_t key[kWords];
+    std::uint32_t item;
+  };
+  std::vector<Keyed> keyed(count);
+  chargeMemory(std::uint64_t{count} * sizeof(Keyed));
+  for (std::size_t k = 0; k < count; ++k) {
+    const BoxedSegment& b = items[k];
+    const BulgeVertex& s = p.vertices[b.segment];
+    const BulgeVertex& e = p.vertices[nextIndex(b.segment, p.vertices.size())];
+    const double words[kWords] = {s.x, s.y, s.bulge, e.x, e.y, b.box[0], b.box[1], b.box[2], b.box[3]};
+    for (int w = 0; w < kWords; ++w) keyed[k].key[w] = std::bit_cast<std::uint64_t>(words[w]);
+    keyed[k].item = static_cast<std::uint32_t>(k);
+  }
+  auto sameKey = [](const Keyed& x, const Keyed& y) { return std::equal(x.key, x.key + kWords, y.key); };
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    for (int w = 0; w < kWords; ++w) {
+      if (x.key[w] != y.key[w]) return x.key[w] < y.key[w];
+    }
+    return items[x.item].segment < items[y.item].segment;
+  });
+  std::size_t kinds = 0;
+  for (std::size_t k = 0; k < count; ++k) kinds += k == 0 || !sameKey(keyed[k], keyed[k - 1]);
+  if (kinds * kSegmentsPerKind > count) return false;
+  out.begin.clear();
+  out.members.clear();
+  out.boxes.clear();
+  out.members.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k == 0 || !sameKey(keyed[k], keyed[k - 1])) {
+      out.begin.push_back(static_cast<std::uint32_t>(k));
+      out.boxes.insert(out.boxes.end(), items[keyed[k].item].box, items[keyed[k].item].box + 4);
+    }
+    out.members.push_back(items[keyed[k].item].segment);
+  }
+  out.begin.push_back(static_cast<std::uint32_t>(count));
+  return true;
+}
+
+// One item per kind, its box.
+SpatialIndex indexOfKinds(const SegmentKinds& kinds) {
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kinds.count()));
+  for (std::size_t k = 0; k < kinds.count(); ++k) {
+    const double* b = kinds.boxes.data() + 4 * k;
+    addBox(index, b[0], b[1], b[2], b[3]);
+  }
+  finishIndex(index);
+  return index;
+}
+
+// What a pair of kinds gives one of them: a crossing (point2 unused) or the
+// two ends of a shared stretch, and the other kind.
+struct KindPoint {
+  Point2 point1;
+  Point2 point2;
+  std::uint32_t other;
+  bool stretch;
+};
+
+// Leaves one of each point (two for a stretch of a pair of polylines) that
+// repeats bit for bit, the first found.
+void dropRepeatedKindPoints(std::vector<KindPoint>& points, bool pairs) {
+  auto less = [pairs](const KindPoint& a, const KindPoint& b) {
+    const std::uint64_t ka[5] = {std::bit_cast<std::uint64_t>(a.point1.x), std::bit_cast<std::uint64_t>(a.point1.y),
+                                 pairs ? std::bit_cast<std::uint64_t>(a.point2.x) : 0,
+                                 pairs ? std::bit_cast<std::uint64_t>(a.point2.y) : 0, pairs && a.stretch ? 1u : 0u};
+    const std::uint64_t kb[5] = {std::bit_cast<std::uint64_t>(b.point1.x), std::bit_cast<std::uint64_t>(b.point1.y),
+                                 pairs ? std::bit_cast<std::uint64_t>(b.point2.x) : 0,
+                                 pairs ? std::bit_cast<std::uint64_t>(b.point2.y) : 0, pairs && b.stretch ? 1u : 0u};
+    return std::lexicographical_compare(ka, ka + 5, kb, kb + 5);
+  };
+  std::stable_sort(points.begin(), points.end(), less);
+  points.erase(std::unique(points.begin(), points.end(),
+                           [&](const KindPoint& a, const KindPoint& b) { return !less(a, b) && !less(b, a); }),
+               points.end());
+}
+
+// The self search by kinds: every pair of kinds whose boxes (the earlier
+// one's widened by eps) overlap is tested once through its first members,
+// and a kind with two or more members against itself; each member of a kind
+// then gets a record at each of the kind's points, paired with a member of
+// the other kind that is neither itself nor a neighbour. append(i, j, q,
+// stretch) adds a record. False, having found nothing, when too few segments
+// repeat.
+template <class Append>
+bool searchByKinds(const Polyline& polyline, const SpatialIndex& index, double eps, Append&& append) {
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  const std::size_t n = v.size();
+  std::vector<BoxedSegment> items;
+  items.reserve(index.numItems);
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= segmentCount(polyline)) return false;  // an index that does not belong to this polyline
+    const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+    items.push_back(BoxedSegment{i, {b[0], b[1], b[2], b[3]}});
+  }
+  SegmentKinds kinds;
+  if (!sortIntoKinds(polyline, items, kinds)) return false;
+  const SpatialIndex kindIndex = indexOfKinds(kinds);
+  std::vector<std::vector<KindPoint>> points(kinds.count());
+  auto test = [&](std::uint32_t c, std::uint32_t d) {
+    const std::uint32_t i = kinds.first(c);
+    const std::uint32_t j = c == d ? kinds.members[kinds.begin[c] + 1] : kinds.first(d);
+    forEachIntersection(v[i], v[nextIndex(i, n)], v[j], v[nextIndex(j, n)], [&](const SegmentIntersection& r) {
+      const bool stretch =
+          r.kind == SegmentIntersectKind::OverlappingLines || r.kind == SegmentIntersectKind::OverlappingArcs;
+      auto add = [&](Point2 q) {
+        chargeGrowth(points[c], c == d ? 1 : 2);
+        points[c].push_back(KindPoint{q, Point2{}, d, stretch});
+        if (c != d) points[d].push_back(KindPoint{q, Point2{}, c, stretch});
+      };
+      switch (r.kind) {
+        case SegmentIntersectKind::OnePoint:
+          add(r.point1);
+          break;
+        case SegmentIntersectKind::TwoPoints:
+        case SegmentIntersectKind::OverlappingLines:
+        case SegmentIntersectKind::OverlappingArcs:
+          add(r.point1);
+          add(r.point2);
+          break;
+        case SegmentIntersectKind::NoPoints:
+          break;
+      }
+    });
+  };
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t p = 0; p < kindIndex.numItems; ++p) {
+    const std::uint32_t c = kindIndex.indices[p];
+    if (kinds.size(c) >= 2) test(c, c);
+    const double* b = kindIndex.boxes.data() + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{b[0] - eps, b[1] - eps, b[2] + eps, b[3] + eps};
+    visitBoxFrom(kindIndex, query, p + 1, stack, [&](std::uint32_t d) {
+      test(c, d);
+      return true;
+    });
+  }
+  auto apart = [&](std::uint32_t i, std::uint32_t j) {
+    const std::uint32_t ni = nextIndex(i, n);
+    const std::uint32_t nj = nextIndex(j, n);
+    return !(j == i || j == ni || nj == i || nj == ni);
+  };
+  for (std::uint32_t c = 0; c < kinds.count(); ++c) {
+    dropRepeatedKindPoints(points[c], false);
+    for (std::uint32_t m = kinds.begin[c]; m < kinds.begin[c + 1]; ++m) {
+      const std::uint32_t i = kinds.members[m];
+      for (const KindPoint& k : points[c]) {
+        // Members are few before one is apart from i: at most three are
+        // i itself or its neighbours.
+        for (std::uint32_t q = kinds.begin[k.other]; q < kinds.begin[k.other + 1]; ++q) {
+          const std::uint32_t j = kinds.members[q];
+          if (!apart(i, j)) continue;
+          append(i, j, k.point1, k.stretch);
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The search of first's segments against second's by kinds: each kind of
+// second asks the index of first's kinds, each pair of kinds is tested once
+// through its first members, and each member of a kind of first gets a
+// record at each distinct crossing or stretch of its kind, paired with the
+// last member of the other kind. crossing(j, k, q) and stretch(j, k, p1, p2)
+// add records. False, having found nothing, when too few of first's segments
+// repeat.
+template <class Crossing, class Stretch>
+bool searchBetweenByKinds(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst, double eps,
+                          Crossing&& crossing, Stretch&& stretch) {
+  const std::vector<BulgeVertex>& a = first.vertices;
+  const std::vector<BulgeVertex>& b = second.vertices;
+  std::vector<BoxedSegment> items;
+  items.reserve(indexOfFirst.numItems);
+  for (std::uint32_t p = 0; p < indexOfFirst.numItems; ++p) {
+    const std::uint32_t j = indexOfFirst.indices[p];
+    if (j >= segmentCount(first)) return false;  // an index that does not belong to first
+    const double* box = indexOfFirst.boxes.data() + 4 * static_cast<std::size_t>(p);
+    items.push_back(BoxedSegment{j, {box[0], box[1], box[2], box[3]}});
+  }
+  SegmentKinds kindsA;
+  if (!sortIntoKinds(first, items, kindsA)) return false;
+  items.clear();
+  for (std::uint32_t k = 0; k < segmentCount(second); ++k) {
+    const BoundingBox box = segmentBounds(b[k], b[nextIndex(k, b.size())]);
+    items.push_back(BoxedSegment{k, {box.minX, box.minY, box.maxX, box.maxY}});
+  }
+  SegmentKinds kindsB;
+  if (!sortIntoKinds(second, items, kindsB)) {
+    // Each segment of second a kind of its own.
+    kindsB.begin.clear();
+    kindsB.members.clear();
+    kindsB.boxes.clear();
+    for (const BoxedSegment& s : items) {
+      kindsB.begin.push_back(static_cast<std::uint32_t>(kindsB.members.size()));
+      kindsB.members.push_back(s.segment);
+      kindsB.boxes.insert(kindsB.boxes.end(), s.box, s.box + 4);
+    }
+    kindsB.begin.push_back(static_cast<std::uint32_t>(kindsB.members.size()));
+  }
+  const SpatialIndex kindIndex = indexOfKinds(kindsA);
+  std::vector<std::vector<KindPoint>> points(kindsA.count());
+  std::vector<std::uint32_t> found;
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t d = 0; d < kindsB.count(); ++d) {
+    const std::uint32_t k = kindsB.first(d);
+    const double* box = kindsB.boxes.data() + 4 * static_cast<std::size_t>(d);
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    found.clear();
+    queryBox(kindIndex, query, found, stack);
+    for (const std::uint32_t c : found) {
+      const std::uint32_t j = kindsA.first(c);
+      forEachIntersection(a[j], a[nextIndex(j, a.size())], b[k], b[nextIndex(k, b.size())],
+                          [&](const SegmentIntersection& r) {
+                            chargeGrowth(points[c], 2);
+                            switch (r.kind) {
+                              case SegmentIntersectKind::OnePoint:
+                                points[c].push_back(KindPoint{r.point1, Point2{}, d, false});
+                                break;
+                              case SegmentIntersectKind::TwoPoints:
+                                points[c].push_back(KindPoint{r.point1, Point2{}, d, false});
+                                points[c].push_back(KindPoint{r.point2, Point2{}, d, false});
+                                break;
+                              case SegmentIntersectKind::OverlappingLines:
+                              case SegmentIntersectKind::OverlappingArcs:
+                                points[c].push_back(KindPoint{r.point1, r.point2, d, true});
+                                break;
+                              case SegmentIntersectKind::NoPoints:
+                                break;
+                            }
+                          });
+    }
+  }
+  for (std::uint32_t c = 0; c < kindsA.count(); ++c) {
+    dropRepeatedKindPoints(points[c], true);
+    for (std::uint32_t m = kindsA.begin[c]; m < kindsA.begin[c + 1]; ++m) {
+      const std::uint32_t j = kindsA.members[m];
+      for (const KindPoint& q : points[c]) {
+        // The last member, which is the first segment of second only when
+        // that is all of its kind.
+        const std::uint32_t k = kindsB.members[kindsB.begin[q.other + 1] - 1];
+        if (q.stretch) {
+          stretch(j, k, q.point1, q.point2);
+        } else {
+          crossing(j, k, q.point1);
+        }
+      }
+    }
+  }
+  return true;
+}
+
 // Pairing by levels. A family is a set of segments that all lie on parallel
 // lines or on circles about one centre; a level is the distance along the
 // family's normal or from its centre, which changes by at most the distance
@@ -1092,8 +1380,10 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
   }
 }
 
-void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
-                                 std::vector<IntersectionRecord>& out, bool byLevels) {
+namespace {
+
+void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out,
+                      bool byLevels, bool byKinds) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (n < 3 || index.numNodes == 0) return;
@@ -1153,8 +1443,20 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       }
     });
   };
-  if (!(byLevels &&
-        searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
+  auto appendRecord = [&](std::uint32_t i, std::uint32_t j, Point2 q, bool stretch) {
+    const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, v[i], eps) ? kAtFirstStart : 0) |
+                                                         (nearlyEqual(q, v[j], eps) ? kAtSecondStart : 0));
+    chargeGrowth(out);
+    chargeGrowth(atStart);
+    chargeGrowth(ofStretch);
+    out.push_back(IntersectionRecord{i, j, q});
+    atStart.push_back(flags);
+    ofStretch.push_back(stretch ? 1 : 0);
+  };
+  if (byKinds && searchByKinds(polyline, index, eps, appendRecord)) {
+    // each copy has its records
+  } else if (!(byLevels &&
+               searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
     for (std::uint32_t p = 0; p < numItems; ++p) {
       const std::uint32_t i = index.indices[p];
       if (i >= n) continue;  // an index that does not belong to this polyline
@@ -1199,6 +1501,16 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   dropRepeatedStretchEnds(out, firstNew, ofStretch);
 }
 
+void searchBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                   IntersectionResults& out, bool byLevels, bool byKinds);
+
+}  // namespace
+
+void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
+                                 std::vector<IntersectionRecord>& out, bool byLevels) {
+  globalSelfSearch(polyline, index, out, byLevels, false);
+}
+
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
   findLocalSelfIntersections(polyline, out);
   findGlobalSelfIntersections(polyline, index, out);
@@ -1206,6 +1518,23 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels) {
+  searchBetween(first, second, indexOfFirst, out, byLevels, false);
+}
+
+void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
+  findLocalSelfIntersections(polyline, out);
+  globalSelfSearch(polyline, index, out, true, true);
+}
+
+void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                     IntersectionResults& out) {
+  searchBetween(first, second, indexOfFirst, out, true, true);
+}
+
+namespace {
+
+void searchBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                   IntersectionResults& out, bool byLevels, bool byKinds) {
   const std::vector<BulgeVertex>& a = first.vertices;
   const std::vector<BulgeVertex>& b = second.vertices;
   const std::size_t m = a.size();
@@ -1227,8 +1556,25 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
   LazyShapes shapesA(first);
+  auto crossingOfKinds = [&](std::uint32_t j, std::uint32_t k, Point2 q) {
+    const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, a[j], eps) ? kAtFirstStart : 0) |
+                                                         (nearlyEqual(q, b[k], eps) ? kAtSecondStart : 0));
+    chargeGrowth(out.intersects);
+    chargeGrowth(atStart);
+    out.intersects.push_back(IntersectionRecord{j, k, q});
+    atStart.push_back(flags);
+  };
+  auto stretchOfKinds = [&](std::uint32_t j, std::uint32_t k, Point2 p1, Point2 p2) {
+    chargeGrowth(out.overlaps);
+    chargeGrowth(skipPairs, 2);
+    out.overlaps.push_back(OverlapRecord{j, k, p1, p2});
+    if (nearlyEqual(a[j], p1, eps) || nearlyEqual(a[j], p2, eps)) skipPairs.push_back(pairKey(prevA(j), k));
+    if (nearlyEqual(b[k], p1, eps) || nearlyEqual(b[k], p2, eps)) skipPairs.push_back(pairKey(j, prevB(k)));
+  };
+  const bool byKindsDone =
+      byKinds && searchBetweenByKinds(first, second, indexOfFirst, eps, crossingOfKinds, stretchOfKinds);
   Families families;
-  const bool levels = byLevels && buildFamilies(first, indexOfFirst, eps, families);
+  const bool levels = !byKindsDone && byLevels && buildFamilies(first, indexOfFirst, eps, families);
   std::vector<LevelPair> levelPairs;
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
@@ -1299,8 +1645,10 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     }
   };
 
-  if (second.closed) testSegment(lastB, 0);
-  for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+  if (!byKindsDone) {
+    if (second.closed) testSegment(lastB, 0);
+    for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+  }
 
   // The pair ending at a start vertex: the previous segment of first for a
   // record at first's start, of second (when it has one) at second's start.
@@ -1345,5 +1693,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   };
   recs.erase(std::remove_if(recs.begin() + static_cast<std::ptrdiff_t>(firstNew), recs.end(), removed), recs.end());
 }
+
+}  // namespace
 
 }  // namespace polyarc

@@ -106,4 +106,17 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels = true);
 
+// The two searches above for a caller that needs only where each segment is
+// cut, not by which partner (the offset's slicing). Where most segments are
+// exact copies of others (the same ends, bulge and box, bit for bit: a path
+// running back and forth over one stretch), each pair of kinds of segment is
+// tested once, and each copy gets one record for each distinct point of its
+// kind, paired with a copy of the other kind it would have been paired with,
+// instead of one for every copy it meets: O(n + k) records for k cuts where
+// the pairwise search makes about n^2. Otherwise the records are those of
+// findSelfIntersections and findIntersections.
+void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out);
+void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                     IntersectionResults& out);
+
 }  // namespace polyarc

@@ -988,8 +988,153 @@ void dropIfRepeated(const Polyline& raw, LastCuts& last, std::vector<CutPoint>& 
   noteCut(last, cuts, static_cast<std::uint32_t>(cuts.size() - 1));
 }
 
+namespace {
+
+// The fewest vertices worth grouping by place, and at most one place for
+// every kVerticesPerPlace vertices, or the vertices are asked one by one.
+constexpr std::size_t kPlacesMinimum = 256;
+constexpr std::size_t kVerticesPerPlace = 4;
+
+bool touchesWithin(const BulgeVertex& s, const BulgeVertex& e, Point2 v, double reach, Point2& q) {
+  // Every point of the segment lies within half its chord times
+  // max(1, |bulge|) of the chord's middle (its sagitta is |bulge| times
+  // half the chord): vertices farther than that plus the reach are passed
+  // over without the closest point.
+  const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
+  const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
+  const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
+  if (!(distanceSquared(v, middle) <= bound * bound)) return false;
+  q = closestPointOnSegment(s, e, v);
+  return distanceSquared(q, v) <= reach * reach;
+}
+
+// appendNearVertexCuts for a raw offset whose vertices stand at a few places
+// (the same position, bit for bit) many times over, as a path running back
+// and forth along one line gives: each place asks the index once, each
+// segment it touches is cut there once, and each vertex there is cut once
+// for each distinct nearest point, instead of once for every pair of a
+// vertex and a segment. The cuts are those of the vertex by vertex pass,
+// less copies. False, having added nothing, for vertices that mostly stand
+// apart.
+bool appendNearPlaceCuts(const Polyline& raw, const SpatialIndex& rawIndex, double reach, LastCuts& last,
+                         std::vector<CutPoint>& cuts) {
+  const std::size_t n = raw.vertices.size();
+  const std::size_t segments = segmentCount(raw);
+  if (n < kPlacesMinimum) return false;
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  auto bits = [&](std::uint32_t i) {
+    return std::make_pair(std::bit_cast<std::uint64_t>(raw.vertices[i].x),
+                          std::bit_cast<std::uint64_t>(raw.vertices[i].y));
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto ka = bits(a);
+    const auto kb = bits(b);
+    if (ka != kb) return ka < kb;
+    return a < b;
+  });
+  std::vector<std::uint32_t> begins;  // into order, by the place's lowest vertex
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (k == 0 || bits(order[k]) != bits(order[k - 1])) begins.push_back(k);
+  }
+  if (begins.size() * kVerticesPerPlace > n) return false;
+  std::vector<std::uint32_t> ends(begins.size());
+  for (std::size_t g = 0; g < begins.size(); ++g) {
+    ends[g] = g + 1 < begins.size() ? begins[g + 1] : static_cast<std::uint32_t>(n);
+  }
+  std::vector<std::uint32_t> places(begins.size());
+  for (std::uint32_t g = 0; g < places.size(); ++g) places[g] = g;
+  std::stable_sort(places.begin(), places.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return order[begins[a]] < order[begins[b]]; });
+  // Whether segment j meets vertex i there (the segments that meet at i are
+  // its own).
+  auto apart = [&](std::uint32_t i, std::uint32_t j) {
+    const bool atStart = i == 0 && !raw.closed;
+    const bool atEnd = i + 1 == n && !raw.closed;
+    const std::size_t before = atStart ? segments : prevIndex(i, n);
+    const std::size_t after = atEnd ? segments : i;
+    return j != before && j != after;
+  };
+  struct Touch {
+    std::uint32_t segment;
+    Point2 at;
+    std::uint32_t seen;  // visiting order
+  };
+  std::vector<Touch> touches;
+  std::vector<std::uint32_t> stack;
+  for (const std::uint32_t g : places) {
+    const std::uint32_t* vertex = order.data() + begins[g];
+    const std::uint32_t count = ends[g] - begins[g];
+    const Point2 v = position(raw.vertices[vertex[0]]);
+    touches.clear();
+    visitBox(rawIndex, boxAround(v, reach), stack, [&](std::uint32_t j) {
+      Point2 q;
+      if (touchesWithin(raw.vertices[j], segmentEnd(raw, j), v, reach, q)) {
+        chargeGrowth(touches);
+        touches.push_back(Touch{j, q, static_cast<std::uint32_t>(touches.size())});
+      }
+      return true;
+    });
+    if (touches.empty()) continue;
+    // A segment meets at most two vertices: one of the first three is apart.
+    auto anyApart = [&](std::uint32_t j) {
+      for (std::uint32_t k = 0; k < std::min<std::uint32_t>(count, 3); ++k) {
+        if (apart(vertex[k], j)) return true;
+      }
+      return false;
+    };
+    for (const Touch& t : touches) {
+      if (!anyApart(t.segment)) continue;
+      addCutPoint(cuts, raw, t.segment, t.at);
+      dropIfRepeated(raw, last, cuts);
+    }
+    // The touches by nearest point, each point's first seen first.
+    std::stable_sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) {
+      const auto ka = std::make_pair(std::bit_cast<std::uint64_t>(a.at.x), std::bit_cast<std::uint64_t>(a.at.y));
+      const auto kb = std::make_pair(std::bit_cast<std::uint64_t>(b.at.x), std::bit_cast<std::uint64_t>(b.at.y));
+      return ka < kb;
+    });
+    struct Group {
+      std::uint32_t begin;
+      std::uint32_t end;
+    };
+    std::vector<Group> groups;
+    for (std::uint32_t k = 0; k < touches.size();) {
+      std::uint32_t e = k + 1;
+      while (e < touches.size() && sameBits(touches[e].at.x, touches[k].at.x) &&
+             sameBits(touches[e].at.y, touches[k].at.y)) {
+        ++e;
+      }
+      groups.push_back(Group{k, e});
+      k = e;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const Group& a, const Group& b) { return touches[a.begin].seen < touches[b.begin].seen; });
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint32_t i = vertex[k];
+      const bool atEnd = i + 1 == n && !raw.closed;
+      const std::uint32_t own = atEnd ? i - 1 : i;
+      for (const Group& grp : groups) {
+        // At most two segments of a group meet vertex i.
+        bool met = false;
+        for (std::uint32_t t = grp.begin; t < std::min(grp.end, grp.begin + 3) && !met; ++t) {
+          met = apart(i, touches[t].segment);
+        }
+        if (!met) continue;
+        addCutPoint(cuts, raw, own, touches[grp.begin].at);
+        cuts.back().onRaw = position(raw.vertices[i]);
+        cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+        dropIfRepeated(raw, last, cuts);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
-                          std::vector<CutPoint>& cuts) {
+                          std::vector<CutPoint>& cuts, bool byPlaces) {
   const std::size_t n = raw.vertices.size();
   const std::size_t segments = segmentCount(raw);
   if (segments < 3) return;
@@ -1010,6 +1155,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   // point many times over, and is cut as many times at one point itself:
   // the copies are left out.
   LastCuts last = lastCutsOfLines(raw, cuts);
+  if (byPlaces && appendNearPlaceCuts(raw, rawIndex, reach, last, cuts)) return;
   auto appendTouchCuts = [&](const std::vector<Touch>& run) {
     for (const Touch& t : run) {
       // Both cuts at the nearest point, so that they are one node whatever
@@ -1079,12 +1225,20 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance
   std::vector<IntersectionRecord> records;
-  findSelfIntersections(rawOffset, rawIndex, records);
+  const bool once = cutsOncePerPlace(kites);
+  auto search = [&] {
+    if (once) {
+      findSelfCuts(rawOffset, rawIndex, records);
+    } else {
+      findSelfIntersections(rawOffset, rawIndex, records);
+    }
+  };
+  search();
   if (pruned && records.empty()) {
     // Nothing crosses outside the pruned stretches: the whole raw offset is
     // judged as it would be unpruned, from all its crossings.
     rawIndex = buildSegmentIndex(rawOffset);
-    findSelfIntersections(rawOffset, rawIndex, records);
+    search();
   }
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
@@ -1096,7 +1250,7 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   }
   // Near touches matter only between crossings: a raw offset that nowhere
   // crosses itself is one loop whatever touches it has within the tolerance.
-  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts);
+  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts, once);
   if (cuts.empty()) {
     appendWholeRawOffset(clearance, rawOffset, slices);
     return slices;
