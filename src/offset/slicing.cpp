@@ -3,6 +3,7 @@
 #include "offset/slicing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -816,6 +817,46 @@ SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline
   pruned = true;
   SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
   for (const BoundingBox& b : boxes) addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  finishIndex(index);
+  // The lowest level holds item numbers: make them segment numbers.
+  for (std::uint32_t p = 0; p < index.numItems; ++p) index.indices[p] = kept[index.indices[p]];
+  return index;
+}
+
+SpatialIndex buildSourceIndex(const Polyline& source) {
+  // Fewer segments than this, or more than one kind in every four, are
+  // indexed one by one.
+  constexpr std::size_t kKindsMinimum = 256;
+  constexpr std::size_t kSegmentsPerKind = 4;
+  const std::size_t count = segmentCount(source);
+  if (count < kKindsMinimum || count > std::numeric_limits<std::uint32_t>::max()) return buildSegmentIndex(source);
+  const std::vector<BulgeVertex>& v = source.vertices;
+  auto key = [&](std::uint32_t i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, v.size())];
+    return std::array<std::uint64_t, 5>{std::bit_cast<std::uint64_t>(s.x), std::bit_cast<std::uint64_t>(s.y),
+                                        std::bit_cast<std::uint64_t>(s.bulge), std::bit_cast<std::uint64_t>(e.x),
+                                        std::bit_cast<std::uint64_t>(e.y)};
+  };
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+  chargeMemory(std::uint64_t{count} * sizeof(std::uint32_t));
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto ka = key(a);
+    const auto kb = key(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  std::vector<std::uint32_t> kept;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k == 0 || key(order[k]) != key(order[k - 1])) kept.push_back(order[k]);
+  }
+  if (kept.size() * kSegmentsPerKind > count) return buildSegmentIndex(source);
+  std::sort(kept.begin(), kept.end());
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
+  for (const std::uint32_t i : kept) {
+    const BoundingBox b = segmentBounds(v[i], v[nextIndex(i, v.size())]);
+    addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  }
   finishIndex(index);
   // The lowest level holds item numbers: make them segment numbers.
   for (std::uint32_t p = 0; p < index.numItems; ++p) index.indices[p] = kept[index.indices[p]];

@@ -181,6 +181,13 @@ struct ClearanceSource {
 // for a straight segment or one whose circle is not finite.
 std::vector<ArcCircle> sourceCircles(const Polyline& source);
 
+// The index of source's segments for the distance and crossing queries:
+// buildSegmentIndex, except that where most segments are exact copies of
+// others (the same ends and bulge, bit for bit: a path running back and
+// forth over one stretch), it holds one segment of each kind, as a copy
+// answers every such query alike (items are segment numbers).
+SpatialIndex buildSourceIndex(const Polyline& source);
+
 // What one slicing call asks the source: its index, the circle of each
 // segment and its families (which refer to the index, so the three stay
 // together where they were made).
@@ -190,7 +197,7 @@ struct SourceQueries {
   FamilyIndex families;
 
   explicit SourceQueries(const Polyline& source)
-      : index(buildSegmentIndex(source)), circles(sourceCircles(source)), families(buildFamilyIndex(source, index)) {}
+      : index(buildSourceIndex(source)), circles(sourceCircles(source)), families(buildFamilyIndex(source, index)) {}
   SourceQueries(const SourceQueries&) = delete;
   SourceQueries& operator=(const SourceQueries&) = delete;
 };
