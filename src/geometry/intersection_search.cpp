@@ -355,6 +355,18 @@ bool sortIntoKinds(const Polyline& p, const std::vector<BoxedSegment>& items, Se
   const std::size_t count = items.size();
   if (count < kKindsMinimum) return false;
   constexpr int kWords = 9;
+  auto wordsOf = [&](const BoxedSegment& b, double* words) {
+    const BulgeVertex& s = p.vertices[b.segment];
+    const BulgeVertex& e = p.vertices[nextIndex(b.segment, p.vertices.size())];
+    const double w[kWords] = {s.x, s.y, s.bulge, e.x, e.y, b.box[0], b.box[1], b.box[2], b.box[3]};
+    std::copy(w, w + kWords, words);
+  };
+  const bool few = fewDistinctKeys(count, kSegmentsPerKind, [&](std::size_t k) {
+    double words[kWords];
+    wordsOf(items[k], words);
+    return hashOfWords(words, kWords);
+  });
+  if (!few) return false;
   struct Keyed {
     std::uint64_t key[kWords];
     std::uint32_t item;
@@ -362,10 +374,8 @@ bool sortIntoKinds(const Polyline& p, const std::vector<BoxedSegment>& items, Se
   std::vector<Keyed> keyed(count);
   chargeMemory(std::uint64_t{count} * sizeof(Keyed));
   for (std::size_t k = 0; k < count; ++k) {
-    const BoxedSegment& b = items[k];
-    const BulgeVertex& s = p.vertices[b.segment];
-    const BulgeVertex& e = p.vertices[nextIndex(b.segment, p.vertices.size())];
-    const double words[kWords] = {s.x, s.y, s.bulge, e.x, e.y, b.box[0], b.box[1], b.box[2], b.box[3]};
+    double words[kWords];
+    wordsOf(items[k], words);
     for (int w = 0; w < kWords; ++w) keyed[k].key[w] = std::bit_cast<std::uint64_t>(words[w]);
     keyed[k].item = static_cast<std::uint32_t>(k);
   }
@@ -392,6 +402,22 @@ bool sortIntoKinds(const Polyline& p, const std::vector<BoxedSegment>& items, Se
   }
   out.begin.push_back(static_cast<std::uint32_t>(count));
   return true;
+}
+
+// Whether the segments in index may be sorted into kinds, told cheaply
+// before a list of them is made: most of them ordinary drawings refute.
+bool mayHaveFewKinds(const Polyline& p, const SpatialIndex& index) {
+  if (index.numItems < kKindsMinimum) return false;
+  const std::size_t count = segmentCount(p);
+  return fewDistinctKeys(index.numItems, kSegmentsPerKind, [&](std::size_t k) {
+    const std::uint32_t i = index.indices[k];
+    if (i >= count) return std::uint64_t{k};  // not the polyline's: the full check refuses it
+    const BulgeVertex& s = p.vertices[i];
+    const BulgeVertex& e = p.vertices[nextIndex(i, p.vertices.size())];
+    const double* b = index.boxes.data() + 4 * k;
+    const double words[9] = {s.x, s.y, s.bulge, e.x, e.y, b[0], b[1], b[2], b[3]};
+    return hashOfWords(words, 9);
+  });
 }
 
 // One item per kind, its box.
@@ -443,6 +469,7 @@ template <class Append>
 bool searchByKinds(const Polyline& polyline, const SpatialIndex& index, double eps, Append&& append) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
+  if (!mayHaveFewKinds(polyline, index)) return false;
   std::vector<BoxedSegment> items;
   items.reserve(index.numItems);
   for (std::uint32_t p = 0; p < index.numItems; ++p) {
@@ -528,6 +555,7 @@ bool searchBetweenByKinds(const Polyline& first, const Polyline& second, const S
                           Crossing&& crossing, Stretch&& stretch) {
   const std::vector<BulgeVertex>& a = first.vertices;
   const std::vector<BulgeVertex>& b = second.vertices;
+  if (!mayHaveFewKinds(first, indexOfFirst)) return false;
   std::vector<BoxedSegment> items;
   items.reserve(indexOfFirst.numItems);
   for (std::uint32_t p = 0; p < indexOfFirst.numItems; ++p) {
@@ -1519,6 +1547,37 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels) {
   searchBetween(first, second, indexOfFirst, out, byLevels, false);
+}
+
+std::uint64_t hashOfWords(const double* words, int count) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u;
+  for (int k = 0; k < count; ++k) {
+    h ^= std::bit_cast<std::uint64_t>(words[k]);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9u;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBu;
+    h ^= h >> 31;
+  }
+  return h;
+}
+
+bool fewDistinctKeys(std::size_t count, std::size_t perKind, const std::function<std::uint64_t(std::size_t)>& hashOf) {
+  if (perKind == 0) return true;
+  const std::size_t most = count / perKind;
+  std::size_t size = 16;
+  while (size < 2 * most + 2) size *= 2;
+  chargeMemory(std::uint64_t{size} * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> slots(size, 0);  // 0: empty
+  std::size_t distinct = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint64_t h = hashOf(k);
+    if (h == 0) h = 1;
+    std::size_t s = static_cast<std::size_t>(h) & (size - 1);
+    while (slots[s] != 0 && slots[s] != h) s = (s + 1) & (size - 1);
+    if (slots[s] == h) continue;
+    if (++distinct > most) return false;
+    slots[s] = h;
+  }
+  return true;
 }
 
 void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {

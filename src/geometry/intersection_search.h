@@ -106,6 +106,16 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels = true);
 
+// Whether at most one in every perKind of count keys is distinct, told from
+// their 64-bit hashes hashOf(0 .. count - 1); equal hashes count as one key,
+// so a true answer is to be checked exactly. Quick to refute: an ordinary
+// drawing stops after about count / perKind keys, so a caller pays little for
+// asking whether copies abound before sorting them out.
+bool fewDistinctKeys(std::size_t count, std::size_t perKind, const std::function<std::uint64_t(std::size_t)>& hashOf);
+
+// A 64-bit hash of a few doubles, bit for bit.
+std::uint64_t hashOfWords(const double* words, int count);
+
 // The two searches above for a caller that needs only where each segment is
 // cut, not by which partner (the offset's slicing). Where most segments are
 // exact copies of others (the same ends, bulge and box, bit for bit: a path

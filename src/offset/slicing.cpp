@@ -831,6 +831,13 @@ SpatialIndex buildSourceIndex(const Polyline& source) {
   const std::size_t count = segmentCount(source);
   if (count < kKindsMinimum || count > std::numeric_limits<std::uint32_t>::max()) return buildSegmentIndex(source);
   const std::vector<BulgeVertex>& v = source.vertices;
+  const bool few = fewDistinctKeys(count, kSegmentsPerKind, [&](std::size_t i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, v.size())];
+    const double words[5] = {s.x, s.y, s.bulge, e.x, e.y};
+    return hashOfWords(words, 5);
+  });
+  if (!few) return buildSegmentIndex(source);
   auto key = [&](std::uint32_t i) {
     const BulgeVertex& s = v[i];
     const BulgeVertex& e = v[nextIndex(i, v.size())];
@@ -1062,6 +1069,11 @@ bool appendNearPlaceCuts(const Polyline& raw, const SpatialIndex& rawIndex, doub
   const std::size_t n = raw.vertices.size();
   const std::size_t segments = segmentCount(raw);
   if (n < kPlacesMinimum) return false;
+  const bool few = fewDistinctKeys(n, kVerticesPerPlace, [&](std::size_t i) {
+    const double words[2] = {raw.vertices[i].x, raw.vertices[i].y};
+    return hashOfWords(words, 2);
+  });
+  if (!few) return false;
   std::vector<std::uint32_t> order(n);
   for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
   auto bits = [&](std::uint32_t i) {
