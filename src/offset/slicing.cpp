@@ -46,6 +46,10 @@ struct ClearanceTest {
   double tolerance;
   std::vector<std::uint32_t>& stack;
   const KiteSet* kites;
+  // When given, the item position of each source segment in view.index,
+  // and a buffer: pieces are then judged run by run (pieceIsClearInRuns).
+  const std::vector<std::uint32_t>* positions = nullptr;
+  std::vector<std::uint32_t>* candidates = nullptr;
 
   bool clear(Point2 p) const {
     if (sourceWithin(view, p, std::abs(distance) - tolerance, stack)) return false;
@@ -69,10 +73,13 @@ double segmentLengthBound(const BulgeVertex& s, const BulgeVertex& e) {
 // |distance| - tolerance from the source: only a segment longer than twice
 // that (less the slack of the crossing test) can reach the source between
 // them, so only those are tested for crossings.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
+
 bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
   if (m < 2) return false;
+  if (test.positions != nullptr) return pieceIsClearInRuns(test, piece);
   if (!test.clear(segmentMidpoint(c[0], c[1]))) return false;
   if (m > 2 && !test.clear(segmentMidpoint(c[m - 2], c[m - 1]))) return false;
   for (std::size_t i = 1; i + 1 < m; ++i) {
@@ -542,6 +549,133 @@ bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVert
   return crosses;
 }
 
+// Most segments of a piece judged together, and most candidates one run may
+// gather before its tests go back to their own queries (a long segment's box
+// can meet much of the source).
+constexpr std::size_t kRunSegments = 8;
+constexpr std::size_t kRunCandidates = 96;
+
+// The tests of pieceIsClear for the piece's segments from..to - 1 and the
+// tested points among them, with the index asked once: the run's candidates
+// are the source segments whose boxes meet the run's box (its tested points
+// and crossing-tested segments) widened by the radius, and each test takes
+// from them exactly the segments its own query would visit (boxes met, and
+// for a point, boxes within the radius and slack), so every answer is the
+// one the test's own query gives. False when some test fails.
+bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t from, std::size_t to) {
+  const std::vector<BulgeVertex>& c = piece.vertices;
+  const std::size_t m = c.size();
+  const double radius = std::abs(test.distance) - test.tolerance;
+  const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
+  Point2 points[kRunSegments + 2];
+  std::size_t count = 0;
+  if (from == 0) points[count++] = segmentMidpoint(c[0], c[1]);
+  if (m > 2 && to == m - 1) points[count++] = segmentMidpoint(c[m - 2], c[m - 1]);
+  // The piece's inner vertices after from, up to to.
+  for (std::size_t i = from + 1; i <= std::min(to, m - 2); ++i) points[count++] = position(c[i]);
+  std::uint32_t crossing[kRunSegments];
+  std::size_t crossings = 0;
+  double minX = std::numeric_limits<double>::infinity();
+  double minY = minX;
+  double maxX = -minX;
+  double maxY = -minX;
+  auto cover = [&](double x0, double y0, double x1, double y1) {
+    minX = std::min(minX, x0);
+    minY = std::min(minY, y0);
+    maxX = std::max(maxX, x1);
+    maxY = std::max(maxY, y1);
+  };
+  for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
+  for (std::size_t i = from; i < to; ++i) {
+    if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
+    crossing[crossings++] = static_cast<std::uint32_t>(i);
+    const BoundingBox b = segmentBounds(c[i], c[i + 1]);
+    cover(b.minX, b.minY, b.maxX, b.maxY);
+  }
+  const SourceView& view = test.view;
+  std::vector<std::uint32_t>& candidates = *test.candidates;
+  candidates.clear();
+  bool many = false;
+  const double widen = radius > 0.0 ? radius : 0.0;
+  if (count + crossings > 0) {
+    visitBox(view.index, BoundingBox{minX - widen, minY - widen, maxX + widen, maxY + widen}, test.stack,
+             [&](std::uint32_t i) {
+               if (candidates.size() == kRunCandidates) {
+                 many = true;
+                 return false;
+               }
+               candidates.push_back(i);
+               return true;
+             });
+  }
+  if (many) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!test.clear(points[k])) return false;
+    }
+    for (std::size_t k = 0; k < crossings; ++k) {
+      if (test.crosses(c[crossing[k]], c[crossing[k] + 1])) return false;
+    }
+    return true;
+  }
+  const double* boxes = view.index.boxes.data();
+  const std::vector<std::uint32_t>& positions = *test.positions;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Point2 p = points[k];
+    if (radius >= 0.0) {
+      NearTest near{view, p, radius, nearSlack(p, radius)};
+      const double within = radius + near.slack;
+      const double within2 = within * within;
+      for (const std::uint32_t i : candidates) {
+        const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
+        if (!boxOverlaps(box, p.x - radius, p.y - radius, p.x + radius, p.y + radius)) continue;
+        if (boxDistanceSquared(box, p.x, p.y) > within2) continue;
+        if (!near(i)) return false;
+      }
+    }
+    if (test.kites != nullptr && insideAnyKite(*test.kites, p, test.tolerance, test.stack)) return false;
+  }
+  for (std::size_t k = 0; k < crossings; ++k) {
+    const BulgeVertex& a = c[crossing[k]];
+    const BulgeVertex& b = c[crossing[k] + 1];
+    const BoundingBox sb = segmentBounds(a, b);
+    for (const std::uint32_t i : candidates) {
+      const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
+      if (boxOverlaps(box, sb.minX, sb.minY, sb.maxX, sb.maxY) && meetsSourceSegment(view, a, b, i)) return false;
+    }
+  }
+  return true;
+}
+
+// pieceIsClear run by run: nearby tests share one index query, where each
+// of them asked the index on its own before.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece) {
+  const std::size_t m = piece.vertices.size();
+  for (std::size_t from = 0; from + 1 < m; from += kRunSegments) {
+    if (!runIsClear(test, piece, from, std::min(m - 1, from + kRunSegments))) return false;
+  }
+  return true;
+}
+
+// The item position of each segment in the source's own index, for
+// ClearanceTest; empty where the families answer the queries (or the index
+// is not one item per segment).
+std::vector<std::uint32_t> itemPositions(const ClearanceSource& clearance) {
+  std::vector<std::uint32_t> positions;
+  const SpatialIndex& index = clearance.index;
+  const std::size_t count = segmentCount(clearance.source);
+  if ((clearance.families != nullptr && clearance.families->parts) || index.numItems != count || count == 0) {
+    return positions;
+  }
+  chargeReserve(positions, count);
+  positions.assign(count, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= count || positions[i] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[i] = p;
+  }
+  return positions;
+}
+
 }  // namespace
 
 std::vector<ArcCircle> sourceCircles(const Polyline& source) {
@@ -860,6 +994,13 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
   ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
+  const std::vector<std::uint32_t> positions = itemPositions(clearance);
+  std::vector<std::uint32_t> candidates;
+  if (!positions.empty()) {
+    candidates.reserve(kRunCandidates);
+    test.positions = &positions;
+    test.candidates = &candidates;
+  }
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
 
