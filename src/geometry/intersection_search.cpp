@@ -1030,6 +1030,109 @@ bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, co
   return going;
 }
 
+namespace {
+
+// Most candidates one group of items gathers before its items go back to
+// queries of their own (a long segment's box can meet much of the drawing).
+constexpr std::size_t kGroupCandidates = 512;
+
+// The item position of each segment below n in index; empty when a segment
+// holds two positions.
+std::vector<std::uint32_t> positionsOfSegments(const SpatialIndex& index, std::size_t n) {
+  std::vector<std::uint32_t> positions;
+  chargeReserve(positions, n);
+  positions.assign(n, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t j = index.indices[p];
+    if (j >= n) continue;
+    if (positions[j] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[j] = p;
+  }
+  return positions;
+}
+
+// The box search of the self search: each unordered pair once, item i at
+// position p in the index's item order taking its partners from the
+// positions after p. A later item's query would find i exactly when i's
+// query finds it (both boxes enlarged by eps alike), so no pair is lost and
+// none is tested twice. The index is asked once for each group of 16 items
+// at consecutive positions, with the union of their queries, for the items
+// after the group's first; each item then takes from what that found, in the
+// order found, the items after its own position whose boxes meet its own
+// query: the items its own query would visit, in the order it visits them
+// (the order of a traversal is the tree's, whichever subtrees the query
+// passes over). Segments below n only are tested.
+template <class TestPair>
+void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPair&& testPair) {
+  const std::uint32_t numItems = index.numItems;
+  const double* boxes = index.boxes.data();
+  const std::uint32_t* indices = index.indices.data();
+  std::vector<std::uint32_t> stack;
+  stack.reserve(64);
+  auto single = [&](std::uint32_t p) {
+    const std::uint32_t i = indices[p];
+    if (i >= n) return;  // an index that does not belong to this polyline
+    const double* box = boxes + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
+      if (j < n) testPair(i, j);
+      return true;
+    });
+  };
+  const std::vector<std::uint32_t> positions = positionsOfSegments(index, n);
+  if (positions.empty()) {
+    for (std::uint32_t p = 0; p < numItems; ++p) single(p);
+    return;
+  }
+  std::vector<std::uint32_t> found;
+  found.reserve(kGroupCandidates);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::uint32_t g = 0; g < numItems; g += kNodeSize) {
+    const std::uint32_t end = std::min(numItems, g + kNodeSize);
+    // The union of the group's queries; a NaN coordinate widens nothing
+    // (such a query meets nothing).
+    double u[4] = {inf, inf, -inf, -inf};
+    for (std::uint32_t p = g; p < end; ++p) {
+      if (indices[p] >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      if (box[0] - eps < u[0]) u[0] = box[0] - eps;
+      if (box[1] - eps < u[1]) u[1] = box[1] - eps;
+      if (box[2] + eps > u[2]) u[2] = box[2] + eps;
+      if (box[3] + eps > u[3]) u[3] = box[3] + eps;
+    }
+    found.clear();
+    bool many = false;
+    visitBoxFrom(index, BoundingBox{u[0], u[1], u[2], u[3]}, g + 1, stack, [&](std::uint32_t j) {
+      if (j >= n) return true;
+      if (found.size() == kGroupCandidates) {
+        many = true;
+        return false;
+      }
+      found.push_back(positions[j]);
+      return true;
+    });
+    if (many) {
+      for (std::uint32_t p = g; p < end; ++p) single(p);
+      continue;
+    }
+    for (std::uint32_t p = g; p < end; ++p) {
+      const std::uint32_t i = indices[p];
+      if (i >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      const double minX = box[0] - eps;
+      const double minY = box[1] - eps;
+      const double maxX = box[2] + eps;
+      const double maxY = box[3] + eps;
+      for (const std::uint32_t q : found) {
+        if (q <= p || !boxOverlaps(boxes + 4 * static_cast<std::size_t>(q), minX, minY, maxX, maxY)) continue;
+        testPair(i, indices[q]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
 
 bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
@@ -1098,18 +1201,9 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   const std::size_t n = v.size();
   if (n < 3 || index.numNodes == 0) return;
   const double eps = zeroTolerance();
-  const std::uint32_t numItems = index.numItems;
   auto next = [n](std::uint32_t i) { return nextIndex(i, n); };
 
-  // Each unordered pair once: item i, at position p in the index's item
-  // order, takes its partners from the positions after p. A later item's
-  // query would find i exactly when i's query finds it (both boxes enlarged
-  // by eps alike), so no pair is lost and none is tested twice.
-  const double* boxes = index.boxes.data();
-
   LazyShapes shapes(polyline);
-  std::vector<std::uint32_t> stack;
-  stack.reserve(64);
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
   std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
@@ -1155,16 +1249,7 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   };
   if (!(byLevels &&
         searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
-    for (std::uint32_t p = 0; p < numItems; ++p) {
-      const std::uint32_t i = index.indices[p];
-      if (i >= n) continue;  // an index that does not belong to this polyline
-      const double* box = boxes + 4 * static_cast<std::size_t>(p);
-      const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
-      visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
-        if (j < n) testPair(i, j);
-        return true;
-      });
-    }
+    searchByGroups(index, n, eps, testPair);
   }
   // Pairs are unordered here: a key names the two segments smaller first.
   auto unordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? pairKey(a, b) : pairKey(b, a); };
