@@ -1084,7 +1084,13 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
     for (std::uint32_t p = 0; p < numItems; ++p) single(p);
     return;
   }
-  std::vector<std::uint32_t> found;
+  // What a group's query found: position, segment and a copy of the box.
+  struct Found {
+    double box[4];
+    std::uint32_t position;
+    std::uint32_t segment;
+  };
+  std::vector<Found> found;
   found.reserve(kGroupCandidates);
   const double inf = std::numeric_limits<double>::infinity();
   for (std::uint32_t g = 0; g < numItems; g += kNodeSize) {
@@ -1108,7 +1114,9 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
         many = true;
         return false;
       }
-      found.push_back(positions[j]);
+      const std::uint32_t q = positions[j];
+      const double* b = boxes + 4 * static_cast<std::size_t>(q);
+      found.push_back(Found{{b[0], b[1], b[2], b[3]}, q, j});
       return true;
     });
     if (many) {
@@ -1123,9 +1131,11 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
       const double minY = box[1] - eps;
       const double maxX = box[2] + eps;
       const double maxY = box[3] + eps;
-      for (const std::uint32_t q : found) {
-        if (q <= p || !boxOverlaps(boxes + 4 * static_cast<std::size_t>(q), minX, minY, maxX, maxY)) continue;
-        testPair(i, indices[q]);
+      for (const Found& f : found) {
+        // boxOverlaps, its four comparisons all made: most candidates fail one.
+        const bool meets =
+            (f.position > p) & (f.box[0] <= maxX) & (f.box[1] <= maxY) & (minX <= f.box[2]) & (minY <= f.box[3]);
+        if (meets) testPair(i, f.segment);
       }
     }
   }

@@ -39,6 +39,12 @@ bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vect
 bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
                    std::vector<std::uint32_t>& stack);
 
+// A source segment a run of tests may meet, with a copy of its box.
+struct RunCandidate {
+  std::uint32_t segment;
+  double box[4];
+};
+
 // The distance tests of one slicing call.
 struct ClearanceTest {
   SourceView view;
@@ -49,7 +55,7 @@ struct ClearanceTest {
   // When given, the item position of each source segment in view.index,
   // and a buffer: pieces are then judged run by run (pieceIsClearInRuns).
   const std::vector<std::uint32_t>* positions = nullptr;
-  std::vector<std::uint32_t>* candidates = nullptr;
+  std::vector<RunCandidate>* candidates = nullptr;
 
   bool clear(Point2 p) const {
     if (sourceWithin(view, p, std::abs(distance) - tolerance, stack)) return false;
@@ -593,7 +599,9 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
     cover(b.minX, b.minY, b.maxX, b.maxY);
   }
   const SourceView& view = test.view;
-  std::vector<std::uint32_t>& candidates = *test.candidates;
+  const double* boxes = view.index.boxes.data();
+  const std::vector<std::uint32_t>& positions = *test.positions;
+  std::vector<RunCandidate>& candidates = *test.candidates;
   candidates.clear();
   bool many = false;
   const double widen = radius > 0.0 ? radius : 0.0;
@@ -604,7 +612,8 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
                  many = true;
                  return false;
                }
-               candidates.push_back(i);
+               const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
+               candidates.push_back(RunCandidate{i, {box[0], box[1], box[2], box[3]}});
                return true;
              });
   }
@@ -617,19 +626,20 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
     }
     return true;
   }
-  const double* boxes = view.index.boxes.data();
-  const std::vector<std::uint32_t>& positions = *test.positions;
   for (std::size_t k = 0; k < count; ++k) {
     const Point2 p = points[k];
     if (radius >= 0.0) {
       NearTest near{view, p, radius, nearSlack(p, radius)};
       const double within = radius + near.slack;
       const double within2 = within * within;
-      for (const std::uint32_t i : candidates) {
-        const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
-        if (!boxOverlaps(box, p.x - radius, p.y - radius, p.x + radius, p.y + radius)) continue;
-        if (boxDistanceSquared(box, p.x, p.y) > within2) continue;
-        if (!near(i)) return false;
+      const double x0 = p.x - radius;
+      const double y0 = p.y - radius;
+      const double x1 = p.x + radius;
+      const double y1 = p.y + radius;
+      for (const RunCandidate& q : candidates) {
+        if (!boxOverlaps(q.box, x0, y0, x1, y1)) continue;
+        if (boxDistanceSquared(q.box, p.x, p.y) > within2) continue;
+        if (!near(q.segment)) return false;
       }
     }
     if (test.kites != nullptr && insideAnyKite(*test.kites, p, test.tolerance, test.stack)) return false;
@@ -638,9 +648,10 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
     const BulgeVertex& a = c[crossing[k]];
     const BulgeVertex& b = c[crossing[k] + 1];
     const BoundingBox sb = segmentBounds(a, b);
-    for (const std::uint32_t i : candidates) {
-      const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
-      if (boxOverlaps(box, sb.minX, sb.minY, sb.maxX, sb.maxY) && meetsSourceSegment(view, a, b, i)) return false;
+    for (const RunCandidate& q : candidates) {
+      if (boxOverlaps(q.box, sb.minX, sb.minY, sb.maxX, sb.maxY) && meetsSourceSegment(view, a, b, q.segment)) {
+        return false;
+      }
     }
   }
   return true;
@@ -995,7 +1006,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   stack.reserve(8);
   ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
   const std::vector<std::uint32_t> positions = itemPositions(clearance);
-  std::vector<std::uint32_t> candidates;
+  std::vector<RunCandidate> candidates;
   if (!positions.empty()) {
     candidates.reserve(kRunCandidates);
     test.positions = &positions;
