@@ -1328,13 +1328,81 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
 
+  // The box queries of second's segments, in the order they are made
+  // (lastB first when second is closed, then 0, 1, ...), asked of the index
+  // kQueryRun at a time: one query with the union of their boxes, from whose
+  // items, in the order found, each takes those its own box meets: the
+  // items its own query would give, in the same order.
+  constexpr std::uint32_t kQueryRun = 8;
+  const std::uint32_t calls = second.closed ? lastB + 1 : lastB;
+  auto segmentOfCall = [&](std::uint32_t t) { return second.closed ? (t == 0 ? lastB : t - 1) : t; };
+  std::vector<std::uint32_t> positionsA;
+  if (!levels) positionsA = positionsOfSegments(indexOfFirst, m);
+  struct Found {
+    double box[4];
+    std::uint32_t segment;
+  };
+  std::vector<Found> found;
+  BoundingBox runBounds[kQueryRun];
+  std::uint32_t runStart = 0;
+  std::uint32_t runEnd = 0;
+  bool many = false;
+  std::uint32_t call = 0;
+  auto boundsOfCall = [&](std::uint32_t t) {
+    const std::uint32_t k = segmentOfCall(t);
+    // Widened by the tolerance: segments closer than it meet although their
+    // boxes are apart.
+    const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
+    return BoundingBox{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
+  };
+  auto boxQuery = [&]() {
+    const std::uint32_t t = call++;
+    if (positionsA.empty() || t >= calls) {
+      queryBox(indexOfFirst, boundsOfCall(t), results, stack);
+      return;
+    }
+    if (t >= runEnd) {
+      runStart = t;
+      runEnd = std::min(calls, t + kQueryRun);
+      const double inf = std::numeric_limits<double>::infinity();
+      BoundingBox u{inf, inf, -inf, -inf};
+      for (std::uint32_t q = runStart; q < runEnd; ++q) {
+        const BoundingBox& bq = runBounds[q - runStart] = boundsOfCall(q);
+        // A NaN coordinate widens nothing (such a query meets nothing).
+        if (bq.minX < u.minX) u.minX = bq.minX;
+        if (bq.minY < u.minY) u.minY = bq.minY;
+        if (bq.maxX > u.maxX) u.maxX = bq.maxX;
+        if (bq.maxY > u.maxY) u.maxY = bq.maxY;
+      }
+      found.clear();
+      many = false;
+      const double* boxes = indexOfFirst.boxes.data();
+      visitBox(indexOfFirst, u, stack, [&](std::uint32_t j) {
+        if (j >= m) return true;  // an index that does not belong to first: never tested
+        if (found.size() == kGroupCandidates) {
+          many = true;
+          return false;
+        }
+        const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
+        found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
+        return true;
+      });
+    }
+    const BoundingBox& bounds = runBounds[t - runStart];
+    if (many) {
+      queryBox(indexOfFirst, bounds, results, stack);
+      return;
+    }
+    for (const Found& f : found) {
+      const bool meets =
+          (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) & (bounds.minY <= f.box[3]);
+      if (meets) results.push_back(f.segment);
+    }
+  };
+
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
     const BulgeVertex& k1 = b[kEnd];
-    // Widened by the tolerance: segments closer than it meet although their
-    // boxes are apart.
-    const BoundingBox b0 = segmentBounds(k0, k1);
-    const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
     results.clear();
     SegmentShape shapeK;
     if (levels) {
@@ -1345,7 +1413,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
         results.push_back(levelPairs[nextPair].j);
       }
     } else {
-      queryBox(indexOfFirst, bounds, results, stack);
+      boxQuery();
       if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
     }
     for (std::uint32_t j : results) {
