@@ -555,6 +555,46 @@ bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVert
   return crosses;
 }
 
+// True when NearTest would find source segment i farther than radius from
+// p, told from the distance to the segment's line or circle, a lower bound on
+// the distance to the segment, with a margin above the rounding of both that
+// bound and the closest point (whose distance from p, for a point beside an
+// arc, is this same bound, and otherwise the distance to an end). Cheaper
+// than the closest point, and tight enough to pass over the segment a
+// point was moved from, which lies at the full distance: false where it
+// cannot tell.
+bool provedBeyond(const SourceView& view, std::uint32_t i, Point2 p, double radius) {
+  const BulgeVertex& s = view.source.vertices[i];
+  const BulgeVertex& e = segmentEnd(view.source, i);
+  const Point2 ps = position(s);
+  const Point2 pe = position(e);
+  const double scale =
+      std::abs(p.x) + std::abs(p.y) + std::abs(ps.x) + std::abs(ps.y) + std::abs(pe.x) + std::abs(pe.y);
+  if (isStraightSegment(s, e)) {
+    const Point2 u = pe - ps;
+    const double uu = dot(u, u);
+    if (!(uu > 0.0)) return false;
+    const double lower = std::abs(u.x * (p.y - ps.y) - u.y * (p.x - ps.x)) / std::sqrt(uu);
+    return lower > radius + 1e-12 * scale;
+  }
+  if (view.circles == nullptr || hasZeroChord(s, e)) return false;
+  const ArcCircle& circle = (*view.circles)[i];
+  if (!std::isfinite(circle.radius) || !(circle.radius > 0.0)) return false;
+  // As closestPointOnSegment moves a point beside the arc: by its power over
+  // len + r, the power written from the arc's ends.
+  const Point2 v = p - circle.center;
+  const double len = std::sqrt(v.x * v.x + v.y * v.y);
+  const double b = s.bulge;
+  const double lambda = (1.0 - b) * (1.0 + b) / (2.0 * b);
+  const double ends = (p.x - ps.x) * (p.x - pe.x) + (p.y - ps.y) * (p.y - pe.y);
+  const double side = lambda * ((pe.x - ps.x) * (p.y - ps.y) - (pe.y - ps.y) * (p.x - ps.x));
+  const double sum = len + circle.radius;
+  const double shift = std::abs((ends - side) / sum);
+  const double rounding =
+      1e-12 * scale + 1e-12 * (std::abs(ends) + std::abs(side)) / sum + shift * (1e-12 + 1e-12 * scale / circle.radius);
+  return shift > radius + rounding;
+}
+
 // Most segments of a piece judged together, and most candidates one run may
 // gather before its tests go back to their own queries (a long segment's box
 // can meet much of the source).
@@ -639,6 +679,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
       for (const RunCandidate& q : candidates) {
         if (!boxOverlaps(q.box, x0, y0, x1, y1)) continue;
         if (boxDistanceSquared(q.box, p.x, p.y) > within2) continue;
+        if (provedBeyond(view, q.segment, p, radius)) continue;
         if (!near(q.segment)) return false;
       }
     }
