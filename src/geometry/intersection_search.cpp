@@ -137,23 +137,35 @@ SegmentShape shapeOfSegment(const BulgeVertex& s, const BulgeVertex& e) {
   return g;
 }
 
-// The shapes of a polyline's segments, each worked out when first asked for:
-// most segments of an ordinary drawing meet no candidate at all.
+// The shapes of a polyline's segments, each worked out when asked for, the
+// latest kept in a small direct-mapped table (segment i in slot i modulo its
+// size): a segment is mostly asked for again soon after (with each partner
+// of its group), and a table for every segment would cost the memory of the
+// polyline several times over where most segments meet no candidate at all.
 struct LazyShapes {
   const Polyline& polyline;
+  std::size_t count;
+  std::vector<std::uint32_t> held;  // segment + 1 in each slot, 0 for none
   std::vector<SegmentShape> shapes;
-  std::vector<std::uint8_t> known;
 
-  explicit LazyShapes(const Polyline& p) : polyline(p), shapes(segmentCount(p)), known(segmentCount(p), 0) {}
+  explicit LazyShapes(const Polyline& p) : polyline(p), count(segmentCount(p)) {}
 
-  // nullptr for a number that is not one of the polyline's segments
-  const SegmentShape* get(std::uint32_t i) {
-    if (i >= shapes.size()) return nullptr;
-    if (!known[i]) {
-      shapes[i] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
-      known[i] = 1;
+  // The shape of segment i into out; false for a number that is not one of
+  // the polyline's segments.
+  bool get(std::uint32_t i, SegmentShape& out) {
+    if (i >= count) return false;
+    if (held.empty()) {
+      const std::size_t size = std::min<std::size_t>(4096, std::bit_ceil(count));
+      held.assign(size, 0);
+      shapes.resize(size);
     }
-    return &shapes[i];
+    const std::size_t slot = i & (held.size() - 1);
+    if (held[slot] != i + 1) {
+      shapes[slot] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
+      held[slot] = i + 1;
+    }
+    out = shapes[slot];
+    return true;
   }
 };
 
@@ -1222,9 +1234,9 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
     const std::uint32_t ni = next(i);
     const std::uint32_t nj = next(j);
     if (j == i || j == ni || nj == i || nj == ni) return;  // the same or an adjacent segment
-    const SegmentShape* shapeI = shapes.get(i);
-    const SegmentShape* shapeJ = shapes.get(j);
-    if (shapeI && shapeJ && apartBeyondTolerance(*shapeI, *shapeJ, eps)) return;
+    SegmentShape shapeI;
+    SegmentShape shapeJ;
+    if (shapes.get(i, shapeI) && shapes.get(j, shapeJ) && apartBeyondTolerance(shapeI, shapeJ, eps)) return;
     const BulgeVertex& si = v[i];
     const BulgeVertex& sj = v[j];
     forEachIntersection(si, v[ni], sj, v[nj], [&](const SegmentIntersection& r) {
@@ -1418,8 +1430,8 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     }
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
-      const SegmentShape* shapeJ = shapesA.get(j);
-      if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
+      SegmentShape shapeJ;
+      if (shapesA.get(j, shapeJ) && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
