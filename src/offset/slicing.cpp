@@ -45,6 +45,15 @@ struct RunCandidate {
   double box[4];
 };
 
+// The source segments whose boxes meet region, kept from one run for the
+// next: runs follow the raw offset, and a run whose query box lies inside
+// the region finds among them every segment its own query would.
+struct RunCache {
+  BoundingBox region;
+  bool valid = false;
+  std::vector<RunCandidate> candidates;
+};
+
 // The distance tests of one slicing call.
 struct ClearanceTest {
   SourceView view;
@@ -55,7 +64,7 @@ struct ClearanceTest {
   // When given, the item position of each source segment in view.index,
   // and a buffer: pieces are then judged run by run (pieceIsClearInRuns).
   const std::vector<std::uint32_t>* positions = nullptr;
-  std::vector<RunCandidate>* candidates = nullptr;
+  RunCache* cache = nullptr;
 
   bool clear(Point2 p) const {
     if (sourceWithin(view, p, std::abs(distance) - tolerance, stack)) return false;
@@ -597,9 +606,11 @@ bool provedBeyond(const SourceView& view, std::uint32_t i, Point2 p, double radi
 
 // Most segments of a piece judged together, and most candidates one run may
 // gather before its tests go back to their own queries (a long segment's box
-// can meet much of the source).
+// can meet much of the source); a region gathered for the runs to come,
+// about the run's query box widened by its larger side, may hold more.
 constexpr std::size_t kRunSegments = 8;
 constexpr std::size_t kRunCandidates = 96;
+constexpr std::size_t kRegionCandidates = 256;
 
 // The tests of pieceIsClear for the piece's segments from..to - 1 and the
 // tested points among them, with the index asked once: the run's candidates
@@ -641,21 +652,37 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   const SourceView& view = test.view;
   const double* boxes = view.index.boxes.data();
   const std::vector<std::uint32_t>& positions = *test.positions;
-  std::vector<RunCandidate>& candidates = *test.candidates;
-  candidates.clear();
+  RunCache& cache = *test.cache;
+  std::vector<RunCandidate>& candidates = cache.candidates;
+  // The source segments whose boxes meet region, into candidates; false when
+  // there are more than cap.
+  auto gather = [&](const BoundingBox& region, std::size_t cap) {
+    candidates.clear();
+    bool all = true;
+    visitBox(view.index, region, test.stack, [&](std::uint32_t i) {
+      if (candidates.size() == cap) {
+        all = false;
+        return false;
+      }
+      const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
+      candidates.push_back(RunCandidate{i, {box[0], box[1], box[2], box[3]}});
+      return true;
+    });
+    cache.region = region;
+    cache.valid = all;
+    return all;
+  };
   bool many = false;
   const double widen = radius > 0.0 ? radius : 0.0;
+  const BoundingBox q{minX - widen, minY - widen, maxX + widen, maxY + widen};
   if (count + crossings > 0) {
-    visitBox(view.index, BoundingBox{minX - widen, minY - widen, maxX + widen, maxY + widen}, test.stack,
-             [&](std::uint32_t i) {
-               if (candidates.size() == kRunCandidates) {
-                 many = true;
-                 return false;
-               }
-               const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
-               candidates.push_back(RunCandidate{i, {box[0], box[1], box[2], box[3]}});
-               return true;
-             });
+    const BoundingBox& r = cache.region;
+    const bool inside = cache.valid && q.minX >= r.minX && q.minY >= r.minY && q.maxX <= r.maxX && q.maxY <= r.maxY;
+    if (!inside) {
+      const double grow = std::max(q.maxX - q.minX, q.maxY - q.minY);
+      const BoundingBox wide{q.minX - grow, q.minY - grow, q.maxX + grow, q.maxY + grow};
+      if (!gather(wide, kRegionCandidates)) many = !gather(q, kRunCandidates);
+    }
   }
   if (many) {
     for (std::size_t k = 0; k < count; ++k) {
@@ -665,6 +692,16 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
       if (test.crosses(c[crossing[k]], c[crossing[k] + 1])) return false;
     }
     return true;
+  }
+  if (count + crossings == 0) return true;
+  // The candidates whose boxes meet the run's query box: all that any of
+  // its tests may visit.
+  std::uint16_t shortlist[kRegionCandidates];
+  std::size_t listed = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const double* b = candidates[k].box;
+    shortlist[listed] = static_cast<std::uint16_t>(k);
+    listed += (b[0] <= q.maxX) & (b[1] <= q.maxY) & (q.minX <= b[2]) & (q.minY <= b[3]);
   }
   for (std::size_t k = 0; k < count; ++k) {
     const Point2 p = points[k];
@@ -676,11 +713,13 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
       const double y0 = p.y - radius;
       const double x1 = p.x + radius;
       const double y1 = p.y + radius;
-      for (const RunCandidate& q : candidates) {
-        if (!boxOverlaps(q.box, x0, y0, x1, y1)) continue;
-        if (boxDistanceSquared(q.box, p.x, p.y) > within2) continue;
-        if (provedBeyond(view, q.segment, p, radius)) continue;
-        if (!near(q.segment)) return false;
+      for (std::size_t l = 0; l < listed; ++l) {
+        const RunCandidate& candidate = candidates[shortlist[l]];
+        const double* b = candidate.box;
+        if (!((b[0] <= x1) & (b[1] <= y1) & (x0 <= b[2]) & (y0 <= b[3]))) continue;  // boxOverlaps
+        if (boxDistanceSquared(b, p.x, p.y) > within2) continue;
+        if (provedBeyond(view, candidate.segment, p, radius)) continue;
+        if (!near(candidate.segment)) return false;
       }
     }
     if (test.kites != nullptr && insideAnyKite(*test.kites, p, test.tolerance, test.stack)) return false;
@@ -689,8 +728,10 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
     const BulgeVertex& a = c[crossing[k]];
     const BulgeVertex& b = c[crossing[k] + 1];
     const BoundingBox sb = segmentBounds(a, b);
-    for (const RunCandidate& q : candidates) {
-      if (boxOverlaps(q.box, sb.minX, sb.minY, sb.maxX, sb.maxY) && meetsSourceSegment(view, a, b, q.segment)) {
+    for (std::size_t l = 0; l < listed; ++l) {
+      const RunCandidate& candidate = candidates[shortlist[l]];
+      if (boxOverlaps(candidate.box, sb.minX, sb.minY, sb.maxX, sb.maxY) &&
+          meetsSourceSegment(view, a, b, candidate.segment)) {
         return false;
       }
     }
@@ -1047,11 +1088,11 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   stack.reserve(8);
   ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
   const std::vector<std::uint32_t> positions = itemPositions(clearance);
-  std::vector<RunCandidate> candidates;
+  RunCache cache;
   if (!positions.empty()) {
-    candidates.reserve(kRunCandidates);
+    cache.candidates.reserve(kRegionCandidates);
     test.positions = &positions;
-    test.candidates = &candidates;
+    test.cache = &cache;
   }
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
