@@ -51,6 +51,9 @@ struct RunCandidate {
 struct RunCache {
   BoundingBox region;
   bool valid = false;
+  // The last region about a run held too many segments: runs ask for their
+  // own boxes alone until one finds few.
+  bool dense = false;
   std::vector<RunCandidate> candidates;
 };
 
@@ -681,7 +684,15 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
     if (!inside) {
       const double grow = std::max(q.maxX - q.minX, q.maxY - q.minY);
       const BoundingBox wide{q.minX - grow, q.minY - grow, q.maxX + grow, q.maxY + grow};
-      if (!gather(wide, kRegionCandidates)) many = !gather(q, kRunCandidates);
+      bool gathered = false;
+      if (!cache.dense) {
+        gathered = gather(wide, kRegionCandidates);
+        cache.dense = !gathered;
+      }
+      if (!gathered) {
+        many = !gather(q, kRunCandidates);
+        if (!many && 4 * candidates.size() < kRunCandidates) cache.dense = false;
+      }
     }
   }
   if (many) {
