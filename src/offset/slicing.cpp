@@ -82,6 +82,10 @@ double segmentLengthBound(const BulgeVertex& s, const BulgeVertex& e) {
   return std::sqrt(distanceSquared(position(s), position(e))) * (1.0 + s.bulge * s.bulge);
 }
 
+// pieceIsClear with the index asked once for each run of the piece's
+// segments (below), where the test was given the source's item positions.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
+
 // Whether a piece stays clear of the source, judged from the points inside
 // it: its inner vertices and the middles of its first and last segments (a
 // piece of one segment has no inner vertex), and no segment of it touches the
@@ -91,8 +95,6 @@ double segmentLengthBound(const BulgeVertex& s, const BulgeVertex& e) {
 // |distance| - tolerance from the source: only a segment longer than twice
 // that (less the slack of the crossing test) can reach the source between
 // them, so only those are tested for crossings.
-bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
-
 bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
