@@ -137,23 +137,35 @@ SegmentShape shapeOfSegment(const BulgeVertex& s, const BulgeVertex& e) {
   return g;
 }
 
-// The shapes of a polyline's segments, each worked out when first asked for:
-// most segments of an ordinary drawing meet no candidate at all.
+// The shapes of a polyline's segments, each worked out when asked for, the
+// latest kept in a small direct-mapped table (segment i in slot i modulo its
+// size): a segment is mostly asked for again soon after (with each partner
+// of its group), and a table for every segment would cost the memory of the
+// polyline several times over where most segments meet no candidate at all.
 struct LazyShapes {
   const Polyline& polyline;
+  std::size_t count;
+  std::vector<std::uint32_t> held;  // segment + 1 in each slot, 0 for none
   std::vector<SegmentShape> shapes;
-  std::vector<std::uint8_t> known;
 
-  explicit LazyShapes(const Polyline& p) : polyline(p), shapes(segmentCount(p)), known(segmentCount(p), 0) {}
+  explicit LazyShapes(const Polyline& p) : polyline(p), count(segmentCount(p)) {}
 
-  // nullptr for a number that is not one of the polyline's segments
-  const SegmentShape* get(std::uint32_t i) {
-    if (i >= shapes.size()) return nullptr;
-    if (!known[i]) {
-      shapes[i] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
-      known[i] = 1;
+  // The shape of segment i into out; false for a number that is not one of
+  // the polyline's segments.
+  bool get(std::uint32_t i, SegmentShape& out) {
+    if (i >= count) return false;
+    if (held.empty()) {
+      const std::size_t size = std::min<std::size_t>(4096, std::bit_ceil(count));
+      held.assign(size, 0);
+      shapes.resize(size);
     }
-    return &shapes[i];
+    const std::size_t slot = i & (held.size() - 1);
+    if (held[slot] != i + 1) {
+      shapes[slot] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
+      held[slot] = i + 1;
+    }
+    out = shapes[slot];
+    return true;
   }
 };
 
@@ -1346,6 +1358,119 @@ bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, co
   return going;
 }
 
+namespace {
+
+// Most candidates one group of items gathers before its items go back to
+// queries of their own (a long segment's box can meet much of the drawing).
+constexpr std::size_t kGroupCandidates = 512;
+
+// The item position of each segment below n in index; empty when a segment
+// holds two positions.
+std::vector<std::uint32_t> positionsOfSegments(const SpatialIndex& index, std::size_t n) {
+  std::vector<std::uint32_t> positions;
+  chargeReserve(positions, n);
+  positions.assign(n, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t j = index.indices[p];
+    if (j >= n) continue;
+    if (positions[j] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[j] = p;
+  }
+  return positions;
+}
+
+// The box search of the self search: each unordered pair once, item i at
+// position p in the index's item order taking its partners from the
+// positions after p. A later item's query would find i exactly when i's
+// query finds it (both boxes enlarged by eps alike), so no pair is lost and
+// none is tested twice. The index is asked once for each group of 16 items
+// at consecutive positions, with the union of their queries, for the items
+// after the group's first; each item then takes from what that found, in the
+// order found, the items after its own position whose boxes meet its own
+// query: the items its own query would visit, in the order it visits them
+// (the order of a traversal is the tree's, whichever subtrees the query
+// passes over). Segments below n only are tested.
+template <class TestPair>
+void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPair&& testPair) {
+  const std::uint32_t numItems = index.numItems;
+  const double* boxes = index.boxes.data();
+  const std::uint32_t* indices = index.indices.data();
+  std::vector<std::uint32_t> stack;
+  stack.reserve(64);
+  auto single = [&](std::uint32_t p) {
+    const std::uint32_t i = indices[p];
+    if (i >= n) return;  // an index that does not belong to this polyline
+    const double* box = boxes + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
+      if (j < n) testPair(i, j);
+      return true;
+    });
+  };
+  const std::vector<std::uint32_t> positions = positionsOfSegments(index, n);
+  if (positions.empty()) {
+    for (std::uint32_t p = 0; p < numItems; ++p) single(p);
+    return;
+  }
+  // What a group's query found: position, segment and a copy of the box.
+  struct Found {
+    double box[4];
+    std::uint32_t position;
+    std::uint32_t segment;
+  };
+  std::vector<Found> found;
+  found.reserve(kGroupCandidates);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::uint32_t g = 0; g < numItems; g += kNodeSize) {
+    const std::uint32_t end = std::min(numItems, g + kNodeSize);
+    // The union of the group's queries; a NaN coordinate widens nothing
+    // (such a query meets nothing).
+    double u[4] = {inf, inf, -inf, -inf};
+    for (std::uint32_t p = g; p < end; ++p) {
+      if (indices[p] >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      if (box[0] - eps < u[0]) u[0] = box[0] - eps;
+      if (box[1] - eps < u[1]) u[1] = box[1] - eps;
+      if (box[2] + eps > u[2]) u[2] = box[2] + eps;
+      if (box[3] + eps > u[3]) u[3] = box[3] + eps;
+    }
+    found.clear();
+    bool many = false;
+    visitBoxFrom(index, BoundingBox{u[0], u[1], u[2], u[3]}, g + 1, stack, [&](std::uint32_t j) {
+      if (j >= n) return true;
+      if (found.size() == kGroupCandidates) {
+        many = true;
+        return false;
+      }
+      const std::uint32_t q = positions[j];
+      const double* b = boxes + 4 * static_cast<std::size_t>(q);
+      found.push_back(Found{{b[0], b[1], b[2], b[3]}, q, j});
+      return true;
+    });
+    if (many) {
+      for (std::uint32_t p = g; p < end; ++p) single(p);
+      continue;
+    }
+    for (std::uint32_t p = g; p < end; ++p) {
+      const std::uint32_t i = indices[p];
+      if (i >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      const double minX = box[0] - eps;
+      const double minY = box[1] - eps;
+      const double maxX = box[2] + eps;
+      const double maxY = box[3] + eps;
+      for (const Found& f : found) {
+        // boxOverlaps, its four comparisons all made: most candidates fail one.
+        const bool meets =
+            (f.position > p) & (f.box[0] <= maxX) & (f.box[1] <= maxY) & (minX <= f.box[2]) & (minY <= f.box[3]);
+        if (meets) testPair(i, f.segment);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
 
 bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
@@ -1416,18 +1541,9 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
   const std::size_t n = v.size();
   if (n < 3 || index.numNodes == 0) return;
   const double eps = zeroTolerance();
-  const std::uint32_t numItems = index.numItems;
   auto next = [n](std::uint32_t i) { return nextIndex(i, n); };
 
-  // Each unordered pair once: item i, at position p in the index's item
-  // order, takes its partners from the positions after p. A later item's
-  // query would find i exactly when i's query finds it (both boxes enlarged
-  // by eps alike), so no pair is lost and none is tested twice.
-  const double* boxes = index.boxes.data();
-
   LazyShapes shapes(polyline);
-  std::vector<std::uint32_t> stack;
-  stack.reserve(64);
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
   std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
@@ -1436,9 +1552,9 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
     const std::uint32_t ni = next(i);
     const std::uint32_t nj = next(j);
     if (j == i || j == ni || nj == i || nj == ni) return;  // the same or an adjacent segment
-    const SegmentShape* shapeI = shapes.get(i);
-    const SegmentShape* shapeJ = shapes.get(j);
-    if (shapeI && shapeJ && apartBeyondTolerance(*shapeI, *shapeJ, eps)) return;
+    SegmentShape shapeI;
+    SegmentShape shapeJ;
+    if (shapes.get(i, shapeI) && shapes.get(j, shapeJ) && apartBeyondTolerance(shapeI, shapeJ, eps)) return;
     const BulgeVertex& si = v[i];
     const BulgeVertex& sj = v[j];
     forEachIntersection(si, v[ni], sj, v[nj], [&](const SegmentIntersection& r) {
@@ -1485,16 +1601,7 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
     // each copy has its records
   } else if (!(byLevels &&
                searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
-    for (std::uint32_t p = 0; p < numItems; ++p) {
-      const std::uint32_t i = index.indices[p];
-      if (i >= n) continue;  // an index that does not belong to this polyline
-      const double* box = boxes + 4 * static_cast<std::size_t>(p);
-      const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
-      visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
-        if (j < n) testPair(i, j);
-        return true;
-      });
-    }
+    searchByGroups(index, n, eps, testPair);
   }
   // Pairs are unordered here: a key names the two segments smaller first.
   auto unordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? pairKey(a, b) : pairKey(b, a); };
@@ -1638,13 +1745,81 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
 
+  // The box queries of second's segments, in the order they are made
+  // (lastB first when second is closed, then 0, 1, ...), asked of the index
+  // kQueryRun at a time: one query with the union of their boxes, from whose
+  // items, in the order found, each takes those its own box meets: the
+  // items its own query would give, in the same order.
+  constexpr std::uint32_t kQueryRun = 8;
+  const std::uint32_t calls = second.closed ? lastB + 1 : lastB;
+  auto segmentOfCall = [&](std::uint32_t t) { return second.closed ? (t == 0 ? lastB : t - 1) : t; };
+  std::vector<std::uint32_t> positionsA;
+  if (!levels) positionsA = positionsOfSegments(indexOfFirst, m);
+  struct Found {
+    double box[4];
+    std::uint32_t segment;
+  };
+  std::vector<Found> found;
+  BoundingBox runBounds[kQueryRun];
+  std::uint32_t runStart = 0;
+  std::uint32_t runEnd = 0;
+  bool many = false;
+  std::uint32_t call = 0;
+  auto boundsOfCall = [&](std::uint32_t t) {
+    const std::uint32_t k = segmentOfCall(t);
+    // Widened by the tolerance: segments closer than it meet although their
+    // boxes are apart.
+    const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
+    return BoundingBox{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
+  };
+  auto boxQuery = [&]() {
+    const std::uint32_t t = call++;
+    if (positionsA.empty() || t >= calls) {
+      queryBox(indexOfFirst, boundsOfCall(t), results, stack);
+      return;
+    }
+    if (t >= runEnd) {
+      runStart = t;
+      runEnd = std::min(calls, t + kQueryRun);
+      const double inf = std::numeric_limits<double>::infinity();
+      BoundingBox u{inf, inf, -inf, -inf};
+      for (std::uint32_t q = runStart; q < runEnd; ++q) {
+        const BoundingBox& bq = runBounds[q - runStart] = boundsOfCall(q);
+        // A NaN coordinate widens nothing (such a query meets nothing).
+        if (bq.minX < u.minX) u.minX = bq.minX;
+        if (bq.minY < u.minY) u.minY = bq.minY;
+        if (bq.maxX > u.maxX) u.maxX = bq.maxX;
+        if (bq.maxY > u.maxY) u.maxY = bq.maxY;
+      }
+      found.clear();
+      many = false;
+      const double* boxes = indexOfFirst.boxes.data();
+      visitBox(indexOfFirst, u, stack, [&](std::uint32_t j) {
+        if (j >= m) return true;  // an index that does not belong to first: never tested
+        if (found.size() == kGroupCandidates) {
+          many = true;
+          return false;
+        }
+        const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
+        found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
+        return true;
+      });
+    }
+    const BoundingBox& bounds = runBounds[t - runStart];
+    if (many) {
+      queryBox(indexOfFirst, bounds, results, stack);
+      return;
+    }
+    for (const Found& f : found) {
+      const bool meets =
+          (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) & (bounds.minY <= f.box[3]);
+      if (meets) results.push_back(f.segment);
+    }
+  };
+
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
     const BulgeVertex& k1 = b[kEnd];
-    // Widened by the tolerance: segments closer than it meet although their
-    // boxes are apart.
-    const BoundingBox b0 = segmentBounds(k0, k1);
-    const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
     results.clear();
     SegmentShape shapeK;
     if (levels) {
@@ -1655,13 +1830,13 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
         results.push_back(levelPairs[nextPair].j);
       }
     } else {
-      queryBox(indexOfFirst, bounds, results, stack);
+      boxQuery();
       if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
     }
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
-      const SegmentShape* shapeJ = shapesA.get(j);
-      if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
+      SegmentShape shapeJ;
+      if (shapesA.get(j, shapeJ) && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {

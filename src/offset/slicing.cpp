@@ -40,6 +40,24 @@ bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vect
 bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
                    std::vector<std::uint32_t>& stack);
 
+// A source segment a run of tests may meet, with a copy of its box.
+struct RunCandidate {
+  std::uint32_t segment;
+  double box[4];
+};
+
+// The source segments whose boxes meet region, kept from one run for the
+// next: runs follow the raw offset, and a run whose query box lies inside
+// the region finds among them every segment its own query would.
+struct RunCache {
+  BoundingBox region;
+  bool valid = false;
+  // The last region about a run held too many segments: runs ask for their
+  // own boxes alone until one finds few.
+  bool dense = false;
+  std::vector<RunCandidate> candidates;
+};
+
 // The distance tests of one slicing call.
 struct ClearanceTest {
   SourceView view;
@@ -47,6 +65,10 @@ struct ClearanceTest {
   double tolerance;
   std::vector<std::uint32_t>& stack;
   const KiteSet* kites;
+  // When given, the item position of each source segment in view.index,
+  // and a buffer: pieces are then judged run by run (pieceIsClearInRuns).
+  const std::vector<std::uint32_t>* positions = nullptr;
+  RunCache* cache = nullptr;
 
   bool clear(Point2 p) const {
     if (sourceWithin(view, p, std::abs(distance) - tolerance, stack)) return false;
@@ -61,6 +83,10 @@ double segmentLengthBound(const BulgeVertex& s, const BulgeVertex& e) {
   return std::sqrt(distanceSquared(position(s), position(e))) * (1.0 + s.bulge * s.bulge);
 }
 
+// pieceIsClear with the index asked once for each run of the piece's
+// segments (below), where the test was given the source's item positions.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
+
 // Whether a piece stays clear of the source, judged from the points inside
 // it: its inner vertices and the middles of its first and last segments (a
 // piece of one segment has no inner vertex), and no segment of it touches the
@@ -74,6 +100,7 @@ bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
   if (m < 2) return false;
+  if (test.positions != nullptr) return pieceIsClearInRuns(test, piece);
   if (!test.clear(segmentMidpoint(c[0], c[1]))) return false;
   if (m > 2 && !test.clear(segmentMidpoint(c[m - 2], c[m - 1]))) return false;
   for (std::size_t i = 1; i + 1 < m; ++i) {
@@ -543,6 +570,219 @@ bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVert
   return crosses;
 }
 
+// True when NearTest would find source segment i farther than radius from
+// p, told from the distance to the segment's line or circle, a lower bound on
+// the distance to the segment, with a margin above the rounding of both that
+// bound and the closest point (whose distance from p, for a point beside an
+// arc, is this same bound, and otherwise the distance to an end). Cheaper
+// than the closest point, and tight enough to pass over the segment a
+// point was moved from, which lies at the full distance: false where it
+// cannot tell.
+bool provedBeyond(const SourceView& view, std::uint32_t i, Point2 p, double radius) {
+  const BulgeVertex& s = view.source.vertices[i];
+  const BulgeVertex& e = segmentEnd(view.source, i);
+  const Point2 ps = position(s);
+  const Point2 pe = position(e);
+  const double scale =
+      std::abs(p.x) + std::abs(p.y) + std::abs(ps.x) + std::abs(ps.y) + std::abs(pe.x) + std::abs(pe.y);
+  if (isStraightSegment(s, e)) {
+    const Point2 u = pe - ps;
+    const double uu = dot(u, u);
+    if (!(uu > 0.0)) return false;
+    const double lower = std::abs(u.x * (p.y - ps.y) - u.y * (p.x - ps.x)) / std::sqrt(uu);
+    return lower > radius + 1e-12 * scale;
+  }
+  if (view.circles == nullptr || hasZeroChord(s, e)) return false;
+  const ArcCircle& circle = (*view.circles)[i];
+  if (!std::isfinite(circle.radius) || !(circle.radius > 0.0)) return false;
+  // As closestPointOnSegment moves a point beside the arc: by its power over
+  // len + r, the power written from the arc's ends.
+  const Point2 v = p - circle.center;
+  const double len = std::sqrt(v.x * v.x + v.y * v.y);
+  const double b = s.bulge;
+  const double lambda = (1.0 - b) * (1.0 + b) / (2.0 * b);
+  const double ends = (p.x - ps.x) * (p.x - pe.x) + (p.y - ps.y) * (p.y - pe.y);
+  const double side = lambda * ((pe.x - ps.x) * (p.y - ps.y) - (pe.y - ps.y) * (p.x - ps.x));
+  const double sum = len + circle.radius;
+  const double shift = std::abs((ends - side) / sum);
+  const double rounding =
+      1e-12 * scale + 1e-12 * (std::abs(ends) + std::abs(side)) / sum + shift * (1e-12 + 1e-12 * scale / circle.radius);
+  return shift > radius + rounding;
+}
+
+// Most segments of a piece judged together, and most candidates one run may
+// gather before its tests go back to their own queries (a long segment's box
+// can meet much of the source); a region gathered for the runs to come,
+// about the run's query box widened by its larger side, may hold more.
+constexpr std::size_t kRunSegments = 8;
+constexpr std::size_t kRunCandidates = 96;
+constexpr std::size_t kRegionCandidates = 256;
+
+// The tests of pieceIsClear for the piece's segments from..to - 1 and the
+// tested points among them, with the index asked once: the run's candidates
+// are the source segments whose boxes meet the run's box (its tested points
+// and crossing-tested segments) widened by the radius, and each test takes
+// from them exactly the segments its own query would visit (boxes met, and
+// for a point, boxes within the radius and slack), so every answer is the
+// one the test's own query gives. False when some test fails.
+bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t from, std::size_t to) {
+  const std::vector<BulgeVertex>& c = piece.vertices;
+  const std::size_t m = c.size();
+  const double radius = std::abs(test.distance) - test.tolerance;
+  const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
+  Point2 points[kRunSegments + 2];
+  std::size_t count = 0;
+  if (from == 0) points[count++] = segmentMidpoint(c[0], c[1]);
+  if (m > 2 && to == m - 1) points[count++] = segmentMidpoint(c[m - 2], c[m - 1]);
+  // The piece's inner vertices after from, up to to.
+  for (std::size_t i = from + 1; i <= std::min(to, m - 2); ++i) points[count++] = position(c[i]);
+  std::uint32_t crossing[kRunSegments];
+  std::size_t crossings = 0;
+  double minX = std::numeric_limits<double>::infinity();
+  double minY = minX;
+  double maxX = -minX;
+  double maxY = -minX;
+  auto cover = [&](double x0, double y0, double x1, double y1) {
+    minX = std::min(minX, x0);
+    minY = std::min(minY, y0);
+    maxX = std::max(maxX, x1);
+    maxY = std::max(maxY, y1);
+  };
+  for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
+  for (std::size_t i = from; i < to; ++i) {
+    if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
+    crossing[crossings++] = static_cast<std::uint32_t>(i);
+    const BoundingBox b = segmentBounds(c[i], c[i + 1]);
+    cover(b.minX, b.minY, b.maxX, b.maxY);
+  }
+  const SourceView& view = test.view;
+  const double* boxes = view.index.boxes.data();
+  const std::vector<std::uint32_t>& positions = *test.positions;
+  RunCache& cache = *test.cache;
+  std::vector<RunCandidate>& candidates = cache.candidates;
+  // The source segments whose boxes meet region, into candidates; false when
+  // there are more than cap.
+  auto gather = [&](const BoundingBox& region, std::size_t cap) {
+    candidates.clear();
+    bool all = true;
+    visitBox(view.index, region, test.stack, [&](std::uint32_t i) {
+      if (candidates.size() == cap) {
+        all = false;
+        return false;
+      }
+      const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
+      candidates.push_back(RunCandidate{i, {box[0], box[1], box[2], box[3]}});
+      return true;
+    });
+    cache.region = region;
+    cache.valid = all;
+    return all;
+  };
+  bool many = false;
+  const double widen = radius > 0.0 ? radius : 0.0;
+  const BoundingBox q{minX - widen, minY - widen, maxX + widen, maxY + widen};
+  if (count + crossings > 0) {
+    const BoundingBox& r = cache.region;
+    const bool inside = cache.valid && q.minX >= r.minX && q.minY >= r.minY && q.maxX <= r.maxX && q.maxY <= r.maxY;
+    if (!inside) {
+      const double grow = std::max(q.maxX - q.minX, q.maxY - q.minY);
+      const BoundingBox wide{q.minX - grow, q.minY - grow, q.maxX + grow, q.maxY + grow};
+      bool gathered = false;
+      if (!cache.dense) {
+        gathered = gather(wide, kRegionCandidates);
+        cache.dense = !gathered;
+      }
+      if (!gathered) {
+        many = !gather(q, kRunCandidates);
+        if (!many && 4 * candidates.size() < kRunCandidates) cache.dense = false;
+      }
+    }
+  }
+  if (many) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!test.clear(points[k])) return false;
+    }
+    for (std::size_t k = 0; k < crossings; ++k) {
+      if (test.crosses(c[crossing[k]], c[crossing[k] + 1])) return false;
+    }
+    return true;
+  }
+  if (count + crossings == 0) return true;
+  // The candidates whose boxes meet the run's query box: all that any of
+  // its tests may visit.
+  std::uint16_t shortlist[kRegionCandidates];
+  std::size_t listed = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const double* b = candidates[k].box;
+    shortlist[listed] = static_cast<std::uint16_t>(k);
+    listed += (b[0] <= q.maxX) & (b[1] <= q.maxY) & (q.minX <= b[2]) & (q.minY <= b[3]);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const Point2 p = points[k];
+    if (radius >= 0.0) {
+      NearTest near{view, p, radius, nearSlack(p, radius)};
+      const double within = radius + near.slack;
+      const double within2 = within * within;
+      const double x0 = p.x - radius;
+      const double y0 = p.y - radius;
+      const double x1 = p.x + radius;
+      const double y1 = p.y + radius;
+      for (std::size_t l = 0; l < listed; ++l) {
+        const RunCandidate& candidate = candidates[shortlist[l]];
+        const double* b = candidate.box;
+        if (!((b[0] <= x1) & (b[1] <= y1) & (x0 <= b[2]) & (y0 <= b[3]))) continue;  // boxOverlaps
+        if (boxDistanceSquared(b, p.x, p.y) > within2) continue;
+        if (provedBeyond(view, candidate.segment, p, radius)) continue;
+        if (!near(candidate.segment)) return false;
+      }
+    }
+    if (test.kites != nullptr && insideAnyKite(*test.kites, p, test.tolerance, test.stack)) return false;
+  }
+  for (std::size_t k = 0; k < crossings; ++k) {
+    const BulgeVertex& a = c[crossing[k]];
+    const BulgeVertex& b = c[crossing[k] + 1];
+    const BoundingBox sb = segmentBounds(a, b);
+    for (std::size_t l = 0; l < listed; ++l) {
+      const RunCandidate& candidate = candidates[shortlist[l]];
+      if (boxOverlaps(candidate.box, sb.minX, sb.minY, sb.maxX, sb.maxY) &&
+          meetsSourceSegment(view, a, b, candidate.segment)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// pieceIsClear run by run: nearby tests share one index query, where each
+// of them asked the index on its own before.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece) {
+  const std::size_t m = piece.vertices.size();
+  for (std::size_t from = 0; from + 1 < m; from += kRunSegments) {
+    if (!runIsClear(test, piece, from, std::min(m - 1, from + kRunSegments))) return false;
+  }
+  return true;
+}
+
+// The item position of each segment in the source's own index, for
+// ClearanceTest; empty where the families answer the queries (or the index
+// is not one item per segment).
+std::vector<std::uint32_t> itemPositions(const ClearanceSource& clearance) {
+  std::vector<std::uint32_t> positions;
+  const SpatialIndex& index = clearance.index;
+  const std::size_t count = segmentCount(clearance.source);
+  if ((clearance.families != nullptr && clearance.families->parts) || index.numItems != count || count == 0) {
+    return positions;
+  }
+  chargeReserve(positions, count);
+  positions.assign(count, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= count || positions[i] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[i] = p;
+  }
+  return positions;
+}
+
 }  // namespace
 
 std::vector<ArcCircle> sourceCircles(const Polyline& source) {
@@ -908,6 +1148,13 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
   ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
+  const std::vector<std::uint32_t> positions = itemPositions(clearance);
+  RunCache cache;
+  if (!positions.empty()) {
+    cache.candidates.reserve(kRegionCandidates);
+    test.positions = &positions;
+    test.cache = &cache;
+  }
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
 
