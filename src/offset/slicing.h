@@ -206,7 +206,9 @@ SpatialIndex buildSourceIndex(const Polyline& source);
 
 // What one slicing call asks the source: its index, the circle of each
 // segment, its families (which refer to the index, so they stay together
-// where they were made) and its pencil.
+// where they were made) and its pencil. An index holding one segment of
+// each kind answers by itself: a pencil would hold every copy again (a path
+// back and forth along one line is a pencil of copies).
 struct SourceQueries {
   SpatialIndex index;
   std::vector<ArcCircle> circles;
@@ -217,7 +219,7 @@ struct SourceQueries {
       : index(buildSourceIndex(source)),
         circles(sourceCircles(source)),
         families(buildFamilyIndex(source, index)),
-        pencil(buildPencilIndex(source)) {}
+        pencil(index.numItems < segmentCount(source) ? PencilIndex{} : buildPencilIndex(source)) {}
   SourceQueries(const SourceQueries&) = delete;
   SourceQueries& operator=(const SourceQueries&) = delete;
 };
