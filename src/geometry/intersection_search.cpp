@@ -137,51 +137,35 @@ SegmentShape shapeOfSegment(const BulgeVertex& s, const BulgeVertex& e) {
   return g;
 }
 
-// The shapes of a polyline's segments, each worked out when first asked for:
-// most segments of an ordinary drawing meet no candidate at all.
+// The shapes of a polyline's segments, each worked out when asked for, the
+// latest kept in a small direct-mapped table (segment i in slot i modulo its
+// size): a segment is mostly asked for again soon after (with each partner
+// of its group), and a table for every segment would cost the memory of the
+// polyline several times over where most segments meet no candidate at all.
 struct LazyShapes {
   const Polyline& polyline;
-  std::vector<SegmentShape> shapes;
-  std::vector<std::uint8_t> known;
-
-  explicit LazyShapes(const Polyline& p) : polyline(p), shapes(segmentCount(p)), known(segmentCount(p), 0) {}
-
-  // nullptr for a number that is not one of the polyline's segments
-  const SegmentShape* get(std::uint32_t i) {
-    if (i >= shapes.size()) return nullptr;
-    if (!known[i]) {
-      shapes[i] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
-      known[i] = 1;
-    }
-    return &shapes[i];
-  }
-};
-
-// The same for the segments asked most recently, in a small table by the
-// low bits of their numbers: the two-set search asks, in turn, for segments
-// near each other along the first polyline, whose numbers lie together, so
-// a table far smaller than the polyline holds them (and no slot per segment
-// is written and paged in).
-struct RecentShapes {
-  static constexpr std::uint32_t kSlots = 2048;
-  const Polyline& polyline;
   std::size_t count;
+  std::vector<std::uint32_t> held;  // segment + 1 in each slot, 0 for none
   std::vector<SegmentShape> shapes;
-  std::vector<std::uint32_t> held;  // the segment in each slot, or none
 
-  explicit RecentShapes(const Polyline& p)
-      : polyline(p), count(segmentCount(p)), shapes(kSlots), held(kSlots, std::numeric_limits<std::uint32_t>::max()) {}
+  explicit LazyShapes(const Polyline& p) : polyline(p), count(segmentCount(p)) {}
 
-  // nullptr for a number that is not one of the polyline's segments; the
-  // shape stays valid until the next call.
-  const SegmentShape* get(std::uint32_t i) {
-    if (i >= count) return nullptr;
-    const std::uint32_t slot = i & (kSlots - 1);
-    if (held[slot] != i) {
-      shapes[slot] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
-      held[slot] = i;
+  // The shape of segment i into out; false for a number that is not one of
+  // the polyline's segments.
+  bool get(std::uint32_t i, SegmentShape& out) {
+    if (i >= count) return false;
+    if (held.empty()) {
+      const std::size_t size = std::min<std::size_t>(4096, std::bit_ceil(count));
+      held.assign(size, 0);
+      shapes.resize(size);
     }
-    return &shapes[slot];
+    const std::size_t slot = i & (held.size() - 1);
+    if (held[slot] != i + 1) {
+      shapes[slot] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
+      held[slot] = i + 1;
+    }
+    out = shapes[slot];
+    return true;
   }
 };
 
@@ -346,6 +330,322 @@ void dropRepeatedStretchEnds(std::vector<IntersectionRecord>& recs, std::size_t 
     recs[kept++] = recs[firstNew + k];
   }
   recs.resize(kept);
+}
+
+// Segments that repeat one another exactly. A path that runs back and forth
+// over one stretch has many copies of each of a few segments, and every copy
+// meets every copy of the segments along the stretch at the same few points:
+// about n^2 records cutting each segment at a handful of places. A copy has
+// the same ends and bulge, bit for bit, and the same box in the search, so it
+// meets every other segment where the first of its kind does. A search that
+// needs only where each segment is cut tests each pair of kinds once and gives
+// each copy one record for each distinct point of its kind, with a partner
+// from the other kind that the pairwise search would have paired it with.
+struct SegmentKinds {
+  std::vector<std::uint32_t> begin;    // kind k's members are members[begin[k] .. begin[k + 1])
+  std::vector<std::uint32_t> members;  // by kind, ascending within each
+  std::vector<double> boxes;           // kind k's box, 4 each
+
+  std::size_t count() const { return begin.empty() ? 0 : begin.size() - 1; }
+  std::uint32_t first(std::size_t k) const { return members[begin[k]]; }
+  std::size_t size(std::size_t k) const { return begin[k + 1] - begin[k]; }
+};
+
+// The fewest segments worth sorting into kinds; and at most one kind for
+// every kSegmentsPerKind segments, or the plain search pairs well enough.
+constexpr std::size_t kKindsMinimum = 256;
+constexpr std::size_t kSegmentsPerKind = 4;
+
+// A segment taking part in a search, with its box there.
+struct BoxedSegment {
+  std::uint32_t segment;
+  double box[4];
+};
+
+// The kinds of the given segments of p. False when too few of them repeat.
+bool sortIntoKinds(const Polyline& p, const std::vector<BoxedSegment>& items, SegmentKinds& out) {
+  const std::size_t count = items.size();
+  if (count < kKindsMinimum) return false;
+  constexpr int kWords = 9;
+  auto wordsOf = [&](const BoxedSegment& b, double* words) {
+    const BulgeVertex& s = p.vertices[b.segment];
+    const BulgeVertex& e = p.vertices[nextIndex(b.segment, p.vertices.size())];
+    const double w[kWords] = {s.x, s.y, s.bulge, e.x, e.y, b.box[0], b.box[1], b.box[2], b.box[3]};
+    std::copy(w, w + kWords, words);
+  };
+  const bool few = fewDistinctKeys(count, kSegmentsPerKind, [&](std::size_t k) {
+    double words[kWords];
+    wordsOf(items[k], words);
+    return hashOfWords(words, kWords);
+  });
+  if (!few) return false;
+  struct Keyed {
+    std::uint64_t key[kWords];
+    std::uint32_t item;
+  };
+  std::vector<Keyed> keyed(count);
+  chargeMemory(std::uint64_t{count} * sizeof(Keyed));
+  for (std::size_t k = 0; k < count; ++k) {
+    double words[kWords];
+    wordsOf(items[k], words);
+    for (int w = 0; w < kWords; ++w) keyed[k].key[w] = std::bit_cast<std::uint64_t>(words[w]);
+    keyed[k].item = static_cast<std::uint32_t>(k);
+  }
+  auto sameKey = [](const Keyed& x, const Keyed& y) { return std::equal(x.key, x.key + kWords, y.key); };
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    for (int w = 0; w < kWords; ++w) {
+      if (x.key[w] != y.key[w]) return x.key[w] < y.key[w];
+    }
+    return items[x.item].segment < items[y.item].segment;
+  });
+  std::size_t kinds = 0;
+  for (std::size_t k = 0; k < count; ++k) kinds += k == 0 || !sameKey(keyed[k], keyed[k - 1]);
+  if (kinds * kSegmentsPerKind > count) return false;
+  out.begin.clear();
+  out.members.clear();
+  out.boxes.clear();
+  out.members.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k == 0 || !sameKey(keyed[k], keyed[k - 1])) {
+      out.begin.push_back(static_cast<std::uint32_t>(k));
+      out.boxes.insert(out.boxes.end(), items[keyed[k].item].box, items[keyed[k].item].box + 4);
+    }
+    out.members.push_back(items[keyed[k].item].segment);
+  }
+  out.begin.push_back(static_cast<std::uint32_t>(count));
+  return true;
+}
+
+// Whether the segments in index may be sorted into kinds, told cheaply
+// before a list of them is made: most of them ordinary drawings refute.
+bool mayHaveFewKinds(const Polyline& p, const SpatialIndex& index) {
+  if (index.numItems < kKindsMinimum) return false;
+  const std::size_t count = segmentCount(p);
+  return fewDistinctKeys(index.numItems, kSegmentsPerKind, [&](std::size_t k) {
+    const std::uint32_t i = index.indices[k];
+    if (i >= count) return std::uint64_t{k};  // not the polyline's: the full check refuses it
+    const BulgeVertex& s = p.vertices[i];
+    const BulgeVertex& e = p.vertices[nextIndex(i, p.vertices.size())];
+    const double* b = index.boxes.data() + 4 * k;
+    const double words[9] = {s.x, s.y, s.bulge, e.x, e.y, b[0], b[1], b[2], b[3]};
+    return hashOfWords(words, 9);
+  });
+}
+
+// One item per kind, its box.
+SpatialIndex indexOfKinds(const SegmentKinds& kinds) {
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kinds.count()));
+  for (std::size_t k = 0; k < kinds.count(); ++k) {
+    const double* b = kinds.boxes.data() + 4 * k;
+    addBox(index, b[0], b[1], b[2], b[3]);
+  }
+  finishIndex(index);
+  return index;
+}
+
+// What a pair of kinds gives one of them: a crossing (point2 unused) or the
+// two ends of a shared stretch, and the other kind.
+struct KindPoint {
+  Point2 point1;
+  Point2 point2;
+  std::uint32_t other;
+  bool stretch;
+};
+
+// Leaves one of each point (two for a stretch of a pair of polylines) that
+// repeats bit for bit, the first found.
+void dropRepeatedKindPoints(std::vector<KindPoint>& points, bool pairs) {
+  auto less = [pairs](const KindPoint& a, const KindPoint& b) {
+    const std::uint64_t ka[5] = {std::bit_cast<std::uint64_t>(a.point1.x), std::bit_cast<std::uint64_t>(a.point1.y),
+                                 pairs ? std::bit_cast<std::uint64_t>(a.point2.x) : 0,
+                                 pairs ? std::bit_cast<std::uint64_t>(a.point2.y) : 0, pairs && a.stretch ? 1u : 0u};
+    const std::uint64_t kb[5] = {std::bit_cast<std::uint64_t>(b.point1.x), std::bit_cast<std::uint64_t>(b.point1.y),
+                                 pairs ? std::bit_cast<std::uint64_t>(b.point2.x) : 0,
+                                 pairs ? std::bit_cast<std::uint64_t>(b.point2.y) : 0, pairs && b.stretch ? 1u : 0u};
+    return std::lexicographical_compare(ka, ka + 5, kb, kb + 5);
+  };
+  std::stable_sort(points.begin(), points.end(), less);
+  points.erase(std::unique(points.begin(), points.end(),
+                           [&](const KindPoint& a, const KindPoint& b) { return !less(a, b) && !less(b, a); }),
+               points.end());
+}
+
+// The self search by kinds: every pair of kinds whose boxes (the earlier
+// one's widened by eps) overlap is tested once through its first members,
+// and a kind with two or more members against itself; each member of a kind
+// then gets a record at each of the kind's points, paired with a member of
+// the other kind that is neither itself nor a neighbour. append(i, j, q,
+// stretch) adds a record. False, having found nothing, when too few segments
+// repeat.
+template <class Append>
+bool searchByKinds(const Polyline& polyline, const SpatialIndex& index, double eps, Append&& append) {
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  const std::size_t n = v.size();
+  if (!mayHaveFewKinds(polyline, index)) return false;
+  std::vector<BoxedSegment> items;
+  items.reserve(index.numItems);
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= segmentCount(polyline)) return false;  // an index that does not belong to this polyline
+    const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+    items.push_back(BoxedSegment{i, {b[0], b[1], b[2], b[3]}});
+  }
+  SegmentKinds kinds;
+  if (!sortIntoKinds(polyline, items, kinds)) return false;
+  const SpatialIndex kindIndex = indexOfKinds(kinds);
+  std::vector<std::vector<KindPoint>> points(kinds.count());
+  auto test = [&](std::uint32_t c, std::uint32_t d) {
+    const std::uint32_t i = kinds.first(c);
+    const std::uint32_t j = c == d ? kinds.members[kinds.begin[c] + 1] : kinds.first(d);
+    forEachIntersection(v[i], v[nextIndex(i, n)], v[j], v[nextIndex(j, n)], [&](const SegmentIntersection& r) {
+      const bool stretch =
+          r.kind == SegmentIntersectKind::OverlappingLines || r.kind == SegmentIntersectKind::OverlappingArcs;
+      auto add = [&](Point2 q) {
+        chargeGrowth(points[c], c == d ? 1 : 2);
+        points[c].push_back(KindPoint{q, Point2{}, d, stretch});
+        if (c != d) points[d].push_back(KindPoint{q, Point2{}, c, stretch});
+      };
+      switch (r.kind) {
+        case SegmentIntersectKind::OnePoint:
+          add(r.point1);
+          break;
+        case SegmentIntersectKind::TwoPoints:
+        case SegmentIntersectKind::OverlappingLines:
+        case SegmentIntersectKind::OverlappingArcs:
+          add(r.point1);
+          add(r.point2);
+          break;
+        case SegmentIntersectKind::NoPoints:
+          break;
+      }
+    });
+  };
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t p = 0; p < kindIndex.numItems; ++p) {
+    const std::uint32_t c = kindIndex.indices[p];
+    if (kinds.size(c) >= 2) test(c, c);
+    const double* b = kindIndex.boxes.data() + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{b[0] - eps, b[1] - eps, b[2] + eps, b[3] + eps};
+    visitBoxFrom(kindIndex, query, p + 1, stack, [&](std::uint32_t d) {
+      test(c, d);
+      return true;
+    });
+  }
+  auto apart = [&](std::uint32_t i, std::uint32_t j) {
+    const std::uint32_t ni = nextIndex(i, n);
+    const std::uint32_t nj = nextIndex(j, n);
+    return !(j == i || j == ni || nj == i || nj == ni);
+  };
+  for (std::uint32_t c = 0; c < kinds.count(); ++c) {
+    dropRepeatedKindPoints(points[c], false);
+    for (std::uint32_t m = kinds.begin[c]; m < kinds.begin[c + 1]; ++m) {
+      const std::uint32_t i = kinds.members[m];
+      for (const KindPoint& k : points[c]) {
+        // Members are few before one is apart from i: at most three are
+        // i itself or its neighbours.
+        for (std::uint32_t q = kinds.begin[k.other]; q < kinds.begin[k.other + 1]; ++q) {
+          const std::uint32_t j = kinds.members[q];
+          if (!apart(i, j)) continue;
+          append(i, j, k.point1, k.stretch);
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The search of first's segments against second's by kinds: each kind of
+// second asks the index of first's kinds, each pair of kinds is tested once
+// through its first members, and each member of a kind of first gets a
+// record at each distinct crossing or stretch of its kind, paired with the
+// last member of the other kind. crossing(j, k, q) and stretch(j, k, p1, p2)
+// add records. False, having found nothing, when too few of first's segments
+// repeat.
+template <class Crossing, class Stretch>
+bool searchBetweenByKinds(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst, double eps,
+                          Crossing&& crossing, Stretch&& stretch) {
+  const std::vector<BulgeVertex>& a = first.vertices;
+  const std::vector<BulgeVertex>& b = second.vertices;
+  if (!mayHaveFewKinds(first, indexOfFirst)) return false;
+  std::vector<BoxedSegment> items;
+  items.reserve(indexOfFirst.numItems);
+  for (std::uint32_t p = 0; p < indexOfFirst.numItems; ++p) {
+    const std::uint32_t j = indexOfFirst.indices[p];
+    if (j >= segmentCount(first)) return false;  // an index that does not belong to first
+    const double* box = indexOfFirst.boxes.data() + 4 * static_cast<std::size_t>(p);
+    items.push_back(BoxedSegment{j, {box[0], box[1], box[2], box[3]}});
+  }
+  SegmentKinds kindsA;
+  if (!sortIntoKinds(first, items, kindsA)) return false;
+  items.clear();
+  for (std::uint32_t k = 0; k < segmentCount(second); ++k) {
+    const BoundingBox box = segmentBounds(b[k], b[nextIndex(k, b.size())]);
+    items.push_back(BoxedSegment{k, {box.minX, box.minY, box.maxX, box.maxY}});
+  }
+  SegmentKinds kindsB;
+  if (!sortIntoKinds(second, items, kindsB)) {
+    // Each segment of second a kind of its own.
+    kindsB.begin.clear();
+    kindsB.members.clear();
+    kindsB.boxes.clear();
+    for (const BoxedSegment& s : items) {
+      kindsB.begin.push_back(static_cast<std::uint32_t>(kindsB.members.size()));
+      kindsB.members.push_back(s.segment);
+      kindsB.boxes.insert(kindsB.boxes.end(), s.box, s.box + 4);
+    }
+    kindsB.begin.push_back(static_cast<std::uint32_t>(kindsB.members.size()));
+  }
+  const SpatialIndex kindIndex = indexOfKinds(kindsA);
+  std::vector<std::vector<KindPoint>> points(kindsA.count());
+  std::vector<std::uint32_t> found;
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t d = 0; d < kindsB.count(); ++d) {
+    const std::uint32_t k = kindsB.first(d);
+    const double* box = kindsB.boxes.data() + 4 * static_cast<std::size_t>(d);
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    found.clear();
+    queryBox(kindIndex, query, found, stack);
+    for (const std::uint32_t c : found) {
+      const std::uint32_t j = kindsA.first(c);
+      forEachIntersection(a[j], a[nextIndex(j, a.size())], b[k], b[nextIndex(k, b.size())],
+                          [&](const SegmentIntersection& r) {
+                            chargeGrowth(points[c], 2);
+                            switch (r.kind) {
+                              case SegmentIntersectKind::OnePoint:
+                                points[c].push_back(KindPoint{r.point1, Point2{}, d, false});
+                                break;
+                              case SegmentIntersectKind::TwoPoints:
+                                points[c].push_back(KindPoint{r.point1, Point2{}, d, false});
+                                points[c].push_back(KindPoint{r.point2, Point2{}, d, false});
+                                break;
+                              case SegmentIntersectKind::OverlappingLines:
+                              case SegmentIntersectKind::OverlappingArcs:
+                                points[c].push_back(KindPoint{r.point1, r.point2, d, true});
+                                break;
+                              case SegmentIntersectKind::NoPoints:
+                                break;
+                            }
+                          });
+    }
+  }
+  for (std::uint32_t c = 0; c < kindsA.count(); ++c) {
+    dropRepeatedKindPoints(points[c], true);
+    for (std::uint32_t m = kindsA.begin[c]; m < kindsA.begin[c + 1]; ++m) {
+      const std::uint32_t j = kindsA.members[m];
+      for (const KindPoint& q : points[c]) {
+        // The last member, which is the first segment of second only when
+        // that is all of its kind.
+        const std::uint32_t k = kindsB.members[kindsB.begin[q.other + 1] - 1];
+        if (q.stretch) {
+          stretch(j, k, q.point1, q.point2);
+        } else {
+          crossing(j, k, q.point1);
+        }
+      }
+    }
+  }
+  return true;
 }
 
 // Pairing by levels. A family is a set of segments that all lie on parallel
@@ -1058,6 +1358,119 @@ bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, co
   return going;
 }
 
+namespace {
+
+// Most candidates one group of items gathers before its items go back to
+// queries of their own (a long segment's box can meet much of the drawing).
+constexpr std::size_t kGroupCandidates = 512;
+
+// The item position of each segment below n in index; empty when a segment
+// holds two positions.
+std::vector<std::uint32_t> positionsOfSegments(const SpatialIndex& index, std::size_t n) {
+  std::vector<std::uint32_t> positions;
+  chargeReserve(positions, n);
+  positions.assign(n, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t j = index.indices[p];
+    if (j >= n) continue;
+    if (positions[j] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[j] = p;
+  }
+  return positions;
+}
+
+// The box search of the self search: each unordered pair once, item i at
+// position p in the index's item order taking its partners from the
+// positions after p. A later item's query would find i exactly when i's
+// query finds it (both boxes enlarged by eps alike), so no pair is lost and
+// none is tested twice. The index is asked once for each group of 16 items
+// at consecutive positions, with the union of their queries, for the items
+// after the group's first; each item then takes from what that found, in the
+// order found, the items after its own position whose boxes meet its own
+// query: the items its own query would visit, in the order it visits them
+// (the order of a traversal is the tree's, whichever subtrees the query
+// passes over). Segments below n only are tested.
+template <class TestPair>
+void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPair&& testPair) {
+  const std::uint32_t numItems = index.numItems;
+  const double* boxes = index.boxes.data();
+  const std::uint32_t* indices = index.indices.data();
+  std::vector<std::uint32_t> stack;
+  stack.reserve(64);
+  auto single = [&](std::uint32_t p) {
+    const std::uint32_t i = indices[p];
+    if (i >= n) return;  // an index that does not belong to this polyline
+    const double* box = boxes + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
+      if (j < n) testPair(i, j);
+      return true;
+    });
+  };
+  const std::vector<std::uint32_t> positions = positionsOfSegments(index, n);
+  if (positions.empty()) {
+    for (std::uint32_t p = 0; p < numItems; ++p) single(p);
+    return;
+  }
+  // What a group's query found: position, segment and a copy of the box.
+  struct Found {
+    double box[4];
+    std::uint32_t position;
+    std::uint32_t segment;
+  };
+  std::vector<Found> found;
+  found.reserve(kGroupCandidates);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::uint32_t g = 0; g < numItems; g += kNodeSize) {
+    const std::uint32_t end = std::min(numItems, g + kNodeSize);
+    // The union of the group's queries; a NaN coordinate widens nothing
+    // (such a query meets nothing).
+    double u[4] = {inf, inf, -inf, -inf};
+    for (std::uint32_t p = g; p < end; ++p) {
+      if (indices[p] >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      if (box[0] - eps < u[0]) u[0] = box[0] - eps;
+      if (box[1] - eps < u[1]) u[1] = box[1] - eps;
+      if (box[2] + eps > u[2]) u[2] = box[2] + eps;
+      if (box[3] + eps > u[3]) u[3] = box[3] + eps;
+    }
+    found.clear();
+    bool many = false;
+    visitBoxFrom(index, BoundingBox{u[0], u[1], u[2], u[3]}, g + 1, stack, [&](std::uint32_t j) {
+      if (j >= n) return true;
+      if (found.size() == kGroupCandidates) {
+        many = true;
+        return false;
+      }
+      const std::uint32_t q = positions[j];
+      const double* b = boxes + 4 * static_cast<std::size_t>(q);
+      found.push_back(Found{{b[0], b[1], b[2], b[3]}, q, j});
+      return true;
+    });
+    if (many) {
+      for (std::uint32_t p = g; p < end; ++p) single(p);
+      continue;
+    }
+    for (std::uint32_t p = g; p < end; ++p) {
+      const std::uint32_t i = indices[p];
+      if (i >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      const double minX = box[0] - eps;
+      const double minY = box[1] - eps;
+      const double maxX = box[2] + eps;
+      const double maxY = box[3] + eps;
+      for (const Found& f : found) {
+        // boxOverlaps, its four comparisons all made: most candidates fail one.
+        const bool meets =
+            (f.position > p) & (f.box[0] <= maxX) & (f.box[1] <= maxY) & (minX <= f.box[2]) & (minY <= f.box[3]);
+        if (meets) testPair(i, f.segment);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
 
 bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
@@ -1120,24 +1533,17 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
   }
 }
 
-void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
-                                 std::vector<IntersectionRecord>& out, bool byLevels) {
+namespace {
+
+void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out,
+                      bool byLevels, bool byKinds) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (n < 3 || index.numNodes == 0) return;
   const double eps = zeroTolerance();
-  const std::uint32_t numItems = index.numItems;
   auto next = [n](std::uint32_t i) { return nextIndex(i, n); };
 
-  // Each unordered pair once: item i, at position p in the index's item
-  // order, takes its partners from the positions after p. A later item's
-  // query would find i exactly when i's query finds it (both boxes enlarged
-  // by eps alike), so no pair is lost and none is tested twice.
-  const double* boxes = index.boxes.data();
-
   LazyShapes shapes(polyline);
-  std::vector<std::uint32_t> stack;
-  stack.reserve(64);
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
   std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
@@ -1146,9 +1552,9 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
     const std::uint32_t ni = next(i);
     const std::uint32_t nj = next(j);
     if (j == i || j == ni || nj == i || nj == ni) return;  // the same or an adjacent segment
-    const SegmentShape* shapeI = shapes.get(i);
-    const SegmentShape* shapeJ = shapes.get(j);
-    if (shapeI && shapeJ && apartBeyondTolerance(*shapeI, *shapeJ, eps)) return;
+    SegmentShape shapeI;
+    SegmentShape shapeJ;
+    if (shapes.get(i, shapeI) && shapes.get(j, shapeJ) && apartBeyondTolerance(shapeI, shapeJ, eps)) return;
     const BulgeVertex& si = v[i];
     const BulgeVertex& sj = v[j];
     forEachIntersection(si, v[ni], sj, v[nj], [&](const SegmentIntersection& r) {
@@ -1181,18 +1587,21 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       }
     });
   };
-  if (!(byLevels &&
-        searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
-    for (std::uint32_t p = 0; p < numItems; ++p) {
-      const std::uint32_t i = index.indices[p];
-      if (i >= n) continue;  // an index that does not belong to this polyline
-      const double* box = boxes + 4 * static_cast<std::size_t>(p);
-      const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
-      visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
-        if (j < n) testPair(i, j);
-        return true;
-      });
-    }
+  auto appendRecord = [&](std::uint32_t i, std::uint32_t j, Point2 q, bool stretch) {
+    const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, v[i], eps) ? kAtFirstStart : 0) |
+                                                         (nearlyEqual(q, v[j], eps) ? kAtSecondStart : 0));
+    chargeGrowth(out);
+    chargeGrowth(atStart);
+    chargeGrowth(ofStretch);
+    out.push_back(IntersectionRecord{i, j, q});
+    atStart.push_back(flags);
+    ofStretch.push_back(stretch ? 1 : 0);
+  };
+  if (byKinds && searchByKinds(polyline, index, eps, appendRecord)) {
+    // each copy has its records
+  } else if (!(byLevels &&
+               searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
+    searchByGroups(index, n, eps, testPair);
   }
   // Pairs are unordered here: a key names the two segments smaller first.
   auto unordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? pairKey(a, b) : pairKey(b, a); };
@@ -1227,205 +1636,75 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   dropRepeatedStretchEnds(out, firstNew, ofStretch);
 }
 
+void searchBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                   IntersectionResults& out, bool byLevels, bool byKinds, NearSegments* near = nullptr);
+
+}  // namespace
+
+void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
+                                 std::vector<IntersectionRecord>& out, bool byLevels) {
+  globalSelfSearch(polyline, index, out, byLevels, false);
+}
+
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
   findLocalSelfIntersections(polyline, out);
   findGlobalSelfIntersections(polyline, index, out);
 }
 
+void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                       IntersectionResults& out, bool byLevels) {
+  searchBetween(first, second, indexOfFirst, out, byLevels, false);
+}
+
+std::uint64_t hashOfWords(const double* words, int count) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u;
+  for (int k = 0; k < count; ++k) {
+    h ^= std::bit_cast<std::uint64_t>(words[k]);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9u;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBu;
+    h ^= h >> 31;
+  }
+  return h;
+}
+
+bool fewDistinctKeys(std::size_t count, std::size_t perKind, const std::function<std::uint64_t(std::size_t)>& hashOf) {
+  if (perKind == 0) return true;
+  const std::size_t most = count / perKind;
+  std::size_t size = 16;
+  while (size < 2 * most + 2) size *= 2;
+  chargeMemory(std::uint64_t{size} * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> slots(size, 0);  // 0: empty
+  std::size_t distinct = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint64_t h = hashOf(k);
+    if (h == 0) h = 1;
+    std::size_t s = static_cast<std::size_t>(h) & (size - 1);
+    while (slots[s] != 0 && slots[s] != h) s = (s + 1) & (size - 1);
+    if (slots[s] == h) continue;
+    if (++distinct > most) return false;
+    slots[s] = h;
+  }
+  return true;
+}
+
+void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
+  findLocalSelfIntersections(polyline, out);
+  globalSelfSearch(polyline, index, out, true, true);
+}
+
+void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                     IntersectionResults& out) {
+  searchBetween(first, second, indexOfFirst, out, true, true);
+}
+
+void findIntersectionsListingNear(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                                  IntersectionResults& out, NearSegments& near) {
+  near.start.clear();
+  near.items.clear();
+  searchBetween(first, second, indexOfFirst, out, true, false, &near);
+}
+
 namespace {
-
-// The segments of first whose boxes overlap a box of second's segment grown
-// by eps, asked for second's segments in the search's order (the closing
-// segment first for a closed polyline, then 0, 1, ...) and found for a run
-// of consecutive segments at a time: one query with the run's box, then each
-// segment's own from its results. A query meets the index's items in one
-// fixed order whatever its box (subtrees last child first, a group's items
-// in array order), and an item whose box overlaps a segment's box lies under
-// nodes that all overlap it, so the run's results that overlap one
-// segment's box are exactly that segment's own, in the same order. A run
-// whose query finds too many (a long segment, segments far apart) is asked
-// segment by segment. With near lists asked for, each segment also lists the
-// segments whose boxes overlap its box grown by their reach.
-class RunCandidates {
- public:
-  RunCandidates(const Polyline& second, const SpatialIndex& index, double eps, NearSegments* near)
-      : second_(second),
-        index_(index),
-        eps_(eps),
-        nearReach_(near != nullptr ? near->reach : eps),
-        count_(static_cast<std::uint32_t>(segmentCount(second))),
-        near_(near) {}
-
-  // Appends to results the items of first for second's segment of search
-  // turn `turn` (0 the first segment asked), in the order queryBox gives,
-  // and with near lists, that segment's near ones to nearOut.
-  void candidatesOf(std::uint32_t turn, std::vector<std::uint32_t>& results, std::vector<std::uint32_t>& nearOut,
-                    std::vector<std::uint32_t>& stack) {
-    if (!(turn >= first_ && turn < first_ + size_)) startRun(turn, stack);
-    const BoundingBox& q = boxes_[turn - first_];
-    const BoundingBox& w = nearBoxes_[turn - first_];
-    if (!whole_) {
-      if (near_ == nullptr || rank_.empty()) {
-        queryBox(index_, q, results, stack);
-        if (near_ != nullptr) queryBox(index_, w, nearOut, stack);
-        return;
-      }
-      // The query of both boxes together, whose results hold each one's in
-      // the same order.
-      visitBox(index_, widest(q, w), stack, [&](std::uint32_t item) {
-        const double* box = index_.boxes.data() + 4 * static_cast<std::size_t>(rank_[item]);
-        if (boxOverlaps(box, q.minX, q.minY, q.maxX, q.maxY)) results.push_back(item);
-        if (boxOverlaps(box, w.minX, w.minY, w.maxX, w.maxY)) nearOut.push_back(item);
-        return true;
-      });
-      return;
-    }
-    // Without branches on the outcome (boxOverlaps's test, NaN failing alike):
-    // an item is written at the end of each list, which then grows by one
-    // where its box overlaps.
-    const std::size_t count = found_.size();
-    const std::size_t base = results.size();
-    results.resize(base + count);
-    std::size_t taken = base;
-    const double* box = foundBoxes_.data();
-    if (near_ == nullptr) {
-      for (std::size_t k = 0; k < count; ++k, box += 4) {
-        results[taken] = found_[k];
-        taken += overlapsAll(box, q);
-      }
-      results.resize(taken);
-      return;
-    }
-    const std::size_t nearBase = nearOut.size();
-    nearOut.resize(nearBase + count);
-    std::size_t near = nearBase;
-    for (std::size_t k = 0; k < count; ++k, box += 4) {
-      results[taken] = found_[k];
-      taken += overlapsAll(box, q);
-      nearOut[near] = found_[k];
-      near += overlapsAll(box, w);
-    }
-    results.resize(taken);
-    nearOut.resize(near);
-  }
-
- private:
-  // boxOverlaps as one value, 1 or 0, with every comparison made.
-  static std::size_t overlapsAll(const double* box, const BoundingBox& q) {
-    const std::size_t x0 = box[0] <= q.maxX;
-    const std::size_t y0 = box[1] <= q.maxY;
-    const std::size_t x1 = q.minX <= box[2];
-    const std::size_t y1 = q.minY <= box[3];
-    return x0 & y0 & x1 & y1;
-  }
-
-  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  // Segments a run, and the most results a run's query may find before its
-  // segments ask alone.
-  static constexpr std::uint32_t kRun = 8;
-  static constexpr std::size_t kMostFound = 256;
-
-  static BoundingBox widest(const BoundingBox& x, const BoundingBox& y) {
-    return BoundingBox{std::min(x.minX, y.minX), std::min(x.minY, y.minY), std::max(x.maxX, y.maxX),
-                       std::max(x.maxY, y.maxY)};
-  }
-
-  // The box of second's segment asked at a turn.
-  BoundingBox boxAt(std::uint32_t turn) const {
-    const std::vector<BulgeVertex>& v = second_.vertices;
-    const std::uint32_t last = static_cast<std::uint32_t>(v.size() - 1);
-    const std::uint32_t k = second_.closed ? (turn == 0 ? last : turn - 1) : turn;
-    return segmentBounds(v[k], v[k == last ? 0 : k + 1]);
-  }
-
-  static BoundingBox grown(const BoundingBox& b, double by) {
-    return BoundingBox{b.minX - by, b.minY - by, b.maxX + by, b.maxY + by};
-  }
-
-  // Where each item lies in the index's item order; none when the items are
-  // not the numbers 0 .. numItems - 1 once each (every segment asks alone).
-  void rankItems() {
-    ranked_ = true;
-    const std::uint32_t items = index_.numItems;
-    chargeReserve(rank_, items);
-    rank_.assign(items, kNone);
-    for (std::uint32_t p = 0; p < items; ++p) {
-      const std::uint32_t v = index_.indices[p];
-      if (v >= items || rank_[v] != kNone) {
-        rank_.clear();
-        return;
-      }
-      rank_[v] = p;
-    }
-    found_.reserve(kMostFound);
-    foundBoxes_.reserve(4 * kMostFound);
-  }
-
-  void startRun(std::uint32_t turn, std::vector<std::uint32_t>& stack) {
-    if (!ranked_) rankItems();
-    first_ = turn;
-    size_ = std::min(length_, count_ > turn ? count_ - turn : 1);
-    // NaN never enters the run's box; such a segment's box overlaps nothing.
-    BoundingBox all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                    -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (std::uint32_t t = 0; t < size_; ++t) {
-      const BoundingBox box = boxAt(turn + t);
-      const BoundingBox b = grown(box, eps_);
-      const BoundingBox w = near_ != nullptr ? grown(box, nearReach_) : b;
-      boxes_[t] = b;
-      nearBoxes_[t] = w;
-      for (const BoundingBox& x : {b, w}) {
-        if (x.minX < all.minX) all.minX = x.minX;
-        if (x.minY < all.minY) all.minY = x.minY;
-        if (x.maxX > all.maxX) all.maxX = x.maxX;
-        if (x.maxY > all.maxY) all.maxY = x.maxY;
-      }
-    }
-    found_.clear();
-    foundBoxes_.clear();
-    whole_ = !rank_.empty() && size_ > 1;
-    if (!whole_) {
-      // Segments asking alone try runs again after a while.
-      if (++alone_ == kRun) {
-        alone_ = 0;
-        length_ = 2;
-      }
-      return;
-    }
-    visitBox(index_, all, stack, [&](std::uint32_t item) {
-      if (found_.size() == kMostFound) {
-        whole_ = false;
-        return false;
-      }
-      const double* box = index_.boxes.data() + 4 * static_cast<std::size_t>(rank_[item]);
-      found_.push_back(item);
-      foundBoxes_.insert(foundBoxes_.end(), box, box + 4);
-      return true;
-    });
-    // A run that found too many (long segments among short ones) wasted its
-    // query: the next runs are shorter, down to segments asking alone, and
-    // grow back while their queries succeed.
-    length_ = whole_ ? std::min(kRun, 2 * length_) : std::max<std::uint32_t>(1, length_ / 2);
-  }
-
-  const Polyline& second_;
-  const SpatialIndex& index_;
-  double eps_;
-  double nearReach_;
-  std::uint32_t count_;
-  NearSegments* near_;
-  std::vector<std::uint32_t> rank_;   // item number -> its position in the index's item order
-  std::vector<std::uint32_t> found_;  // the items the run's query met, in its order
-  std::vector<double> foundBoxes_;    // and their boxes, 4 numbers each
-  BoundingBox boxes_[kRun];
-  BoundingBox nearBoxes_[kRun];
-  std::uint32_t first_ = 0;
-  std::uint32_t size_ = 0;
-  bool whole_ = false;
-  bool ranked_ = false;
-  std::uint32_t length_ = kRun;  // segments the next run takes
-  std::uint32_t alone_ = 0;      // segments asked alone since runs stopped
-};
 
 // True when s to e is an arc of at most a half turn (of shape arc) whose
 // chord lies farther than the arc's sagitta beyond apartBeyondTolerance's
@@ -1452,9 +1731,10 @@ bool clearOfShortArc(const SegmentShape& other, const SegmentShape& arc, const B
   return (d0 > clear && d1 > clear) || (d0 < -clear && d1 < -clear);
 }
 
-// The search of two polylines, with near lists when near is not null.
-void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
-               IntersectionResults& out, bool byLevels, NearSegments* near) {
+// With near not null (and the search by boxes), also the segments near each
+// of second's: see NearSegments.
+void searchBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                   IntersectionResults& out, bool byLevels, bool byKinds, NearSegments* near) {
   const std::vector<BulgeVertex>& a = first.vertices;
   const std::vector<BulgeVertex>& b = second.vertices;
   const std::size_t m = a.size();
@@ -1475,24 +1755,134 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
   stack.reserve(64);
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
-  RecentShapes shapesA(first);
+  LazyShapes shapesA(first);
+  auto crossingOfKinds = [&](std::uint32_t j, std::uint32_t k, Point2 q) {
+    const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, a[j], eps) ? kAtFirstStart : 0) |
+                                                         (nearlyEqual(q, b[k], eps) ? kAtSecondStart : 0));
+    chargeGrowth(out.intersects);
+    chargeGrowth(atStart);
+    out.intersects.push_back(IntersectionRecord{j, k, q});
+    atStart.push_back(flags);
+  };
+  auto stretchOfKinds = [&](std::uint32_t j, std::uint32_t k, Point2 p1, Point2 p2) {
+    chargeGrowth(out.overlaps);
+    chargeGrowth(skipPairs, 2);
+    out.overlaps.push_back(OverlapRecord{j, k, p1, p2});
+    if (nearlyEqual(a[j], p1, eps) || nearlyEqual(a[j], p2, eps)) skipPairs.push_back(pairKey(prevA(j), k));
+    if (nearlyEqual(b[k], p1, eps) || nearlyEqual(b[k], p2, eps)) skipPairs.push_back(pairKey(j, prevB(k)));
+  };
+  const bool byKindsDone =
+      byKinds && searchBetweenByKinds(first, second, indexOfFirst, eps, crossingOfKinds, stretchOfKinds);
   Families families;
-  const bool levels = byLevels && buildFamilies(first, indexOfFirst, eps, families);
+  const bool levels = !byKindsDone && byLevels && buildFamilies(first, indexOfFirst, eps, families);
   std::vector<LevelPair> levelPairs;
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
 
-  if (levels) near = nullptr;
-  RunCandidates run(second, indexOfFirst, eps, near);
-  std::vector<std::uint32_t> nearOut;
-  // The near lists, while they hold no more than a few entries a segment.
+  // The box queries of second's segments, in the order they are made
+  // (lastB first when second is closed, then 0, 1, ...), asked of the index
+  // kQueryRun at a time: one query with the union of their boxes, from whose
+  // items, in the order found, each takes those its own box meets: the
+  // items its own query would give, in the same order.
+  constexpr std::uint32_t kQueryRun = 8;
+  const std::uint32_t calls = second.closed ? lastB + 1 : lastB;
+  auto segmentOfCall = [&](std::uint32_t t) { return second.closed ? (t == 0 ? lastB : t - 1) : t; };
+  std::vector<std::uint32_t> positionsA;
+  if (!levels) positionsA = positionsOfSegments(indexOfFirst, m);
+  struct Found {
+    double box[4];
+    std::uint32_t segment;
+  };
+  std::vector<Found> found;
+  BoundingBox runBounds[kQueryRun];
+  // The near lists, while they hold no more than a few entries a segment
+  // (none where the search pairs by levels).
+  if (levels || byKindsDone) near = nullptr;
   bool listing = near != nullptr;
+  const double nearReach = near != nullptr ? near->reach : eps;
   const std::size_t mostNear = 16 * (m + n) + 4096;
+  std::vector<std::uint32_t> nearOut;
+  BoundingBox runNear[kQueryRun];
   if (listing) {
     chargeReserve(near->start, segmentCount(second) + 1);
     near->start.reserve(segmentCount(second) + 1);
     near->start.push_back(0);
   }
+  auto grownBy = [](const BoundingBox& b0, double by) {
+    return BoundingBox{b0.minX - by, b0.minY - by, b0.maxX + by, b0.maxY + by};
+  };
+  std::uint32_t runStart = 0;
+  std::uint32_t runEnd = 0;
+  bool many = false;
+  std::uint32_t call = 0;
+  auto boundsOfCall = [&](std::uint32_t t) {
+    const std::uint32_t k = segmentOfCall(t);
+    // Widened by the tolerance: segments closer than it meet although their
+    // boxes are apart.
+    const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
+    return BoundingBox{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
+  };
+  auto boxQuery = [&]() {
+    const std::uint32_t t = call++;
+    if (positionsA.empty() || t >= calls) {
+      queryBox(indexOfFirst, boundsOfCall(t), results, stack);
+      if (near != nullptr) {
+        const std::uint32_t k = segmentOfCall(t);
+        queryBox(indexOfFirst, grownBy(segmentBounds(b[k], b[nextIndex(k, n)]), nearReach), nearOut, stack);
+      }
+      return;
+    }
+    if (t >= runEnd) {
+      runStart = t;
+      runEnd = std::min(calls, t + kQueryRun);
+      const double inf = std::numeric_limits<double>::infinity();
+      BoundingBox u{inf, inf, -inf, -inf};
+      for (std::uint32_t q = runStart; q < runEnd; ++q) {
+        const std::uint32_t k = segmentOfCall(q);
+        const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
+        runBounds[q - runStart] = grownBy(b0, eps);
+        runNear[q - runStart] = near != nullptr ? grownBy(b0, nearReach) : runBounds[q - runStart];
+        // A NaN coordinate widens nothing (such a query meets nothing).
+        for (const BoundingBox& bq : {runBounds[q - runStart], runNear[q - runStart]}) {
+          if (bq.minX < u.minX) u.minX = bq.minX;
+          if (bq.minY < u.minY) u.minY = bq.minY;
+          if (bq.maxX > u.maxX) u.maxX = bq.maxX;
+          if (bq.maxY > u.maxY) u.maxY = bq.maxY;
+        }
+      }
+      found.clear();
+      many = false;
+      const double* boxes = indexOfFirst.boxes.data();
+      visitBox(indexOfFirst, u, stack, [&](std::uint32_t j) {
+        if (j >= m) return true;  // an index that does not belong to first: never tested
+        if (found.size() == kGroupCandidates) {
+          many = true;
+          return false;
+        }
+        const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
+        found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
+        return true;
+      });
+    }
+    const BoundingBox& bounds = runBounds[t - runStart];
+    const BoundingBox& w = runNear[t - runStart];
+    if (many) {
+      queryBox(indexOfFirst, bounds, results, stack);
+      if (near != nullptr) queryBox(indexOfFirst, w, nearOut, stack);
+      return;
+    }
+    for (const Found& f : found) {
+      const bool meets =
+          (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) & (bounds.minY <= f.box[3]);
+      if (meets) results.push_back(f.segment);
+    }
+    if (near == nullptr) return;
+    for (const Found& f : found) {
+      const bool meets = (f.box[0] <= w.maxX) & (f.box[1] <= w.maxY) & (w.minX <= f.box[2]) & (w.minY <= f.box[3]);
+      if (meets) nearOut.push_back(f.segment);
+    }
+  };
+
   auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
     const BulgeVertex& k1 = b[kEnd];
@@ -1507,7 +1897,7 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
       }
     } else {
       nearOut.clear();
-      run.candidatesOf(second.closed ? (k == lastB ? 0 : k + 1) : k, results, nearOut, stack);
+      boxQuery();
       if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
       if (listing) {
         if (near->items.size() + nearOut.size() > mostNear) {
@@ -1525,11 +1915,12 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
     }
     for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
-      const SegmentShape* shapeJ = shapesA.get(j);
-      if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
+      SegmentShape shapeJ;
+      const bool shaped = shapesA.get(j, shapeJ);
+      if (shaped && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
-      if (shapeJ && (clearOfShortArc(*shapeJ, shapeK, k0, k1, eps) || clearOfShortArc(shapeK, *shapeJ, j0, j1, eps))) {
+      if (shaped && (clearOfShortArc(shapeJ, shapeK, k0, k1, eps) || clearOfShortArc(shapeK, shapeJ, j0, j1, eps))) {
         continue;
       }
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
@@ -1572,8 +1963,10 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
     }
   };
 
-  if (second.closed) testSegment(lastB, 0);
-  for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+  if (!byKindsDone) {
+    if (second.closed) testSegment(lastB, 0);
+    for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+  }
   if (listing && second.closed) {
     // The closing segment was asked first: its list goes to the end.
     std::vector<std::uint32_t>& start = near->start;
@@ -1628,17 +2021,5 @@ void searchTwo(const Polyline& first, const Polyline& second, const SpatialIndex
 }
 
 }  // namespace
-
-void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
-                       IntersectionResults& out, bool byLevels) {
-  searchTwo(first, second, indexOfFirst, out, byLevels, nullptr);
-}
-
-void findIntersectionsListingNear(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
-                                  IntersectionResults& out, NearSegments& near) {
-  near.start.clear();
-  near.items.clear();
-  searchTwo(first, second, indexOfFirst, out, true, &near);
-}
 
 }  // namespace polyarc

@@ -3,6 +3,7 @@
 #include "offset/slicing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,15 +30,46 @@ struct SourceView {
   const Polyline& source;
   const std::vector<ArcCircle>* circles = nullptr;
   const FamilyIndex* families = nullptr;
+  const PencilIndex* pencil = nullptr;  // null when the source has none
+  const ArcCircle* hole = nullptr;      // null when not known
+
+  // Whether the disc of radius r about p lies inside the hole, so that no
+  // segment comes within r of p.
+  bool insideHole(Point2 p, double r) const {
+    return hole != nullptr && std::sqrt(distanceSquared(p, hole->center)) + r < hole->radius;
+  }
+
+  // Every segment is asked once, by the pencil's angles or its own index:
+  // the box index and families are passed over.
+  bool byPencil() const { return pencil != nullptr; }
 };
 
 SourceView viewOf(const ClearanceSource& clearance) {
-  return SourceView{clearance.index, clearance.source, clearance.circles, clearance.families};
+  const PencilIndex* pencil = clearance.pencil != nullptr && !clearance.pencil->empty() ? clearance.pencil : nullptr;
+  return SourceView{clearance.index, clearance.source, clearance.circles, clearance.families, pencil, clearance.hole};
 }
 
 bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack);
 bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
                    std::vector<std::uint32_t>& stack);
+
+// A source segment a run of tests may meet, with a copy of its box.
+struct RunCandidate {
+  std::uint32_t segment;
+  double box[4];
+};
+
+// The source segments whose boxes meet region, kept from one run for the
+// next: runs follow the raw offset, and a run whose query box lies inside
+// the region finds among them every segment its own query would.
+struct RunCache {
+  BoundingBox region;
+  bool valid = false;
+  // The last region about a run held too many segments: runs ask for their
+  // own boxes alone until one finds few.
+  bool dense = false;
+  std::vector<RunCandidate> candidates;
+};
 
 // The distance tests of one slicing call.
 struct ClearanceTest {
@@ -46,6 +78,10 @@ struct ClearanceTest {
   double tolerance;
   std::vector<std::uint32_t>& stack;
   const KiteSet* kites;
+  // When given, the item position of each source segment in view.index,
+  // and a buffer: pieces are then judged run by run (pieceIsClearInRuns).
+  const std::vector<std::uint32_t>* positions = nullptr;
+  RunCache* cache = nullptr;
 
   bool clear(Point2 p) const {
     if (sourceWithin(view, p, std::abs(distance) - tolerance, stack)) return false;
@@ -60,6 +96,10 @@ double segmentLengthBound(const BulgeVertex& s, const BulgeVertex& e) {
   return std::sqrt(distanceSquared(position(s), position(e))) * (1.0 + s.bulge * s.bulge);
 }
 
+// pieceIsClear with the index asked once for each run of the piece's
+// segments (below), where the test was given the source's item positions.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
+
 // Whether a piece stays clear of the source, judged from the points inside
 // it: its inner vertices and the middles of its first and last segments (a
 // piece of one segment has no inner vertex), and no segment of it touches the
@@ -73,6 +113,7 @@ bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
   if (m < 2) return false;
+  if (test.positions != nullptr) return pieceIsClearInRuns(test, piece);
   if (!test.clear(segmentMidpoint(c[0], c[1]))) return false;
   if (m > 2 && !test.clear(segmentMidpoint(c[m - 2], c[m - 1]))) return false;
   for (std::size_t i = 1; i + 1 < m; ++i) {
@@ -505,7 +546,22 @@ bool sourceWithinFamilies(const SourceView& view, Point2 point, double radius, s
   return test.within;
 }
 
+// sourceWithin by the pencil: its members nearest in angle first (near the
+// centre, the first of them is within), then the other segments.
+bool sourceWithinPencil(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  NearTest test{view, point, radius, nearSlack(point, radius)};
+  const double reach = radius + test.slack;
+  if (visitPencilNear(*view.pencil, point, reach, [&test, reach](std::uint32_t i) { return test(i) ? reach : -1.0; }) <
+      0.0) {
+    return true;
+  }
+  visitNear(view.pencil->rest, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
+  return test.within;
+}
+
 bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
+  if (view.insideHole(point, radius + nearSlack(point, radius))) return false;
+  if (view.byPencil()) return sourceWithinPencil(view, point, radius, stack);
   if (view.families != nullptr && view.families->parts) return sourceWithinFamilies(view, point, radius, stack);
   NearTest test{view, point, radius, nearSlack(point, radius)};
   visitNear(view.index, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
@@ -526,10 +582,30 @@ bool crossesSourceFamilies(const SourceView& view, const BulgeVertex& a, const B
   return crosses;
 }
 
+// The pencil's members that may come within the tolerance of the segment's
+// box, by the angle the box subtends, then the other segments by their boxes.
+bool crossesSourcePencil(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
+                         std::vector<std::uint32_t>& stack) {
+  bool crosses = false;
+  const BoundingBox box = segmentBounds(a, b);
+  const double reach = pointTolerance() + 16.0 * zeroTolerance();
+  const auto meets = [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); };
+  if (a.bulge == 0.0) {
+    visitPencilLine(*view.pencil, position(a), position(b), box, reach, meets);
+  } else {
+    visitPencilBox(*view.pencil, box, reach, meets);
+  }
+  if (crosses) return true;
+  visitBox(view.pencil->rest, box, stack,
+           [&](std::uint32_t i) { return !(crosses = meetsSourceSegment(view, a, b, i)); });
+  return crosses;
+}
+
 // True when the segment from a to b meets a segment of the source whose box
 // overlaps its own.
 bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
                    std::vector<std::uint32_t>& stack) {
+  if (view.byPencil()) return crossesSourcePencil(view, a, b, stack);
   if (view.families != nullptr && view.families->parts) return crossesSourceFamilies(view, a, b, stack);
   bool crosses = false;
   visitBox(view.index, segmentBounds(a, b), stack, [&](std::uint32_t i) {
@@ -540,6 +616,220 @@ bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVert
     return true;
   });
   return crosses;
+}
+
+// True when NearTest would find source segment i farther than radius from
+// p, told from the distance to the segment's line or circle, a lower bound on
+// the distance to the segment, with a margin above the rounding of both that
+// bound and the closest point (whose distance from p, for a point beside an
+// arc, is this same bound, and otherwise the distance to an end). Cheaper
+// than the closest point, and tight enough to pass over the segment a
+// point was moved from, which lies at the full distance: false where it
+// cannot tell.
+bool provedBeyond(const SourceView& view, std::uint32_t i, Point2 p, double radius) {
+  const BulgeVertex& s = view.source.vertices[i];
+  const BulgeVertex& e = segmentEnd(view.source, i);
+  const Point2 ps = position(s);
+  const Point2 pe = position(e);
+  const double scale =
+      std::abs(p.x) + std::abs(p.y) + std::abs(ps.x) + std::abs(ps.y) + std::abs(pe.x) + std::abs(pe.y);
+  if (isStraightSegment(s, e)) {
+    const Point2 u = pe - ps;
+    const double uu = dot(u, u);
+    if (!(uu > 0.0)) return false;
+    const double lower = std::abs(u.x * (p.y - ps.y) - u.y * (p.x - ps.x)) / std::sqrt(uu);
+    return lower > radius + 1e-12 * scale;
+  }
+  if (view.circles == nullptr || hasZeroChord(s, e)) return false;
+  const ArcCircle& circle = (*view.circles)[i];
+  if (!std::isfinite(circle.radius) || !(circle.radius > 0.0)) return false;
+  // As closestPointOnSegment moves a point beside the arc: by its power over
+  // len + r, the power written from the arc's ends.
+  const Point2 v = p - circle.center;
+  const double len = std::sqrt(v.x * v.x + v.y * v.y);
+  const double b = s.bulge;
+  const double lambda = (1.0 - b) * (1.0 + b) / (2.0 * b);
+  const double ends = (p.x - ps.x) * (p.x - pe.x) + (p.y - ps.y) * (p.y - pe.y);
+  const double side = lambda * ((pe.x - ps.x) * (p.y - ps.y) - (pe.y - ps.y) * (p.x - ps.x));
+  const double sum = len + circle.radius;
+  const double shift = std::abs((ends - side) / sum);
+  const double rounding =
+      1e-12 * scale + 1e-12 * (std::abs(ends) + std::abs(side)) / sum + shift * (1e-12 + 1e-12 * scale / circle.radius);
+  return shift > radius + rounding;
+}
+
+// Most segments of a piece judged together, and most candidates one run may
+// gather before its tests go back to their own queries (a long segment's box
+// can meet much of the source); a region gathered for the runs to come,
+// about the run's query box widened by its larger side, may hold more.
+constexpr std::size_t kRunSegments = 8;
+constexpr std::size_t kRunCandidates = 96;
+constexpr std::size_t kRegionCandidates = 256;
+
+// The tests of pieceIsClear for the piece's segments from..to - 1 and the
+// tested points among them, with the index asked once: the run's candidates
+// are the source segments whose boxes meet the run's box (its tested points
+// and crossing-tested segments) widened by the radius, and each test takes
+// from them exactly the segments its own query would visit (boxes met, and
+// for a point, boxes within the radius and slack), so every answer is the
+// one the test's own query gives. False when some test fails.
+bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t from, std::size_t to) {
+  const std::vector<BulgeVertex>& c = piece.vertices;
+  const std::size_t m = c.size();
+  const double radius = std::abs(test.distance) - test.tolerance;
+  const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
+  Point2 points[kRunSegments + 2];
+  std::size_t count = 0;
+  if (from == 0) points[count++] = segmentMidpoint(c[0], c[1]);
+  if (m > 2 && to == m - 1) points[count++] = segmentMidpoint(c[m - 2], c[m - 1]);
+  // The piece's inner vertices after from, up to to.
+  for (std::size_t i = from + 1; i <= std::min(to, m - 2); ++i) points[count++] = position(c[i]);
+  std::uint32_t crossing[kRunSegments];
+  std::size_t crossings = 0;
+  double minX = std::numeric_limits<double>::infinity();
+  double minY = minX;
+  double maxX = -minX;
+  double maxY = -minX;
+  auto cover = [&](double x0, double y0, double x1, double y1) {
+    minX = std::min(minX, x0);
+    minY = std::min(minY, y0);
+    maxX = std::max(maxX, x1);
+    maxY = std::max(maxY, y1);
+  };
+  for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
+  for (std::size_t i = from; i < to; ++i) {
+    if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
+    crossing[crossings++] = static_cast<std::uint32_t>(i);
+    const BoundingBox b = segmentBounds(c[i], c[i + 1]);
+    cover(b.minX, b.minY, b.maxX, b.maxY);
+  }
+  const SourceView& view = test.view;
+  const double* boxes = view.index.boxes.data();
+  const std::vector<std::uint32_t>& positions = *test.positions;
+  RunCache& cache = *test.cache;
+  std::vector<RunCandidate>& candidates = cache.candidates;
+  // The source segments whose boxes meet region, into candidates; false when
+  // there are more than cap.
+  auto gather = [&](const BoundingBox& region, std::size_t cap) {
+    candidates.clear();
+    bool all = true;
+    visitBox(view.index, region, test.stack, [&](std::uint32_t i) {
+      if (candidates.size() == cap) {
+        all = false;
+        return false;
+      }
+      const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
+      candidates.push_back(RunCandidate{i, {box[0], box[1], box[2], box[3]}});
+      return true;
+    });
+    cache.region = region;
+    cache.valid = all;
+    return all;
+  };
+  bool many = false;
+  const double widen = radius > 0.0 ? radius : 0.0;
+  const BoundingBox q{minX - widen, minY - widen, maxX + widen, maxY + widen};
+  if (count + crossings > 0) {
+    const BoundingBox& r = cache.region;
+    const bool inside = cache.valid && q.minX >= r.minX && q.minY >= r.minY && q.maxX <= r.maxX && q.maxY <= r.maxY;
+    if (!inside) {
+      const double grow = std::max(q.maxX - q.minX, q.maxY - q.minY);
+      const BoundingBox wide{q.minX - grow, q.minY - grow, q.maxX + grow, q.maxY + grow};
+      bool gathered = false;
+      if (!cache.dense) {
+        gathered = gather(wide, kRegionCandidates);
+        cache.dense = !gathered;
+      }
+      if (!gathered) {
+        many = !gather(q, kRunCandidates);
+        if (!many && 4 * candidates.size() < kRunCandidates) cache.dense = false;
+      }
+    }
+  }
+  if (many) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!test.clear(points[k])) return false;
+    }
+    for (std::size_t k = 0; k < crossings; ++k) {
+      if (test.crosses(c[crossing[k]], c[crossing[k] + 1])) return false;
+    }
+    return true;
+  }
+  if (count + crossings == 0) return true;
+  // The candidates whose boxes meet the run's query box: all that any of
+  // its tests may visit.
+  std::uint16_t shortlist[kRegionCandidates];
+  std::size_t listed = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const double* b = candidates[k].box;
+    shortlist[listed] = static_cast<std::uint16_t>(k);
+    listed += (b[0] <= q.maxX) & (b[1] <= q.maxY) & (q.minX <= b[2]) & (q.minY <= b[3]);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const Point2 p = points[k];
+    if (radius >= 0.0) {
+      NearTest near{view, p, radius, nearSlack(p, radius)};
+      const double within = radius + near.slack;
+      const double within2 = within * within;
+      const double x0 = p.x - radius;
+      const double y0 = p.y - radius;
+      const double x1 = p.x + radius;
+      const double y1 = p.y + radius;
+      for (std::size_t l = 0; l < listed; ++l) {
+        const RunCandidate& candidate = candidates[shortlist[l]];
+        const double* b = candidate.box;
+        if (!((b[0] <= x1) & (b[1] <= y1) & (x0 <= b[2]) & (y0 <= b[3]))) continue;  // boxOverlaps
+        if (boxDistanceSquared(b, p.x, p.y) > within2) continue;
+        if (provedBeyond(view, candidate.segment, p, radius)) continue;
+        if (!near(candidate.segment)) return false;
+      }
+    }
+    if (test.kites != nullptr && insideAnyKite(*test.kites, p, test.tolerance, test.stack)) return false;
+  }
+  for (std::size_t k = 0; k < crossings; ++k) {
+    const BulgeVertex& a = c[crossing[k]];
+    const BulgeVertex& b = c[crossing[k] + 1];
+    const BoundingBox sb = segmentBounds(a, b);
+    for (std::size_t l = 0; l < listed; ++l) {
+      const RunCandidate& candidate = candidates[shortlist[l]];
+      if (boxOverlaps(candidate.box, sb.minX, sb.minY, sb.maxX, sb.maxY) &&
+          meetsSourceSegment(view, a, b, candidate.segment)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// pieceIsClear run by run: nearby tests share one index query, where each
+// of them asked the index on its own before.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece) {
+  const std::size_t m = piece.vertices.size();
+  for (std::size_t from = 0; from + 1 < m; from += kRunSegments) {
+    if (!runIsClear(test, piece, from, std::min(m - 1, from + kRunSegments))) return false;
+  }
+  return true;
+}
+
+// The item position of each segment in the source's own index, for
+// ClearanceTest; empty where the families or a pencil answer the queries (or
+// the index is not one item per segment).
+std::vector<std::uint32_t> itemPositions(const ClearanceSource& clearance) {
+  std::vector<std::uint32_t> positions;
+  const SpatialIndex& index = clearance.index;
+  const std::size_t count = segmentCount(clearance.source);
+  if ((clearance.families != nullptr && clearance.families->parts) || viewOf(clearance).byPencil() ||
+      index.numItems != count || count == 0) {
+    return positions;
+  }
+  chargeReserve(positions, count);
+  positions.assign(count, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= count || positions[i] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[i] = p;
+  }
+  return positions;
 }
 
 }  // namespace
@@ -557,6 +847,33 @@ std::vector<ArcCircle> sourceCircles(const Polyline& source) {
     circles[i] = c;
   }
   return circles;
+}
+
+ArcCircle sourceHole(const Polyline& source) {
+  const std::size_t count = segmentCount(source);
+  ArcCircle hole{0.0, Point2{0.0, 0.0}};
+  if (count == 0) return hole;
+  BoundingBox box = segmentBounds(source.vertices[0], segmentEnd(source, 0));
+  for (std::size_t i = 1; i < count; ++i) {
+    const BoundingBox b = segmentBounds(source.vertices[i], segmentEnd(source, i));
+    box = BoundingBox{std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+                      std::max(box.maxY, b.maxY)};
+  }
+  const Point2 middle{0.5 * (box.minX + box.maxX), 0.5 * (box.minY + box.maxY)};
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < count; ++i) {
+    const BulgeVertex& s = source.vertices[i];
+    const BulgeVertex& e = segmentEnd(source, i);
+    nearest = std::min(nearest, std::sqrt(distanceSquared(closestPointOnSegment(s, e, middle), middle)));
+  }
+  // The closest points and the distances to the hole's centre are rounded:
+  // room for that and for the point tolerance.
+  const double scale = std::max({std::abs(box.minX), std::abs(box.minY), std::abs(box.maxX), std::abs(box.maxY)});
+  const double radius = nearest - pointTolerance() - 1e-9 * scale;
+  if (std::isfinite(radius) && radius > 0.0 && std::isfinite(middle.x) && std::isfinite(middle.y)) {
+    hole = ArcCircle{radius, middle};
+  }
+  return hole;
 }
 
 bool pointClearOfSource(const SpatialIndex& sourceIndex, const Polyline& source, Point2 point, double distance,
@@ -593,6 +910,136 @@ struct TrimPiece {
 
 enum class PieceVerdict : std::uint8_t { Within, CentreClear, Unsure };
 
+// The stretch of a straight piece proved within reach of one straight
+// source segment, as parameters along the piece (from < to when any).
+struct ProvedStretch {
+  double from = 0.0;
+  double to = 0.0;
+};
+
+// The stretch of the straight piece from p to q that lies within r of the
+// straight segment from u to v: the line meets the segment's neighbourhood
+// (a slab capped by two discs, convex) in one interval, which is shrunk a
+// little and then checked at both ends, as the chord proof checks its
+// control points; false when no checked stretch is found.
+bool stretchWithin(Point2 p, Point2 q, Point2 u, Point2 v, double r, ProvedStretch& out) {
+  const Point2 d{q.x - p.x, q.y - p.y};
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  const auto add = [&](double t0, double t1) {
+    if (!(t0 <= t1)) return;
+    lo = std::min(lo, t0);
+    hi = std::max(hi, t1);
+  };
+  const double a = dot(d, d);
+  if (!(a > 0.0)) return false;
+  for (const Point2 centre : {u, v}) {
+    const Point2 f{p.x - centre.x, p.y - centre.y};
+    const double b = 2.0 * dot(f, d);
+    const double disc = b * b - 4.0 * a * (dot(f, f) - r * r);
+    if (!(disc > 0.0)) continue;
+    const double root = std::sqrt(disc);
+    add((-b - root) / (2.0 * a), (-b + root) / (2.0 * a));
+  }
+  const Point2 w{v.x - u.x, v.y - u.y};
+  const double lw2 = dot(w, w);
+  if (lw2 > 0.0) {
+    const double lw = std::sqrt(lw2);
+    const Point2 f{p.x - u.x, p.y - u.y};
+    // Across the segment's line, then along it.
+    const double n0 = cross(w, f) / lw;
+    const double dn = cross(w, d) / lw;
+    const double s0 = dot(f, w) / lw2;
+    const double ds = dot(d, w) / lw2;
+    double t0 = -std::numeric_limits<double>::infinity();
+    double t1 = -t0;
+    const auto clip = [&](double base, double rate, double low, double high) {
+      if (rate == 0.0) {
+        if (!(low < base && base < high)) t1 = t0 - 1.0;
+        return;
+      }
+      double x = (low - base) / rate;
+      double y = (high - base) / rate;
+      if (x > y) std::swap(x, y);
+      t0 = std::max(t0, x);
+      t1 = std::min(t1, y);
+    };
+    clip(n0, dn, -r, r);
+    clip(s0, ds, 0.0, 1.0);
+    add(t0, t1);
+  }
+  lo = std::max(lo, 0.0);
+  hi = std::min(hi, 1.0);
+  if (!(lo < hi)) return false;
+  const double r2 = r * r;
+  const auto at = [&](double t) { return Point2{p.x + t * d.x, p.y + t * d.y}; };
+  for (const double shrink : {1e-9, 1e-4}) {
+    const double m = shrink * (hi - lo);
+    const double from = lo > 0.0 ? lo + m : 0.0;
+    const double to = hi < 1.0 ? hi - m : 1.0;
+    if (!(from < to)) return false;
+    if (chordDistanceSquared(at(from), u, v) < r2 && chordDistanceSquared(at(to), u, v) < r2) {
+      out = ProvedStretch{from, to};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The members of a pencil a piece is judged by: the few nearest in angle to
+// the piece's middle c (the nearest of them gives the best disc proof), then
+// a few of those whose rays come within reach of all the piece's control
+// points (the only ones that can give the chord proof). Near the centre
+// every member comes within reach of c, and none but these can prove more.
+constexpr std::size_t kPencilNearest = 4;
+constexpr std::size_t kPencilChords = 4;
+
+template <class Consider>
+bool judgeByPencil(const PencilIndex& pencil, Point2 c, const Point2 (&controls)[3], double reach,
+                   Consider&& consider) {
+  std::size_t visited = 0;
+  bool proved = false;
+  visitPencilNear(pencil, c, reach, [&](std::uint32_t i) {
+    const double next = consider(i);
+    if (!(next >= 0.0)) {
+      proved = true;
+      return -1.0;
+    }
+    return ++visited < kPencilNearest ? reach : -1.0;
+  });
+  if (proved) return true;
+  // The rays within reach of a control point q lie within the angle
+  // subtendedHalfAngle of q's direction: the chord proof needs a ray in all
+  // three such angles.
+  const Point2 q0{controls[0].x - pencil.centre.x, controls[0].y - pencil.centre.y};
+  const double base = std::atan2(q0.y, q0.x);
+  double lo = -kPi;
+  double hi = kPi;
+  for (const Point2& p : controls) {
+    const Point2 q{p.x - pencil.centre.x, p.y - pencil.centre.y};
+    const double half = subtendedHalfAngle(vectorLength(q), reach + pencil.slack);
+    if (!(half < 0.5 * kPi + 1e-6)) continue;  // within reach of the centre: any ray
+    double at = std::atan2(q.y, q.x) - base;
+    if (at > kPi) at -= 2.0 * kPi;
+    if (at < -kPi) at += 2.0 * kPi;
+    lo = std::max(lo, at - half);
+    hi = std::min(hi, at + half);
+  }
+  if (!(lo <= hi)) return false;
+  const double middle = base + 0.5 * (lo + hi);
+  const Point2 toward{pencil.centre.x + std::cos(middle), pencil.centre.y + std::sin(middle)};
+  visited = 0;
+  visitPencilNear(pencil, toward, 2.0, [&](std::uint32_t i) {
+    const double next = consider(i);
+    if (!(next >= 0.0)) {
+      proved = true;
+      return -1.0;
+    }
+    return ++visited < kPencilChords ? 2.0 : -1.0;
+  });
+  return proved;
+}
+
 // Whether the piece lies wholly within reach of the source. Two proofs,
 // tried on each source segment near the piece's chord middle c: the
 // segment comes within reach - rho of c, rho bounding every point's
@@ -603,7 +1050,7 @@ enum class PieceVerdict : std::uint8_t { Within, CentreClear, Unsure };
 // stops at the first proof; CentreClear when no segment comes within reach
 // of c at all.
 PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece, double reach,
-                        std::vector<std::uint32_t>& stack) {
+                        std::vector<std::uint32_t>& stack, ProvedStretch* stretch = nullptr) {
   const Polyline& source = clearance.source;
   const BulgeVertex& a = piece.s;
   const BulgeVertex& b = piece.e;
@@ -621,7 +1068,9 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
   bool centreNear = false;
   bool within = false;
   const double slack = nearSlack(c, reach);
-  visitShrinking(clearance.index, c, reach, slack, stack, [&](std::uint32_t i) {
+  const SourceView view = viewOf(clearance);
+  if (view.insideHole(c, reach + slack)) return PieceVerdict::CentreClear;
+  const auto consider = [&](std::uint32_t i) {
     const BulgeVertex& u = source.vertices[i];
     const BulgeVertex& v = segmentEnd(source, i);
     const ArcCircle* circle = clearance.circles == nullptr ? nullptr : &(*clearance.circles)[i];
@@ -634,6 +1083,15 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
       within = true;
       return -1.0;
     }
+    if (stretch != nullptr && u.bulge == 0.0) {
+      // The longest stretch one straight source segment proves, should no
+      // segment prove the whole piece.
+      ProvedStretch found;
+      if (stretchWithin(position(a), position(b), position(u), position(v), reach, found) &&
+          found.to - found.from > stretch->to - stretch->from) {
+        *stretch = found;
+      }
+    }
     const double bu = std::abs(u.bulge);
     if (bu > 1.0) return current;
     const double chordLength = std::sqrt(distanceSquared(position(u), position(v)));
@@ -645,10 +1103,23 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
     }
     within = true;
     return -1.0;
-  });
+  };
+  if (view.byPencil()) {
+    if (judgeByPencil(*view.pencil, c, controls, reach + slack, consider)) return PieceVerdict::Within;
+    if (!within) {
+      double radius = reach;
+      visitShrinking(view.pencil->rest, c, radius, slack, stack, consider);
+    }
+  } else {
+    visitShrinking(clearance.index, c, reach, slack, stack, consider);
+  }
   if (within) return PieceVerdict::Within;
   return centreNear ? PieceVerdict::Unsure : PieceVerdict::CentreClear;
 }
+
+// The least share of a piece a proved stretch must cover for the piece to be
+// cut at its ends rather than halved.
+constexpr double kStretchShare = 0.25;
 
 // Most pieces a raw segment is judged in before the rest is kept unsorted.
 constexpr int kTrimPieces = 48;
@@ -728,8 +1199,23 @@ bool trimmedSegmentBox(const ClearanceSource& clearance, const Polyline& raw, st
         continue;
       }
       ++judged;
-      verdict = judgePiece(clearance, piece, reach, scratch.stack);
+      // Beside a pencil, a straight piece near its centre is proved inside
+      // in stretches that shrink towards the centre: the piece is cut where
+      // the stretch one ray proves ends, not halved.
+      ProvedStretch stretch;
+      const bool byStretch = !arc && viewOf(clearance).byPencil();
+      verdict = judgePiece(clearance, piece, reach, scratch.stack, byStretch ? &stretch : nullptr);
       if (verdict == PieceVerdict::Within) continue;
+      if (byStretch && verdict == PieceVerdict::Unsure && stretch.to - stretch.from >= kStretchShare) {
+        const TrimPiece current = queue[head];
+        const auto at = [&](double t) {
+          return BulgeVertex{current.s.x + t * (current.e.x - current.s.x),
+                             current.s.y + t * (current.e.y - current.s.y), 0.0};
+        };
+        if (stretch.from > 0.0) queue.push_back(TrimPiece{current.s, at(stretch.from), current.startNear, true});
+        if (stretch.to < 1.0) queue.push_back(TrimPiece{at(stretch.to), current.e, true, current.endNear});
+        continue;
+      }
       if (verdict == PieceVerdict::CentreClear && (rho < reach || (!queue[head].startNear && !queue[head].endNear))) {
         keep(piece);
         continue;
@@ -822,6 +1308,53 @@ SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline
   return index;
 }
 
+SpatialIndex buildSourceIndex(const Polyline& source) {
+  // Fewer segments than this, or more than one kind in every four, are
+  // indexed one by one.
+  constexpr std::size_t kKindsMinimum = 256;
+  constexpr std::size_t kSegmentsPerKind = 4;
+  const std::size_t count = segmentCount(source);
+  if (count < kKindsMinimum || count > std::numeric_limits<std::uint32_t>::max()) return buildSegmentIndex(source);
+  const std::vector<BulgeVertex>& v = source.vertices;
+  const bool few = fewDistinctKeys(count, kSegmentsPerKind, [&](std::size_t i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, v.size())];
+    const double words[5] = {s.x, s.y, s.bulge, e.x, e.y};
+    return hashOfWords(words, 5);
+  });
+  if (!few) return buildSegmentIndex(source);
+  auto key = [&](std::uint32_t i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, v.size())];
+    return std::array<std::uint64_t, 5>{std::bit_cast<std::uint64_t>(s.x), std::bit_cast<std::uint64_t>(s.y),
+                                        std::bit_cast<std::uint64_t>(s.bulge), std::bit_cast<std::uint64_t>(e.x),
+                                        std::bit_cast<std::uint64_t>(e.y)};
+  };
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+  chargeMemory(std::uint64_t{count} * sizeof(std::uint32_t));
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto ka = key(a);
+    const auto kb = key(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  std::vector<std::uint32_t> kept;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k == 0 || key(order[k]) != key(order[k - 1])) kept.push_back(order[k]);
+  }
+  if (kept.size() * kSegmentsPerKind > count) return buildSegmentIndex(source);
+  std::sort(kept.begin(), kept.end());
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
+  for (const std::uint32_t i : kept) {
+    const BoundingBox b = segmentBounds(v[i], v[nextIndex(i, v.size())]);
+    addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  }
+  finishIndex(index);
+  // The lowest level holds item numbers: make them segment numbers.
+  for (std::uint32_t p = 0; p < index.numItems; ++p) index.indices[p] = kept[index.indices[p]];
+  return index;
+}
+
 void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
   // A crossing is accepted within the tolerance of both segments, so its
   // point can lie off this one (a line ending just short of an arc): the cut
@@ -860,6 +1393,13 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
   ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
+  const std::vector<std::uint32_t> positions = itemPositions(clearance);
+  RunCache cache;
+  if (!positions.empty()) {
+    cache.candidates.reserve(kRegionCandidates);
+    test.positions = &positions;
+    test.cache = &cache;
+  }
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
 
@@ -988,8 +1528,197 @@ void dropIfRepeated(const Polyline& raw, LastCuts& last, std::vector<CutPoint>& 
   noteCut(last, cuts, static_cast<std::uint32_t>(cuts.size() - 1));
 }
 
+namespace {
+
+// The box of each segment as a crossing index holds it, widened by a reach:
+// the index keeps only the part of a segment not proved to lie inside the
+// distance, and a vertex that touches a segment on no such part (or that
+// lies on none itself) cuts nothing a kept piece ends at. For an index of
+// whole segments every true touch passes.
+struct HeldBoxes {
+  std::vector<BoundingBox> boxes;  // empty (inverted) for a segment with no item
+  double reach = 0.0;
+
+  bool near(std::size_t j, Point2 v) const {
+    if (j >= boxes.size()) return false;
+    const BoundingBox& b = boxes[j];
+    return b.minX - reach <= v.x && v.x <= b.maxX + reach && b.minY - reach <= v.y && v.y <= b.maxY + reach;
+  }
+  // Whether vertex i lies within reach of what the index holds of one of
+  // the segments that meet there.
+  bool vertexHeld(const Polyline& raw, std::size_t i) const {
+    const std::size_t n = raw.vertices.size();
+    const Point2 v = position(raw.vertices[i]);
+    const bool hasBefore = raw.closed || i > 0;
+    const bool hasAfter = raw.closed || i + 1 < n;
+    return (hasBefore && near(prevIndex(i, n), v)) || (hasAfter && near(i, v));
+  }
+};
+
+HeldBoxes heldBoxes(const SpatialIndex& index, std::size_t segments, double reach) {
+  const double inf = std::numeric_limits<double>::infinity();
+  HeldBoxes held;
+  held.reach = 2.0 * reach + pointTolerance();
+  chargeMemory(std::uint64_t{segments} * sizeof(BoundingBox));
+  held.boxes.assign(segments, BoundingBox{inf, inf, -inf, -inf});
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t j = index.indices[p];
+    const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+    if (j < segments) held.boxes[j] = BoundingBox{b[0], b[1], b[2], b[3]};
+  }
+  return held;
+}
+
+// The fewest vertices worth grouping by place, and at most one place for
+// every kVerticesPerPlace vertices, or the vertices are asked one by one.
+constexpr std::size_t kPlacesMinimum = 256;
+constexpr std::size_t kVerticesPerPlace = 4;
+
+bool touchesWithin(const BulgeVertex& s, const BulgeVertex& e, Point2 v, double reach, Point2& q) {
+  // Every point of the segment lies within half its chord times
+  // max(1, |bulge|) of the chord's middle (its sagitta is |bulge| times
+  // half the chord): vertices farther than that plus the reach are passed
+  // over without the closest point.
+  const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
+  const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
+  const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
+  if (!(distanceSquared(v, middle) <= bound * bound)) return false;
+  q = closestPointOnSegment(s, e, v);
+  return distanceSquared(q, v) <= reach * reach;
+}
+
+// appendNearVertexCuts for a raw offset whose vertices stand at a few places
+// (the same position, bit for bit) many times over, as a path running back
+// and forth along one line gives: each place asks the index once, each
+// segment it touches is cut there once, and each vertex there is cut once
+// for each distinct nearest point, instead of once for every pair of a
+// vertex and a segment. The cuts are those of the vertex by vertex pass,
+// less copies. False, having added nothing, for vertices that mostly stand
+// apart.
+bool appendNearPlaceCuts(const Polyline& raw, const SpatialIndex& rawIndex, double reach, LastCuts& last,
+                         std::vector<CutPoint>& cuts) {
+  const std::size_t n = raw.vertices.size();
+  const std::size_t segments = segmentCount(raw);
+  if (n < kPlacesMinimum) return false;
+  const bool few = fewDistinctKeys(n, kVerticesPerPlace, [&](std::size_t i) {
+    const double words[2] = {raw.vertices[i].x, raw.vertices[i].y};
+    return hashOfWords(words, 2);
+  });
+  if (!few) return false;
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  auto bits = [&](std::uint32_t i) {
+    return std::make_pair(std::bit_cast<std::uint64_t>(raw.vertices[i].x),
+                          std::bit_cast<std::uint64_t>(raw.vertices[i].y));
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto ka = bits(a);
+    const auto kb = bits(b);
+    if (ka != kb) return ka < kb;
+    return a < b;
+  });
+  std::vector<std::uint32_t> begins;  // into order, by the place's lowest vertex
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (k == 0 || bits(order[k]) != bits(order[k - 1])) begins.push_back(k);
+  }
+  if (begins.size() * kVerticesPerPlace > n) return false;
+  std::vector<std::uint32_t> ends(begins.size());
+  for (std::size_t g = 0; g < begins.size(); ++g) {
+    ends[g] = g + 1 < begins.size() ? begins[g + 1] : static_cast<std::uint32_t>(n);
+  }
+  std::vector<std::uint32_t> places(begins.size());
+  for (std::uint32_t g = 0; g < places.size(); ++g) places[g] = g;
+  std::stable_sort(places.begin(), places.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return order[begins[a]] < order[begins[b]]; });
+  // Whether segment j meets vertex i there (the segments that meet at i are
+  // its own).
+  auto apart = [&](std::uint32_t i, std::uint32_t j) {
+    const bool atStart = i == 0 && !raw.closed;
+    const bool atEnd = i + 1 == n && !raw.closed;
+    const std::size_t before = atStart ? segments : prevIndex(i, n);
+    const std::size_t after = atEnd ? segments : i;
+    return j != before && j != after;
+  };
+  struct Touch {
+    std::uint32_t segment;
+    Point2 at;
+    std::uint32_t seen;  // visiting order
+  };
+  std::vector<Touch> touches;
+  std::vector<std::uint32_t> stack;
+  for (const std::uint32_t g : places) {
+    const std::uint32_t* vertex = order.data() + begins[g];
+    const std::uint32_t count = ends[g] - begins[g];
+    const Point2 v = position(raw.vertices[vertex[0]]);
+    touches.clear();
+    visitBox(rawIndex, boxAround(v, reach), stack, [&](std::uint32_t j) {
+      Point2 q;
+      if (touchesWithin(raw.vertices[j], segmentEnd(raw, j), v, reach, q)) {
+        chargeGrowth(touches);
+        touches.push_back(Touch{j, q, static_cast<std::uint32_t>(touches.size())});
+      }
+      return true;
+    });
+    if (touches.empty()) continue;
+    // A segment meets at most two vertices: one of the first three is apart.
+    auto anyApart = [&](std::uint32_t j) {
+      for (std::uint32_t k = 0; k < std::min<std::uint32_t>(count, 3); ++k) {
+        if (apart(vertex[k], j)) return true;
+      }
+      return false;
+    };
+    for (const Touch& t : touches) {
+      if (!anyApart(t.segment)) continue;
+      addCutPoint(cuts, raw, t.segment, t.at);
+      dropIfRepeated(raw, last, cuts);
+    }
+    // The touches by nearest point, each point's first seen first.
+    std::stable_sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) {
+      const auto ka = std::make_pair(std::bit_cast<std::uint64_t>(a.at.x), std::bit_cast<std::uint64_t>(a.at.y));
+      const auto kb = std::make_pair(std::bit_cast<std::uint64_t>(b.at.x), std::bit_cast<std::uint64_t>(b.at.y));
+      return ka < kb;
+    });
+    struct Group {
+      std::uint32_t begin;
+      std::uint32_t end;
+    };
+    std::vector<Group> groups;
+    for (std::uint32_t k = 0; k < touches.size();) {
+      std::uint32_t e = k + 1;
+      while (e < touches.size() && sameBits(touches[e].at.x, touches[k].at.x) &&
+             sameBits(touches[e].at.y, touches[k].at.y)) {
+        ++e;
+      }
+      groups.push_back(Group{k, e});
+      k = e;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const Group& a, const Group& b) { return touches[a.begin].seen < touches[b.begin].seen; });
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint32_t i = vertex[k];
+      const bool atEnd = i + 1 == n && !raw.closed;
+      const std::uint32_t own = atEnd ? i - 1 : i;
+      for (const Group& grp : groups) {
+        // At most two segments of a group meet vertex i.
+        bool met = false;
+        for (std::uint32_t t = grp.begin; t < std::min(grp.end, grp.begin + 3) && !met; ++t) {
+          met = apart(i, touches[t].segment);
+        }
+        if (!met) continue;
+        addCutPoint(cuts, raw, own, touches[grp.begin].at);
+        cuts.back().onRaw = position(raw.vertices[i]);
+        cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+        dropIfRepeated(raw, last, cuts);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
-                          std::vector<CutPoint>& cuts) {
+                          std::vector<CutPoint>& cuts, bool byPlaces) {
   const std::size_t n = raw.vertices.size();
   const std::size_t segments = segmentCount(raw);
   if (segments < 3) return;
@@ -1010,6 +1739,8 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   // point many times over, and is cut as many times at one point itself:
   // the copies are left out.
   LastCuts last = lastCutsOfLines(raw, cuts);
+  if (byPlaces && appendNearPlaceCuts(raw, rawIndex, reach, last, cuts)) return;
+  const HeldBoxes held = heldBoxes(rawIndex, segments, reach);
   auto appendTouchCuts = [&](const std::vector<Touch>& run) {
     for (const Touch& t : run) {
       // Both cuts at the nearest point, so that they are one node whatever
@@ -1028,14 +1759,17 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   };
   for (std::size_t first = 0; first < n; first += kRun) {
     const std::size_t end = std::min(n, first + kRun);
-    BoundingBox box = boxAround(position(raw.vertices[first]), reach);
-    for (std::size_t i = first + 1; i < end; ++i) {
+    const double inf = std::numeric_limits<double>::infinity();
+    BoundingBox box{inf, inf, -inf, -inf};
+    for (std::size_t i = first; i < end; ++i) {
+      if (!held.vertexHeld(raw, i)) continue;
       const BulgeVertex& v = raw.vertices[i];
       box.minX = std::min(box.minX, v.x - reach);
       box.minY = std::min(box.minY, v.y - reach);
       box.maxX = std::max(box.maxX, v.x + reach);
       box.maxY = std::max(box.maxY, v.y + reach);
     }
+    if (!(box.minX <= box.maxX)) continue;  // no vertex of the run lies on a held stretch
     visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
       const BulgeVertex& s = raw.vertices[j];
       const BulgeVertex& e = segmentEnd(raw, j);
@@ -1054,6 +1788,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
         const std::size_t after = atEnd ? segments : i;
         if (j == before || j == after) continue;
         const Point2 v = position(raw.vertices[i]);
+        if (!held.near(j, v) || !held.vertexHeld(raw, i)) continue;
         if (!(distanceSquared(v, middle) <= bound * bound)) continue;
         Point2 q = closestPointOnSegment(s, e, v);
         if (distanceSquared(q, v) <= tol2) chargeGrowth(touches);
@@ -1069,22 +1804,95 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   }
 }
 
+namespace {
+
+// Whether |distance| is a good share (a sixty-fourth or more) of the size of
+// source's first segments' span, which stands for the drawing's.
+bool deepOffset(const Polyline& source, double distance) {
+  const std::vector<BulgeVertex>& v = source.vertices;
+  if (v.size() < 2) return false;
+  double minX = v[0].x;
+  double minY = v[0].y;
+  double maxX = v[0].x;
+  double maxY = v[0].y;
+  for (const BulgeVertex& x : v) {
+    minX = std::min(minX, x.x);
+    minY = std::min(minY, x.y);
+    maxX = std::max(maxX, x.x);
+    maxY = std::max(maxY, x.y);
+  }
+  return 64.0 * std::abs(distance) > std::max(maxX - minX, maxY - minY);
+}
+
+// Drops the crossings that lie on a pruned stretch of either of their
+// segments: outside the box the crossing index keeps for it. Two segments
+// whose kept boxes overlap are tested whole, and where long segments fan
+// out from one place (the sides of petals about one centre) their boxes
+// overlap far from the place they cross, which lies deep inside the
+// distance: about n^2 crossings that cut nothing a kept piece ends at.
+void dropCrossingsOnPrunedStretches(const Polyline& raw, const SpatialIndex& crossingIndex,
+                                    std::vector<IntersectionRecord>& records) {
+  const std::size_t count = segmentCount(raw);
+  if (records.empty() || count == 0) return;
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<BoundingBox> kept(count, BoundingBox{inf, inf, -inf, -inf});
+  chargeReserve(kept, count);
+  for (std::uint32_t p = 0; p < crossingIndex.numItems; ++p) {
+    const std::uint32_t i = crossingIndex.indices[p];
+    const double* b = crossingIndex.boxes.data() + 4 * static_cast<std::size_t>(p);
+    if (i < count) kept[i] = BoundingBox{b[0], b[1], b[2], b[3]};
+  }
+  // A crossing is accepted within the tolerance of both segments: room for
+  // that and more.
+  const double w = 4.0 * pointTolerance() + 16.0 * zeroTolerance();
+  const auto onKept = [&](std::uint32_t i, Point2 q) {
+    if (i >= count) return true;
+    const BoundingBox& b = kept[i];
+    return !(q.x < b.minX - w || q.x > b.maxX + w || q.y < b.minY - w || q.y > b.maxY + w);
+  };
+  std::size_t out = 0;
+  for (const IntersectionRecord& r : records) {
+    if (onKept(r.firstSegment, r.point) && onKept(r.secondSegment, r.point)) records[out++] = r;
+  }
+  records.resize(out);
+}
+
+}  // namespace
+
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
                                               const KiteSet* kites) {
   std::vector<OffsetSlice> slices;
   if (rawOffset.vertices.size() < 2) return slices;
   const SourceQueries queries(source);
-  const ClearanceSource clearance{source, queries.index, distance, kites, &queries.circles, &queries.families};
+  ClearanceSource clearance{source,           queries.index,     distance,       kites,
+                            &queries.circles, &queries.families, &queries.pencil};
+  // Deep offsets ask about points far inside a round drawing, at about the
+  // distance of much of it; shallow ones ask near the drawing, where a hole
+  // about its middle tells nothing and costs a pass over it.
+  ArcCircle hole;
+  if (deepOffset(source, distance)) {
+    hole = sourceHole(source);
+    if (hole.radius > 0.0) clearance.hole = &hole;
+  }
   bool pruned = false;
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance
   std::vector<IntersectionRecord> records;
-  findSelfIntersections(rawOffset, rawIndex, records);
+  const bool once = cutsOncePerPlace(kites);
+  auto search = [&] {
+    if (once) {
+      findSelfCuts(rawOffset, rawIndex, records);
+    } else {
+      findSelfIntersections(rawOffset, rawIndex, records);
+    }
+  };
+  search();
+  if (pruned) dropCrossingsOnPrunedStretches(rawOffset, rawIndex, records);
   if (pruned && records.empty()) {
     // Nothing crosses outside the pruned stretches: the whole raw offset is
     // judged as it would be unpruned, from all its crossings.
     rawIndex = buildSegmentIndex(rawOffset);
-    findSelfIntersections(rawOffset, rawIndex, records);
+    search();
   }
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
@@ -1096,7 +1904,7 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   }
   // Near touches matter only between crossings: a raw offset that nowhere
   // crosses itself is one loop whatever touches it has within the tolerance.
-  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts);
+  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts, once);
   if (cuts.empty()) {
     appendWholeRawOffset(clearance, rawOffset, slices);
     return slices;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/intersection_search.h"
+#include "geometry/pencil_index.h"
 #include "geometry/polyline.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
@@ -123,8 +124,17 @@ inline constexpr double kNearVertexInTolerances = 2.0;
 // segments, both at the nearest point of the other segment. Only a raw
 // offset that crosses itself somewhere is looked at. Two stretches of a raw offset that touch at a corner
 // without crossing meet there as well as at a crossing, and the offset can turn from one to the other at that point.
+// byPlaces lets a raw offset whose vertices stand at a few places many times
+// over ask once per place, giving the same cuts less their copies.
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
-                          std::vector<CutPoint>& cuts);
+                          std::vector<CutPoint>& cuts, bool byPlaces = false);
+
+// Whether the crossing searches of a slicing call may give one record per
+// cut instead of one per pair (findSelfCuts, findCutsBetween), and the near
+// touches be asked by place: only without miter kites, since a piece that a
+// repeated cut at a vertex splits in two is judged from other points, which
+// the kites can tell apart.
+inline bool cutsOncePerPlace(const KiteSet* kites) { return kites == nullptr || kites->kites.empty(); }
 
 // The last cut so far at each place of the line segments of a raw offset
 // (its segment and its key as sortCutPoints compares keys): an
@@ -166,22 +176,50 @@ struct ClearanceSource {
   // given: among nested arcs or long parallel lines, whose boxes all overlap,
   // the queries look only at the members near them.
   const FamilyIndex* families = nullptr;
+  // The source's pencil (buildPencilIndex), when given and not empty: its
+  // members are asked by angle about its centre and the other segments
+  // through its own index, in place of the index and families above.
+  const PencilIndex* pencil = nullptr;
+  // A disc holding no point of the source (sourceHole), when given: a query
+  // disc inside it meets nothing, which a box index learns only after
+  // looking at every box near the query (all of a ring's segments near the
+  // centre's distance, for a deep inward offset of a round drawing).
+  const ArcCircle* hole = nullptr;
 };
 
 // The circle of each segment of source, for ClearanceSource: radius infinity
 // for a straight segment or one whose circle is not finite.
 std::vector<ArcCircle> sourceCircles(const Polyline& source);
 
+// The largest disc about the middle of source's bounding box that holds no
+// point of it (radius the least distance of a segment from that middle),
+// made smaller by a margin for the rounding of the distances; radius 0 when
+// there is none.
+ArcCircle sourceHole(const Polyline& source);
+
+// The index of source's segments for the distance and crossing queries:
+// buildSegmentIndex, except that where most segments are exact copies of
+// others (the same ends and bulge, bit for bit: a path running back and
+// forth over one stretch), it holds one segment of each kind, as a copy
+// answers every such query alike (items are segment numbers).
+SpatialIndex buildSourceIndex(const Polyline& source);
+
 // What one slicing call asks the source: its index, the circle of each
-// segment and its families (which refer to the index, so the three stay
-// together where they were made).
+// segment, its families (which refer to the index, so they stay together
+// where they were made) and its pencil. An index holding one segment of
+// each kind answers by itself: a pencil would hold every copy again (a path
+// back and forth along one line is a pencil of copies).
 struct SourceQueries {
   SpatialIndex index;
   std::vector<ArcCircle> circles;
   FamilyIndex families;
+  PencilIndex pencil;
 
   explicit SourceQueries(const Polyline& source)
-      : index(buildSegmentIndex(source)), circles(sourceCircles(source)), families(buildFamilyIndex(source, index)) {}
+      : index(buildSourceIndex(source)),
+        circles(sourceCircles(source)),
+        families(buildFamilyIndex(source, index)),
+        pencil(index.numItems < segmentCount(source) ? PencilIndex{} : buildPencilIndex(source)) {}
   SourceQueries(const SourceQueries&) = delete;
   SourceQueries& operator=(const SourceQueries&) = delete;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/hostile_shapes.h"
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "geometry/segment.h"
@@ -91,13 +92,12 @@ TEST(DistanceQueries, NearAndNearestMatchBruteForce) {
   }
 }
 
-TEST(CrossingIndex, LeavesOutOnlyWhatLiesInsideTheDistance) {
-  test::ScopedSettings scope(1);
-  const Polyline source = cog(48);
-  const double distance = 4.0;
+// Every sampled point of the raw offset that reaches the distance lies in
+// its segment's box in the crossing index, and something is left out.
+void expectOnlyInsideLeftOut(const ClearanceSource& clearance) {
+  const Polyline& source = clearance.source;
+  const double distance = clearance.distance;
   const Polyline raw = buildRawOffsetPolyline(source, distance);
-  const SpatialIndex sourceIndex = buildSegmentIndex(source);
-  const ClearanceSource clearance{source, sourceIndex, distance};
   bool pruned = false;
   const SpatialIndex index = buildCrossingIndex(clearance, raw, pruned);
   ASSERT_TRUE(pruned);
@@ -111,7 +111,7 @@ TEST(CrossingIndex, LeavesOutOnlyWhatLiesInsideTheDistance) {
     boxOf[index.indices[p]] = static_cast<int>(p);
   }
   const std::vector<test::TestSegment> segs = test::segmentsOf(source);
-  const double inside = distance - offsetTolerance();
+  const double inside = std::abs(distance) - offsetTolerance();
   std::size_t outside = 0;
   for (std::size_t i = 0; i < count; ++i) {
     for (int k = 0; k <= 64; ++k) {
@@ -128,6 +128,39 @@ TEST(CrossingIndex, LeavesOutOnlyWhatLiesInsideTheDistance) {
     }
   }
   EXPECT_GT(outside, 0u);
+}
+
+TEST(CrossingIndex, LeavesOutOnlyWhatLiesInsideTheDistance) {
+  test::ScopedSettings scope(1);
+  const Polyline source = cog(48);
+  const SpatialIndex sourceIndex = buildSegmentIndex(source);
+  expectOnlyInsideLeftOut(ClearanceSource{source, sourceIndex, 4.0});
+}
+
+// The same with what the slicer asks the source: inside petals whose sides
+// all leave one centre (a pencil, asked by angle, where the raw offset runs
+// into the centre), and inside a cog with a hole about its middle.
+TEST(CrossingIndex, LeavesOutOnlyWhatLiesInsideTheDistanceByPencilAndHole) {
+  test::ScopedSettings scope(1);
+  struct Case {
+    const char* name;
+    Polyline source;
+    double distance;
+    bool pencil;
+  };
+  const Case cases[] = {{"flower", hostile::flower(200), 0.05, true},
+                        {"flower, deeper", hostile::flower(200), 0.3, true},
+                        {"cog", cog(48), 4.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SourceQueries queries(c.source);
+    EXPECT_EQ(!queries.pencil.empty(), c.pencil);
+    const ArcCircle hole = sourceHole(c.source);
+    ClearanceSource clearance{c.source,         queries.index,     c.distance,     nullptr,
+                              &queries.circles, &queries.families, &queries.pencil};
+    if (hole.radius > 0.0) clearance.hole = &hole;
+    expectOnlyInsideLeftOut(clearance);
+  }
 }
 
 TEST(CrossingIndex, DeepInwardOffsetStaysAtTheDistance) {

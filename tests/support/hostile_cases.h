@@ -38,6 +38,9 @@ struct HostileCall {
   // lies at |distance| from the first input vertex and some from the last
   // (a result cut short shows here).
   bool reachesEnds = false;
+  // Nothing is left of the input at this distance (every part of it is
+  // narrower than twice the distance), so an empty result is the answer.
+  bool emptyIsRight = false;
 };
 
 // One case: its name and the call it makes at about `vertices` input
@@ -76,6 +79,17 @@ inline HostileCall combCall(int vertices, int operation) {
   return call;
 }
 
+// The flower shrunk by its distance: each petal is a wedge of half-angle h
+// reaching radius 100, whose widest disc has radius 100 sin h / (1 + sin h);
+// once that is below the distance every petal vanishes.
+inline HostileCall flowerInwardCall(int vertices) {
+  const int petals = std::max(2, vertices / 3);
+  HostileCall call = offsetCall(flower(petals), flowerDistance);
+  const double s = std::sin(0.5 * kHostilePi / petals);
+  call.emptyIsRight = 100.0 * s / (1.0 + s) < flowerDistance;
+  return call;
+}
+
 // The reference offset every worst case is compared with: the gear outwards
 // by a tenth of its pitch.
 inline HostileCall plainGearCall(int vertices) {
@@ -85,7 +99,7 @@ inline HostileCall plainGearCall(int vertices) {
 
 inline const std::vector<HostileCase>& hostileCases() {
   static const std::vector<HostileCase> cases = {
-      {"flower_inward", [](int v) { return offsetCall(flower(std::max(2, v / 3)), flowerDistance); }},
+      {"flower_inward", flowerInwardCall},
       {"flower_outward", [](int v) { return offsetCall(flower(std::max(2, v / 3)), -flowerDistance); }},
       {"gear_inward", [](int v) { return offsetCall(hostileGear(std::max(16, v / 8 * 8)), gearInwardDistance()); }},
       {"comb_strip_union", [](int v) { return combCall(v, POLYARC_UNION); }},
@@ -117,7 +131,7 @@ inline std::size_t inputVertexCount(const HostileCall& call) {
 // precision of the point's coordinates; and where asked, it reaches the ends.
 inline std::string offsetProblem(const HostileCall& call, const test::OffsetCallResult& result, int samples = 128) {
   if (result.returned < 0) return "the call failed";
-  if (result.returned == 0) return "empty result";
+  if (result.returned == 0) return call.emptyIsRight ? "" : "empty result";
   const test::ArrayList& list = result.list;
   const char* problem =
       test::resultListProblem(list.polylineCount, list.counts.data(), list.coordinates.data(), call.loopsMustClose);
