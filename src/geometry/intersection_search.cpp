@@ -10,6 +10,7 @@
 
 #include "geometry/intersect.h"
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -1113,8 +1114,15 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
   std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
+  // Where the records of a search go, with their flags.
+  struct Found {
+    std::vector<IntersectionRecord>& recs;
+    std::vector<std::uint8_t>& atStart;
+    std::vector<std::uint8_t>& ofStretch;
+  };
+  Found found{out, atStart, ofStretch};
   // Tests segment i (the one earlier in the index's item order) against j.
-  auto testPair = [&](std::uint32_t i, std::uint32_t j) {
+  auto testPairInto = [&](Found& sink, std::uint32_t i, std::uint32_t j) {
     const std::uint32_t ni = next(i);
     const std::uint32_t nj = next(j);
     if (j == i || j == ni || nj == i || nj == ni) return;  // the same or an adjacent segment
@@ -1131,12 +1139,12 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       auto append = [&](Point2 q) {
         const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
                                                              (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
-        chargeGrowth(out);
-        chargeGrowth(atStart);
-        chargeGrowth(ofStretch);
-        out.push_back(IntersectionRecord{i, j, q});
-        atStart.push_back(flags);
-        ofStretch.push_back(stretch ? 1 : 0);
+        chargeGrowth(sink.recs);
+        chargeGrowth(sink.atStart);
+        chargeGrowth(sink.ofStretch);
+        sink.recs.push_back(IntersectionRecord{i, j, q});
+        sink.atStart.push_back(flags);
+        sink.ofStretch.push_back(stretch ? 1 : 0);
       };
       switch (r.kind) {
         case SegmentIntersectKind::OnePoint:
@@ -1153,17 +1161,47 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       }
     });
   };
-  if (!(byLevels &&
-        searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
-    for (std::uint32_t p = 0; p < numItems; ++p) {
+  auto testPair = [&](std::uint32_t i, std::uint32_t j) { testPairInto(found, i, j); };
+  // The pairs of the items at positions [from, to), by boxes.
+  auto searchItems = [&](std::uint32_t from, std::uint32_t to, Found& sink, std::vector<std::uint32_t>& itemStack) {
+    for (std::uint32_t p = from; p < to; ++p) {
       const std::uint32_t i = index.indices[p];
       if (i >= n) continue;  // an index that does not belong to this polyline
       const double* box = boxes + 4 * static_cast<std::size_t>(p);
       const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
-      visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
-        if (j < n) testPair(i, j);
+      visitBoxFrom(index, query, p + 1, itemStack, [&](std::uint32_t j) {
+        if (j < n) testPairInto(sink, i, j);
         return true;
       });
+    }
+  };
+  if (!(byLevels &&
+        searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
+    const std::size_t chunks = chunkCount(numItems);
+    if (chunks == 1) {
+      searchItems(0, numItems, found, stack);
+    } else {
+      // Chunks of items side by side, their records joined in item order:
+      // the order one thread finds them in. The shapes are all made first,
+      // so that the chunks only read them.
+      forEachChunk(segmentCount(polyline), [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t i = from; i < to; ++i) shapes.get(static_cast<std::uint32_t>(i));
+      });
+      std::vector<std::vector<IntersectionRecord>> recs(chunks);
+      std::vector<std::vector<std::uint8_t>> starts(chunks);
+      std::vector<std::vector<std::uint8_t>> stretches(chunks);
+      forEachChunk(
+          numItems,
+          [&](std::size_t from, std::size_t to, std::size_t c) {
+            std::vector<std::uint32_t> itemStack;
+            itemStack.reserve(64);
+            Found sink{recs[c], starts[c], stretches[c]};
+            searchItems(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), sink, itemStack);
+          },
+          chunks);
+      appendChunks(recs, out);
+      appendChunks(starts, atStart);
+      appendChunks(stretches, ofStretch);
     }
   }
   // Pairs are unordered here: a key names the two segments smaller first.
@@ -1233,27 +1271,37 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
 
-  auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
+  // Where the records of a search go.
+  struct Found {
+    std::vector<IntersectionRecord>& intersects;
+    std::vector<std::uint8_t>& atStart;
+    std::vector<OverlapRecord>& overlaps;
+    std::vector<std::uint64_t>& skipPairs;
+    std::vector<std::uint32_t>& results;
+    std::vector<std::uint32_t>& stack;
+  };
+  Found found{out.intersects, atStart, out.overlaps, skipPairs, results, stack};
+  auto testSegmentInto = [&](Found& sink, std::uint32_t k, std::uint32_t kEnd) {
     const BulgeVertex& k0 = b[k];
     const BulgeVertex& k1 = b[kEnd];
     // Widened by the tolerance: segments closer than it meet although their
     // boxes are apart.
     const BoundingBox b0 = segmentBounds(k0, k1);
     const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
-    results.clear();
+    sink.results.clear();
     SegmentShape shapeK;
     if (levels) {
       // The segments of first the box query would give, in its order.
       shapeK = shapeOfSegment(k0, k1);
       const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
       for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
-        results.push_back(levelPairs[nextPair].j);
+        sink.results.push_back(levelPairs[nextPair].j);
       }
     } else {
-      queryBox(indexOfFirst, bounds, results, stack);
-      if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
+      queryBox(indexOfFirst, bounds, sink.results, sink.stack);
+      if (!sink.results.empty()) shapeK = shapeOfSegment(k0, k1);
     }
-    for (std::uint32_t j : results) {
+    for (std::uint32_t j : sink.results) {
       if (j >= m) continue;  // an index that does not belong to first
       const SegmentShape* shapeJ = shapesA.get(j);
       if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
@@ -1265,10 +1313,10 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
         auto append = [&](Point2 q) {
           const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
                                                                (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
-          chargeGrowth(out.intersects);
-          chargeGrowth(atStart);
-          out.intersects.push_back(IntersectionRecord{j, k, q});
-          atStart.push_back(flags);
+          chargeGrowth(sink.intersects);
+          chargeGrowth(sink.atStart);
+          sink.intersects.push_back(IntersectionRecord{j, k, q});
+          sink.atStart.push_back(flags);
         };
         switch (r.kind) {
           case SegmentIntersectKind::OnePoint:
@@ -1280,16 +1328,16 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
             break;
           case SegmentIntersectKind::OverlappingLines:
           case SegmentIntersectKind::OverlappingArcs:
-            chargeGrowth(out.overlaps);
-            chargeGrowth(skipPairs, 2);
-            out.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
+            chargeGrowth(sink.overlaps);
+            chargeGrowth(sink.skipPairs, 2);
+            sink.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
             // The neighbouring pairs report a crossing where the stretch
             // begins or ends at a vertex; the overlap already accounts for it.
             if (nearlyEqual(j0, r.point1, eps) || nearlyEqual(j0, r.point2, eps)) {
-              skipPairs.push_back(pairKey(prevA(j), k));
+              sink.skipPairs.push_back(pairKey(prevA(j), k));
             }
             if (nearlyEqual(k0, r.point1, eps) || nearlyEqual(k0, r.point2, eps)) {
-              skipPairs.push_back(pairKey(j, prevB(k)));
+              sink.skipPairs.push_back(pairKey(j, prevB(k)));
             }
             break;
           case SegmentIntersectKind::NoPoints:
@@ -1299,8 +1347,45 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     }
   };
 
-  if (second.closed) testSegment(lastB, 0);
-  for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+  // Turn t tests the closing segment first (t 0 of a closed second), then
+  // segment k at turn k (+ 1 for a closed second).
+  const std::uint32_t turns = lastB + (second.closed ? 1u : 0u);
+  auto testTurns = [&](Found& sink, std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t t = from; t < to; ++t) {
+      const std::uint32_t k = second.closed ? (t == 0 ? lastB : t - 1) : t;
+      testSegmentInto(sink, k, k == lastB ? 0 : k + 1);
+    }
+  };
+  const std::size_t chunks = levels ? 1 : chunkCount(turns);
+  if (chunks == 1) {
+    testTurns(found, 0, turns);
+  } else {
+    // Chunks of second's segments side by side, their records joined in
+    // turn order: the order one thread finds them in. first's shapes are all
+    // made first, so that the chunks only read them.
+    forEachChunk(m, [&](std::size_t from, std::size_t to, std::size_t) {
+      for (std::size_t j = from; j < to; ++j) shapesA.get(static_cast<std::uint32_t>(j));
+    });
+    std::vector<std::vector<IntersectionRecord>> intersects(chunks);
+    std::vector<std::vector<std::uint8_t>> starts(chunks);
+    std::vector<std::vector<OverlapRecord>> overlaps(chunks);
+    std::vector<std::vector<std::uint64_t>> skips(chunks);
+    forEachChunk(
+        turns,
+        [&](std::size_t from, std::size_t to, std::size_t c) {
+          std::vector<std::uint32_t> chunkResults;
+          std::vector<std::uint32_t> chunkStack;
+          chunkResults.reserve(8);
+          chunkStack.reserve(64);
+          Found sink{intersects[c], starts[c], overlaps[c], skips[c], chunkResults, chunkStack};
+          testTurns(sink, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
+        },
+        chunks);
+    appendChunks(intersects, out.intersects);
+    appendChunks(starts, atStart);
+    appendChunks(overlaps, out.overlaps);
+    appendChunks(skips, skipPairs);
+  }
 
   // The pair ending at a start vertex: the previous segment of first for a
   // record at first's start, of second (when it has one) at second's start.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 
 namespace polyarc {
 
@@ -84,7 +85,8 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
     }
   }
   // By cell, then by position, so that equal points are adjacent.
-  std::sort(cells.begin(), cells.end(), [&](const Cell& a, const Cell& b) {
+  // (A total order, so the sort may run on several threads.)
+  parallelSort(cells, [&](const Cell& a, const Cell& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
     const Point2 p = points[a.point];

@@ -14,6 +14,7 @@
 #include "geometry/intersection_search.h"
 #include "geometry/measures.h"
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "offset/nodes.h"
@@ -188,6 +189,33 @@ void appendPiecesBetweenCuts(const ClearanceTest& test, const CutRaw& cr, std::u
     Polyline c = startAt(split.firstPieceStart, cr.rawPoint(i - 1));
     c.vertices.push_back(makeVertex(cr.rawPoint(i), 0.0));
     keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(i - 1), cr.node(i)}, std::move(c), slices);
+  }
+}
+
+// The first cut at or after cut i that is its segment's first.
+std::size_t segmentRunStart(const std::vector<CutPoint>& cuts, std::size_t i) {
+  while (i > 0 && i < cuts.size() && cuts[i - 1].segment == cuts[i].segment) ++i;
+  return i;
+}
+
+// The pieces that start at the cuts [begin, end) (whole segments' cuts): those
+// between consecutive cuts of a segment, and the one from its last cut on.
+void appendPiecesOfCutSegments(const ClearanceTest& test, const CutRaw& cr, std::size_t begin, std::size_t end,
+                               std::vector<OffsetSlice>& slices) {
+  const std::vector<CutPoint>& cuts = cr.cuts;
+  const Polyline& raw = cr.raw;
+  while (begin < end) {
+    std::uint32_t k = cuts[begin].segment;
+    std::size_t stop = begin + 1;
+    while (stop < cuts.size() && cuts[stop].segment == k) ++stop;
+    if (stop - begin >= 2) appendPiecesBetweenCuts(test, cr, k, begin, stop, slices);
+    // The piece from the segment's last cut onwards.
+    const std::size_t last = stop - 1;
+    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cr.rawPoint(last)).secondPieceStart;
+    Polyline c = startAt(from, cr.rawPoint(last));
+    std::uint32_t endNode = walkOn(cr, c, k);
+    keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(last), endNode}, std::move(c), slices);
+    begin = stop;
   }
 }
 
@@ -822,7 +850,9 @@ SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline
   return index;
 }
 
-void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
+namespace {
+
+CutPoint makeCutPoint(const Polyline& raw, std::uint32_t segment, Point2 p) {
   // A crossing is accepted within the tolerance of both segments, so its
   // point can lie off this one (a line ending just short of an arc): the cut
   // splits the segment at the point of it nearest to the crossing.
@@ -830,12 +860,18 @@ void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t
   const BulgeVertex& e = segmentEnd(raw, segment);
   Point2 on = closestPointOnSegment(s, e, p);
   if (!std::isfinite(on.x) || !std::isfinite(on.y)) on = p;
+  return CutPoint{segment, cutOrderKey(s, e, on), p, on};
+}
+
+}  // namespace
+
+void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
   chargeGrowth(cuts);
-  cuts.push_back(CutPoint{segment, cutOrderKey(s, e, on), p, on});
+  cuts.push_back(makeCutPoint(raw, segment, p));
 }
 
 void sortCutPoints(std::vector<CutPoint>& cuts) {
-  std::stable_sort(cuts.begin(), cuts.end(), [](const CutPoint& a, const CutPoint& b) {
+  parallelStableSort(cuts, [](const CutPoint& a, const CutPoint& b) {
     if (a.segment != b.segment) return a.segment < b.segment;
     return lessNanLast(a.along, b.along);
   });
@@ -871,20 +907,16 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
     std::uint32_t endNode = first < cuts.size() ? endAtCut(cr, c, 0, first) : walkOn(cr, c, 0);
     keepPiece(test, cr, 0, PieceEnds{kOpenEnd, endNode}, std::move(c), slices);
   }
-  std::size_t begin = 0;
-  while (begin < cuts.size()) {
-    std::uint32_t k = cuts[begin].segment;
-    std::size_t end = begin + 1;
-    while (end < cuts.size() && cuts[end].segment == k) ++end;
-    if (end - begin >= 2) appendPiecesBetweenCuts(test, cr, k, begin, end, slices);
-    // The piece from the segment's last cut onwards.
-    const std::size_t last = end - 1;
-    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cr.rawPoint(last)).secondPieceStart;
-    Polyline c = startAt(from, cr.rawPoint(last));
-    std::uint32_t endNode = walkOn(cr, c, k);
-    keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(last), endNode}, std::move(c), slices);
-    begin = end;
-  }
+  // The pieces of the segments whose cuts start in each chunk of the cuts,
+  // judged side by side and kept in the order of the cuts.
+  std::vector<std::vector<OffsetSlice>> parts(chunkCount(cuts.size()));
+  forEachChunk(cuts.size(), [&](std::size_t from, std::size_t to, std::size_t chunk) {
+    std::vector<std::uint32_t> chunkStack;
+    chunkStack.reserve(8);
+    const ClearanceTest chunkTest{test.view, test.distance, test.tolerance, chunkStack, test.kites};
+    appendPiecesOfCutSegments(chunkTest, cr, segmentRunStart(cuts, from), segmentRunStart(cuts, to), parts[chunk]);
+  });
+  appendChunks(parts, slices);
   collapseShortPieces(slices, firstSlice, nodes.nodePoints, test.tolerance);
   dropCoincidentPieces(slices, firstSlice, test.tolerance);
   collapseSliverTriangles(slices, firstSlice, nodes.nodePoints, test.tolerance);
@@ -993,41 +1025,36 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   const std::size_t n = raw.vertices.size();
   const std::size_t segments = segmentCount(raw);
   if (segments < 3) return;
-  std::vector<std::uint32_t> stack;
   const double reach = kNearVertexInTolerances * tolerance;
   const double tol2 = reach * reach;
   // The vertices are looked up in runs of consecutive ones, one index query
   // for each run's box: the raw offset runs on from vertex to vertex, so a
   // run's neighbours are mostly the same segments.
   constexpr std::size_t kRun = 8;
+  // A vertex within the reach of a segment, and its two cuts.
   struct Touch {
     std::uint32_t vertex;
-    std::uint32_t segment;
-    Point2 at;
+    CutPoint onSegment;
+    CutPoint onOwn;
   };
-  std::vector<Touch> touches;
   // A vertex that lies on many collinear lines cuts each of them at one
   // point many times over, and is cut as many times at one point itself:
   // the copies are left out.
   LastCuts last = lastCutsOfLines(raw, cuts);
   auto appendTouchCuts = [&](const std::vector<Touch>& run) {
     for (const Touch& t : run) {
-      // Both cuts at the nearest point, so that they are one node whatever
-      // the merging distance; the vertex's own pieces move there by at most
-      // the reach. The vertex is cut on the segment it starts (the last
-      // one's segment for the end of an open raw offset).
-      const bool atEnd = t.vertex + 1 == n && !raw.closed;
-      const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
-      addCutPoint(cuts, raw, t.segment, t.at);
+      chargeGrowth(cuts);
+      cuts.push_back(t.onSegment);
       dropIfRepeated(raw, last, cuts);
-      addCutPoint(cuts, raw, own, t.at);
-      cuts.back().onRaw = position(raw.vertices[t.vertex]);
-      cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+      chargeGrowth(cuts);
+      cuts.push_back(t.onOwn);
       dropIfRepeated(raw, last, cuts);
     }
   };
-  for (std::size_t first = 0; first < n; first += kRun) {
+  // The touches of the vertices first to first + kRun, by vertex.
+  auto gatherRunTouches = [&](std::size_t first, std::vector<std::uint32_t>& stack, std::vector<Touch>& touches) {
     const std::size_t end = std::min(n, first + kRun);
+    const std::size_t from = touches.size();
     BoundingBox box = boxAround(position(raw.vertices[first]), reach);
     for (std::size_t i = first + 1; i < end; ++i) {
       const BulgeVertex& v = raw.vertices[i];
@@ -1056,17 +1083,47 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
         const Point2 v = position(raw.vertices[i]);
         if (!(distanceSquared(v, middle) <= bound * bound)) continue;
         Point2 q = closestPointOnSegment(s, e, v);
-        if (distanceSquared(q, v) <= tol2) chargeGrowth(touches);
-        if (distanceSquared(q, v) <= tol2) touches.push_back(Touch{static_cast<std::uint32_t>(i), j, q});
+        if (!(distanceSquared(q, v) <= tol2)) continue;
+        // Both cuts at the nearest point, so that they are one node whatever
+        // the merging distance; the vertex's own pieces move there by at
+        // most the reach. The vertex is cut on the segment it starts (the
+        // last one's segment for the end of an open raw offset).
+        const std::uint32_t own = static_cast<std::uint32_t>(atEnd ? i - 1 : i);
+        Touch t{static_cast<std::uint32_t>(i), makeCutPoint(raw, j, q), makeCutPoint(raw, own, q)};
+        t.onOwn.onRaw = v;
+        t.onOwn.along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), v);
+        chargeGrowth(touches);
+        touches.push_back(t);
       }
       return true;
     });
     // By vertex, each vertex's segments in the order the index gives them.
-    std::stable_sort(touches.begin(), touches.end(),
+    std::stable_sort(touches.begin() + static_cast<std::ptrdiff_t>(from), touches.end(),
                      [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
-    appendTouchCuts(touches);
-    touches.clear();
+  };
+  const std::size_t runs = (n + kRun - 1) / kRun;
+  const std::size_t chunks = chunkCount(n);
+  if (chunks == 1) {
+    std::vector<std::uint32_t> stack;
+    std::vector<Touch> touches;
+    for (std::size_t r = 0; r < runs; ++r) {
+      gatherRunTouches(r * kRun, stack, touches);
+      appendTouchCuts(touches);
+      touches.clear();
+    }
+    return;
   }
+  // The touches are found side by side and their cuts added in vertex order
+  // after, as one thread adds them run by run.
+  std::vector<std::vector<Touch>> parts(chunks);
+  forEachChunk(
+      runs,
+      [&](std::size_t from, std::size_t to, std::size_t chunk) {
+        std::vector<std::uint32_t> stack;
+        for (std::size_t r = from; r < to; ++r) gatherRunTouches(r * kRun, stack, parts[chunk]);
+      },
+      chunks);
+  for (const std::vector<Touch>& part : parts) appendTouchCuts(part);
 }
 
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
