@@ -1053,11 +1053,11 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
     return;
   }
 
-  auto testTriple = [&](std::size_t i, std::size_t j, std::size_t k) {
+  auto testTripleInto = [&](std::vector<IntersectionRecord>& sink, std::size_t i, std::size_t j, std::size_t k) {
     const auto si = static_cast<std::uint32_t>(i);
     const auto sj = static_cast<std::uint32_t>(j);
     if (nearlyEqual(v[i], v[j], pointTol)) {  // segment i has no length
-      out.push_back(IntersectionRecord{si, sj, position(v[i])});
+      sink.push_back(IntersectionRecord{si, sj, position(v[i])});
       return;
     }
     const Point2 shared = position(v[j]);
@@ -1070,15 +1070,15 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
       switch (r.kind) {
         case SegmentIntersectKind::OnePoint:
           // the shared vertex itself is not a crossing
-          if (!nearlyEqual(r.point1, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point1});
+          if (!nearlyEqual(r.point1, shared, pointTol)) sink.push_back(IntersectionRecord{si, sj, r.point1});
           break;
         case SegmentIntersectKind::TwoPoints:
-          if (!nearlyEqual(r.point1, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point1});
-          if (!nearlyEqual(r.point2, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point2});
+          if (!nearlyEqual(r.point1, shared, pointTol)) sink.push_back(IntersectionRecord{si, sj, r.point1});
+          if (!nearlyEqual(r.point2, shared, pointTol)) sink.push_back(IntersectionRecord{si, sj, r.point2});
           break;
         case SegmentIntersectKind::OverlappingLines:
         case SegmentIntersectKind::OverlappingArcs:
-          out.push_back(IntersectionRecord{si, sj, r.point1});
+          sink.push_back(IntersectionRecord{si, sj, r.point1});
           break;
         case SegmentIntersectKind::NoPoints:
           break;
@@ -1086,7 +1086,15 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
     });
   };
 
-  for (std::size_t k = 2; k < n; ++k) testTriple(k - 2, k - 1, k);
+  auto testTriple = [&](std::size_t i, std::size_t j, std::size_t k) { testTripleInto(out, i, j, k); };
+  // The triples in chunks side by side, their records joined in order.
+  const std::size_t triples = n - 2;
+  std::vector<std::vector<IntersectionRecord>> parts(chunkCount(triples));
+  forEachChunk(triples, [&](std::size_t from, std::size_t to, std::size_t c) {
+    std::vector<IntersectionRecord>& part = parts.size() == 1 ? out : parts[c];
+    for (std::size_t k = from + 2; k < to + 2; ++k) testTripleInto(part, k - 2, k - 1, k);
+  });
+  if (parts.size() > 1) appendChunks(parts, out);
   if (polyline.closed) {
     testTriple(n - 2, n - 1, 0);
     testTriple(n - 1, 0, 1);

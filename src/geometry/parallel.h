@@ -127,9 +127,31 @@ void appendChunks(std::vector<std::vector<T>>& parts, std::vector<T>& out) {
 
 namespace detail {
 
+// How many of a's elements come among the first q of the stable merge of
+// the sorted ranges a (la elements) and b (lb): a's element first among
+// equals, as std::merge takes them.
+template <class It, class Less>
+std::size_t mergeCoRank(It a, std::size_t la, It b, std::size_t lb, std::size_t q, Less& less) {
+  std::size_t lo = q > lb ? q - lb : 0;
+  std::size_t hi = std::min(q, la);
+  for (;;) {
+    const std::size_t i = lo + (hi - lo) / 2;
+    const std::size_t j = q - i;
+    if (i > 0 && j < lb && less(b[static_cast<std::ptrdiff_t>(j)], a[static_cast<std::ptrdiff_t>(i - 1)])) {
+      hi = i - 1;  // a[i - 1] would come after b[j]: fewer of a
+    } else if (j > 0 && i < la && !less(b[static_cast<std::ptrdiff_t>(j - 1)], a[static_cast<std::ptrdiff_t>(i)])) {
+      lo = i + 1;  // a[i] would come before b[j - 1]: more of a
+    } else {
+      return i;
+    }
+  }
+}
+
 // Sorts the chunks of v with sortRun(first, last, less) side by side, then
-// merges neighbouring runs (std::merge takes the earlier run's element first
-// among equals) round after round, pairs side by side.
+// merges neighbouring runs round after round, pairs side by side, each
+// merge cut into pieces of its output that are merged side by side too
+// (std::merge takes the earlier run's element first among equals, and so
+// does the cut).
 template <class T, class Less, class SortRun>
 void sortInRuns(std::vector<T>& v, Less& less, SortRun sortRun) {
   const std::size_t n = v.size();
@@ -147,12 +169,19 @@ void sortInRuns(std::vector<T>& v, Less& less, SortRun sortRun) {
   buffer.resize(n);
   while (runs > 1) {
     const std::size_t pairs = (runs + 1) / 2;
-    parallelFor(pairs, [&](std::size_t p) {
+    const std::size_t pieces = (2 * std::size_t{workerThreads()} + pairs - 1) / pairs;
+    parallelFor(pairs * pieces, [&](std::size_t task) {
+      const std::size_t p = task / pieces;
+      const std::size_t piece = task % pieces;
       const std::size_t lo = starts[2 * p];
       const std::size_t mid = starts[std::min(2 * p + 1, runs)];
       const std::size_t hi = starts[std::min(2 * p + 2, runs)];
-      std::merge(std::make_move_iterator(at(v, lo)), std::make_move_iterator(at(v, mid)),
-                 std::make_move_iterator(at(v, mid)), std::make_move_iterator(at(v, hi)), at(buffer, lo), less);
+      const std::size_t q0 = (hi - lo) * piece / pieces;
+      const std::size_t q1 = (hi - lo) * (piece + 1) / pieces;
+      const std::size_t i0 = mergeCoRank(at(v, lo), mid - lo, at(v, mid), hi - mid, q0, less);
+      const std::size_t i1 = mergeCoRank(at(v, lo), mid - lo, at(v, mid), hi - mid, q1, less);
+      std::merge(at(v, lo + i0), at(v, lo + i1), at(v, mid + (q0 - i0)), at(v, mid + (q1 - i1)), at(buffer, lo + q0),
+                 less);
     });
     // Run p of the next round starts where run 2 p of this one did.
     for (std::size_t p = 0; p < pairs; ++p) starts[p] = starts[2 * p];

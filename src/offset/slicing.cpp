@@ -997,6 +997,53 @@ void noteCut(LastCuts& last, const std::vector<CutPoint>& cuts, std::uint32_t i)
   last.slots[s] = i;
 }
 
+// Whether cut i is a copy of the last cut noted at its place.
+bool repeatsLastCut(const LastCuts& last, const std::vector<CutPoint>& cuts, std::uint32_t i) {
+  if (last.slots.empty()) return false;
+  const std::uint32_t k = last.slots[slotOf(last, cuts, cuts[i])];
+  return k != kNoCut && sameCut(cuts[k], cuts[i]);
+}
+
+// Drops the copies among cuts[first..] as dropIfRepeated would, one cut at
+// a time, with the cuts before first noted as lastCutsOfLines notes them: a
+// cut can only copy one on its own segment, so the segments are taken in
+// chunks side by side, each chunk with its own table, seeing its cuts in
+// their order.
+void dropRepeatedCuts(const Polyline& raw, std::size_t first, std::vector<CutPoint>& cuts) {
+  const std::size_t segments = std::max<std::size_t>(1, segmentCount(raw));
+  const std::size_t chunks = chunkCount(cuts.size());
+  const std::size_t perChunk = (segments + chunks - 1) / chunks;
+  // The cut numbers by chunk, in order within each.
+  std::vector<std::uint32_t> begin(chunks + 1, 0);
+  for (const CutPoint& c : cuts) ++begin[c.segment / perChunk + 1];
+  for (std::size_t k = 0; k < chunks; ++k) begin[k + 1] += begin[k];
+  std::vector<std::uint32_t> order;
+  chargeReserve(order, cuts.size());
+  order.resize(cuts.size());
+  std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
+  for (std::uint32_t i = 0; i < cuts.size(); ++i) order[fill[cuts[i].segment / perChunk]++] = i;
+  std::vector<std::uint8_t> dropped(cuts.size(), 0);
+  parallelFor(chunks, [&](std::size_t k) {
+    LastCuts last;
+    for (std::uint32_t at = begin[k]; at < begin[k + 1]; ++at) {
+      const std::uint32_t i = order[at];
+      if (raw.vertices[cuts[i].segment].bulge != 0.0) continue;
+      if (i >= first && repeatsLastCut(last, cuts, i)) {
+        dropped[i] = 1;
+        continue;
+      }
+      noteCut(last, cuts, i);
+    }
+  });
+  std::size_t out = first;
+  for (std::size_t i = first; i < cuts.size(); ++i) {
+    if (dropped[i]) continue;
+    if (out != i) cuts[out] = cuts[i];
+    ++out;
+  }
+  cuts.resize(out);
+}
+
 }  // namespace
 
 LastCuts lastCutsOfLines(const Polyline& raw, const std::vector<CutPoint>& cuts) {
@@ -1036,20 +1083,6 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
     std::uint32_t vertex;
     CutPoint onSegment;
     CutPoint onOwn;
-  };
-  // A vertex that lies on many collinear lines cuts each of them at one
-  // point many times over, and is cut as many times at one point itself:
-  // the copies are left out.
-  LastCuts last = lastCutsOfLines(raw, cuts);
-  auto appendTouchCuts = [&](const std::vector<Touch>& run) {
-    for (const Touch& t : run) {
-      chargeGrowth(cuts);
-      cuts.push_back(t.onSegment);
-      dropIfRepeated(raw, last, cuts);
-      chargeGrowth(cuts);
-      cuts.push_back(t.onOwn);
-      dropIfRepeated(raw, last, cuts);
-    }
   };
   // The touches of the vertices first to first + kRun, by vertex.
   auto gatherRunTouches = [&](std::size_t first, std::vector<std::uint32_t>& stack, std::vector<Touch>& touches) {
@@ -1103,18 +1136,30 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   };
   const std::size_t runs = (n + kRun - 1) / kRun;
   const std::size_t chunks = chunkCount(n);
+  // A vertex that lies on many collinear lines cuts each of them at one
+  // point many times over, and is cut as many times at one point itself:
+  // the copies are left out.
   if (chunks == 1) {
+    LastCuts last = lastCutsOfLines(raw, cuts);
     std::vector<std::uint32_t> stack;
     std::vector<Touch> touches;
     for (std::size_t r = 0; r < runs; ++r) {
       gatherRunTouches(r * kRun, stack, touches);
-      appendTouchCuts(touches);
+      for (const Touch& t : touches) {
+        chargeGrowth(cuts);
+        cuts.push_back(t.onSegment);
+        dropIfRepeated(raw, last, cuts);
+        chargeGrowth(cuts);
+        cuts.push_back(t.onOwn);
+        dropIfRepeated(raw, last, cuts);
+      }
       touches.clear();
     }
     return;
   }
   // The touches are found side by side and their cuts added in vertex order
-  // after, as one thread adds them run by run.
+  // after, as one thread adds them run by run; then the copies among them
+  // are dropped.
   std::vector<std::vector<Touch>> parts(chunks);
   forEachChunk(
       runs,
@@ -1123,7 +1168,19 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
         for (std::size_t r = from; r < to; ++r) gatherRunTouches(r * kRun, stack, parts[chunk]);
       },
       chunks);
-  for (const std::vector<Touch>& part : parts) appendTouchCuts(part);
+  const std::size_t before = cuts.size();
+  std::size_t added = 0;
+  for (const std::vector<Touch>& part : parts) added += 2 * part.size();
+  chargeReserve(cuts, before + added);
+  cuts.reserve(before + added);
+  for (std::vector<Touch>& part : parts) {
+    for (const Touch& t : part) {
+      cuts.push_back(t.onSegment);
+      cuts.push_back(t.onOwn);
+    }
+    std::vector<Touch>().swap(part);
+  }
+  dropRepeatedCuts(raw, before, cuts);
 }
 
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
