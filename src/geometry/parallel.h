@@ -147,7 +147,7 @@ std::size_t mergeCoRank(It a, std::size_t la, It b, std::size_t lb, std::size_t 
   }
 }
 
-// Sorts the chunks of v with sortRun(first, last, less) side by side, then
+// Sorts the runs of v with sortRun(first, last, less) side by side, then
 // merges neighbouring runs round after round, pairs side by side, each
 // merge cut into pieces of its output that are merged side by side too
 // (std::merge takes the earlier run's element first among equals, and so
@@ -155,11 +155,13 @@ std::size_t mergeCoRank(It a, std::size_t la, It b, std::size_t lb, std::size_t 
 template <class T, class Less, class SortRun>
 void sortInRuns(std::vector<T>& v, Less& less, SortRun sortRun) {
   const std::size_t n = v.size();
-  std::size_t runs = chunkCount(n);
-  if (runs == 1) {
+  if (chunkCount(n) == 1) {
     sortRun(v.begin(), v.end(), less);
     return;
   }
+  // One run per thread: equal runs sort in about equal times, and every
+  // round of merges moves all the elements once.
+  std::size_t runs = workerThreads();
   const auto at = [](std::vector<T>& w, std::size_t i) { return w.begin() + static_cast<std::ptrdiff_t>(i); };
   std::vector<std::size_t> starts(runs + 1);
   for (std::size_t c = 0; c <= runs; ++c) starts[c] = chunkStart(n, runs, c);
