@@ -215,6 +215,18 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
     }
   }
   std::vector<std::uint32_t> idOfRoot(n, 0xFFFFFFFFu);
+  if (chunks > 1) {
+    // Every point straight to its root, side by side: the walks only read.
+    std::vector<std::uint32_t> root(n);
+    forEachChunk(n, [&](std::size_t from, std::size_t to, std::size_t) {
+      for (std::size_t i = from; i < to; ++i) {
+        std::uint32_t r = static_cast<std::uint32_t>(i);
+        while (parent[r] != r) r = parent[r];
+        root[i] = r;
+      }
+    });
+    parent.swap(root);
+  }
   for (std::uint32_t i = 0; i < n; ++i) {
     std::uint32_t r = findRoot(parent, i);
     if (idOfRoot[r] == 0xFFFFFFFFu) {

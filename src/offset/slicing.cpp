@@ -361,8 +361,7 @@ void collapseSliverTriangles(std::vector<OffsetSlice>& slices, std::size_t first
     if (distanceSquared(position(v.front()), position(v.back())) < reach * reach) order.push_back(i);
   }
   if (order.size() < 3) return;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return slices[a].startNode < slices[b].startNode; });
+  parallelStableSort(order, [&](std::size_t a, std::size_t b) { return slices[a].startNode < slices[b].startNode; });
   std::vector<std::uint32_t> starts;
   starts.reserve(order.size());
   for (std::size_t i : order) starts.push_back(slices[i].startNode);
@@ -414,7 +413,7 @@ void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, d
     if (s.startNode != s.endNode && s.startNode != kOpenEnd && s.endNode != kOpenEnd) order.push_back(i);
   }
   auto key = [&](std::size_t i) { return std::make_pair(slices[i].startNode, slices[i].endNode); };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  parallelStableSort(order, [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
   std::vector<bool> dropped(slices.size(), false);
   std::vector<double> area(slices.size(), 0.0);
   std::vector<double> length(slices.size(), -1.0);
@@ -1169,17 +1168,18 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       },
       chunks);
   const std::size_t before = cuts.size();
-  std::size_t added = 0;
-  for (const std::vector<Touch>& part : parts) added += 2 * part.size();
-  chargeReserve(cuts, before + added);
-  cuts.reserve(before + added);
-  for (std::vector<Touch>& part : parts) {
-    for (const Touch& t : part) {
-      cuts.push_back(t.onSegment);
-      cuts.push_back(t.onOwn);
+  std::vector<std::size_t> at(chunks + 1, before);
+  for (std::size_t c = 0; c < chunks; ++c) at[c + 1] = at[c] + 2 * parts[c].size();
+  chargeReserve(cuts, at[chunks]);
+  cuts.resize(at[chunks]);
+  parallelFor(chunks, [&](std::size_t c) {
+    std::size_t k = at[c];
+    for (const Touch& t : parts[c]) {
+      cuts[k++] = t.onSegment;
+      cuts[k++] = t.onOwn;
     }
-    std::vector<Touch>().swap(part);
-  }
+    std::vector<Touch>().swap(parts[c]);
+  });
   dropRepeatedCuts(raw, before, cuts);
 }
 
