@@ -326,7 +326,7 @@ TEST(MemoryBudgetThreads, ThreadedEngineCallsStopCleanly) {
   const PolylineList offsetSerial = parallelOffset(gear, distance, unlimited);
   const CombineOutput unionSerial = combine(gear, other, CombineMode::Union, Tolerances{}, CallLimits{0});
   int stopped = 0;
-  for (std::uint64_t mebibytes : {1, 2, 4, 8, 16, 32, 64}) {
+  for (std::uint64_t mebibytes : {1u, 2u, 4u, 8u, 16u, 32u, 64u}) {
     SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
     OffsetOptions options;
     options.threads = 4;
