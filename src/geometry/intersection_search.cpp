@@ -138,23 +138,35 @@ SegmentShape shapeOfSegment(const BulgeVertex& s, const BulgeVertex& e) {
   return g;
 }
 
-// The shapes of a polyline's segments, each worked out when first asked for:
-// most segments of an ordinary drawing meet no candidate at all.
+// The shapes of a polyline's segments, each worked out when asked for, the
+// latest kept in a small direct-mapped table (segment i in slot i modulo its
+// size): a segment is mostly asked for again soon after (with each partner
+// of its group), and a table for every segment would cost the memory of the
+// polyline several times over where most segments meet no candidate at all.
 struct LazyShapes {
   const Polyline& polyline;
+  std::size_t count;
+  std::vector<std::uint32_t> held;  // segment + 1 in each slot, 0 for none
   std::vector<SegmentShape> shapes;
-  std::vector<std::uint8_t> known;
 
-  explicit LazyShapes(const Polyline& p) : polyline(p), shapes(segmentCount(p)), known(segmentCount(p), 0) {}
+  explicit LazyShapes(const Polyline& p) : polyline(p), count(segmentCount(p)) {}
 
-  // nullptr for a number that is not one of the polyline's segments
-  const SegmentShape* get(std::uint32_t i) {
-    if (i >= shapes.size()) return nullptr;
-    if (!known[i]) {
-      shapes[i] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
-      known[i] = 1;
+  // The shape of segment i into out; false for a number that is not one of
+  // the polyline's segments.
+  bool get(std::uint32_t i, SegmentShape& out) {
+    if (i >= count) return false;
+    if (held.empty()) {
+      const std::size_t size = std::min<std::size_t>(4096, std::bit_ceil(count));
+      held.assign(size, 0);
+      shapes.resize(size);
     }
-    return &shapes[i];
+    const std::size_t slot = i & (held.size() - 1);
+    if (held[slot] != i + 1) {
+      shapes[slot] = shapeOfSegment(polyline.vertices[i], polyline.vertices[nextIndex(i, polyline.vertices.size())]);
+      held[slot] = i + 1;
+    }
+    out = shapes[slot];
+    return true;
   }
 };
 
@@ -319,6 +331,322 @@ void dropRepeatedStretchEnds(std::vector<IntersectionRecord>& recs, std::size_t 
     recs[kept++] = recs[firstNew + k];
   }
   recs.resize(kept);
+}
+
+// Segments that repeat one another exactly. A path that runs back and forth
+// over one stretch has many copies of each of a few segments, and every copy
+// meets every copy of the segments along the stretch at the same few points:
+// about n^2 records cutting each segment at a handful of places. A copy has
+// the same ends and bulge, bit for bit, and the same box in the search, so it
+// meets every other segment where the first of its kind does. A search that
+// needs only where each segment is cut tests each pair of kinds once and gives
+// each copy one record for each distinct point of its kind, with a partner
+// from the other kind that the pairwise search would have paired it with.
+struct SegmentKinds {
+  std::vector<std::uint32_t> begin;    // kind k's members are members[begin[k] .. begin[k + 1])
+  std::vector<std::uint32_t> members;  // by kind, ascending within each
+  std::vector<double> boxes;           // kind k's box, 4 each
+
+  std::size_t count() const { return begin.empty() ? 0 : begin.size() - 1; }
+  std::uint32_t first(std::size_t k) const { return members[begin[k]]; }
+  std::size_t size(std::size_t k) const { return begin[k + 1] - begin[k]; }
+};
+
+// The fewest segments worth sorting into kinds; and at most one kind for
+// every kSegmentsPerKind segments, or the plain search pairs well enough.
+constexpr std::size_t kKindsMinimum = 256;
+constexpr std::size_t kSegmentsPerKind = 4;
+
+// A segment taking part in a search, with its box there.
+struct BoxedSegment {
+  std::uint32_t segment;
+  double box[4];
+};
+
+// The kinds of the given segments of p. False when too few of them repeat.
+bool sortIntoKinds(const Polyline& p, const std::vector<BoxedSegment>& items, SegmentKinds& out) {
+  const std::size_t count = items.size();
+  if (count < kKindsMinimum) return false;
+  constexpr int kWords = 9;
+  auto wordsOf = [&](const BoxedSegment& b, double* words) {
+    const BulgeVertex& s = p.vertices[b.segment];
+    const BulgeVertex& e = p.vertices[nextIndex(b.segment, p.vertices.size())];
+    const double w[kWords] = {s.x, s.y, s.bulge, e.x, e.y, b.box[0], b.box[1], b.box[2], b.box[3]};
+    std::copy(w, w + kWords, words);
+  };
+  const bool few = fewDistinctKeys(count, kSegmentsPerKind, [&](std::size_t k) {
+    double words[kWords];
+    wordsOf(items[k], words);
+    return hashOfWords(words, kWords);
+  });
+  if (!few) return false;
+  struct Keyed {
+    std::uint64_t key[kWords];
+    std::uint32_t item;
+  };
+  std::vector<Keyed> keyed(count);
+  chargeMemory(std::uint64_t{count} * sizeof(Keyed));
+  for (std::size_t k = 0; k < count; ++k) {
+    double words[kWords];
+    wordsOf(items[k], words);
+    for (int w = 0; w < kWords; ++w) keyed[k].key[w] = std::bit_cast<std::uint64_t>(words[w]);
+    keyed[k].item = static_cast<std::uint32_t>(k);
+  }
+  auto sameKey = [](const Keyed& x, const Keyed& y) { return std::equal(x.key, x.key + kWords, y.key); };
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    for (int w = 0; w < kWords; ++w) {
+      if (x.key[w] != y.key[w]) return x.key[w] < y.key[w];
+    }
+    return items[x.item].segment < items[y.item].segment;
+  });
+  std::size_t kinds = 0;
+  for (std::size_t k = 0; k < count; ++k) kinds += k == 0 || !sameKey(keyed[k], keyed[k - 1]);
+  if (kinds * kSegmentsPerKind > count) return false;
+  out.begin.clear();
+  out.members.clear();
+  out.boxes.clear();
+  out.members.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k == 0 || !sameKey(keyed[k], keyed[k - 1])) {
+      out.begin.push_back(static_cast<std::uint32_t>(k));
+      out.boxes.insert(out.boxes.end(), items[keyed[k].item].box, items[keyed[k].item].box + 4);
+    }
+    out.members.push_back(items[keyed[k].item].segment);
+  }
+  out.begin.push_back(static_cast<std::uint32_t>(count));
+  return true;
+}
+
+// Whether the segments in index may be sorted into kinds, told cheaply
+// before a list of them is made: most of them ordinary drawings refute.
+bool mayHaveFewKinds(const Polyline& p, const SpatialIndex& index) {
+  if (index.numItems < kKindsMinimum) return false;
+  const std::size_t count = segmentCount(p);
+  return fewDistinctKeys(index.numItems, kSegmentsPerKind, [&](std::size_t k) {
+    const std::uint32_t i = index.indices[k];
+    if (i >= count) return std::uint64_t{k};  // not the polyline's: the full check refuses it
+    const BulgeVertex& s = p.vertices[i];
+    const BulgeVertex& e = p.vertices[nextIndex(i, p.vertices.size())];
+    const double* b = index.boxes.data() + 4 * k;
+    const double words[9] = {s.x, s.y, s.bulge, e.x, e.y, b[0], b[1], b[2], b[3]};
+    return hashOfWords(words, 9);
+  });
+}
+
+// One item per kind, its box.
+SpatialIndex indexOfKinds(const SegmentKinds& kinds) {
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kinds.count()));
+  for (std::size_t k = 0; k < kinds.count(); ++k) {
+    const double* b = kinds.boxes.data() + 4 * k;
+    addBox(index, b[0], b[1], b[2], b[3]);
+  }
+  finishIndex(index);
+  return index;
+}
+
+// What a pair of kinds gives one of them: a crossing (point2 unused) or the
+// two ends of a shared stretch, and the other kind.
+struct KindPoint {
+  Point2 point1;
+  Point2 point2;
+  std::uint32_t other;
+  bool stretch;
+};
+
+// Leaves one of each point (two for a stretch of a pair of polylines) that
+// repeats bit for bit, the first found.
+void dropRepeatedKindPoints(std::vector<KindPoint>& points, bool pairs) {
+  auto less = [pairs](const KindPoint& a, const KindPoint& b) {
+    const std::uint64_t ka[5] = {std::bit_cast<std::uint64_t>(a.point1.x), std::bit_cast<std::uint64_t>(a.point1.y),
+                                 pairs ? std::bit_cast<std::uint64_t>(a.point2.x) : 0,
+                                 pairs ? std::bit_cast<std::uint64_t>(a.point2.y) : 0, pairs && a.stretch ? 1u : 0u};
+    const std::uint64_t kb[5] = {std::bit_cast<std::uint64_t>(b.point1.x), std::bit_cast<std::uint64_t>(b.point1.y),
+                                 pairs ? std::bit_cast<std::uint64_t>(b.point2.x) : 0,
+                                 pairs ? std::bit_cast<std::uint64_t>(b.point2.y) : 0, pairs && b.stretch ? 1u : 0u};
+    return std::lexicographical_compare(ka, ka + 5, kb, kb + 5);
+  };
+  std::stable_sort(points.begin(), points.end(), less);
+  points.erase(std::unique(points.begin(), points.end(),
+                           [&](const KindPoint& a, const KindPoint& b) { return !less(a, b) && !less(b, a); }),
+               points.end());
+}
+
+// The self search by kinds: every pair of kinds whose boxes (the earlier
+// one's widened by eps) overlap is tested once through its first members,
+// and a kind with two or more members against itself; each member of a kind
+// then gets a record at each of the kind's points, paired with a member of
+// the other kind that is neither itself nor a neighbour. append(i, j, q,
+// stretch) adds a record. False, having found nothing, when too few segments
+// repeat.
+template <class Append>
+bool searchByKinds(const Polyline& polyline, const SpatialIndex& index, double eps, Append&& append) {
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  const std::size_t n = v.size();
+  if (!mayHaveFewKinds(polyline, index)) return false;
+  std::vector<BoxedSegment> items;
+  items.reserve(index.numItems);
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= segmentCount(polyline)) return false;  // an index that does not belong to this polyline
+    const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+    items.push_back(BoxedSegment{i, {b[0], b[1], b[2], b[3]}});
+  }
+  SegmentKinds kinds;
+  if (!sortIntoKinds(polyline, items, kinds)) return false;
+  const SpatialIndex kindIndex = indexOfKinds(kinds);
+  std::vector<std::vector<KindPoint>> points(kinds.count());
+  auto test = [&](std::uint32_t c, std::uint32_t d) {
+    const std::uint32_t i = kinds.first(c);
+    const std::uint32_t j = c == d ? kinds.members[kinds.begin[c] + 1] : kinds.first(d);
+    forEachIntersection(v[i], v[nextIndex(i, n)], v[j], v[nextIndex(j, n)], [&](const SegmentIntersection& r) {
+      const bool stretch =
+          r.kind == SegmentIntersectKind::OverlappingLines || r.kind == SegmentIntersectKind::OverlappingArcs;
+      auto add = [&](Point2 q) {
+        chargeGrowth(points[c], c == d ? 1 : 2);
+        points[c].push_back(KindPoint{q, Point2{}, d, stretch});
+        if (c != d) points[d].push_back(KindPoint{q, Point2{}, c, stretch});
+      };
+      switch (r.kind) {
+        case SegmentIntersectKind::OnePoint:
+          add(r.point1);
+          break;
+        case SegmentIntersectKind::TwoPoints:
+        case SegmentIntersectKind::OverlappingLines:
+        case SegmentIntersectKind::OverlappingArcs:
+          add(r.point1);
+          add(r.point2);
+          break;
+        case SegmentIntersectKind::NoPoints:
+          break;
+      }
+    });
+  };
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t p = 0; p < kindIndex.numItems; ++p) {
+    const std::uint32_t c = kindIndex.indices[p];
+    if (kinds.size(c) >= 2) test(c, c);
+    const double* b = kindIndex.boxes.data() + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{b[0] - eps, b[1] - eps, b[2] + eps, b[3] + eps};
+    visitBoxFrom(kindIndex, query, p + 1, stack, [&](std::uint32_t d) {
+      test(c, d);
+      return true;
+    });
+  }
+  auto apart = [&](std::uint32_t i, std::uint32_t j) {
+    const std::uint32_t ni = nextIndex(i, n);
+    const std::uint32_t nj = nextIndex(j, n);
+    return !(j == i || j == ni || nj == i || nj == ni);
+  };
+  for (std::uint32_t c = 0; c < kinds.count(); ++c) {
+    dropRepeatedKindPoints(points[c], false);
+    for (std::uint32_t m = kinds.begin[c]; m < kinds.begin[c + 1]; ++m) {
+      const std::uint32_t i = kinds.members[m];
+      for (const KindPoint& k : points[c]) {
+        // Members are few before one is apart from i: at most three are
+        // i itself or its neighbours.
+        for (std::uint32_t q = kinds.begin[k.other]; q < kinds.begin[k.other + 1]; ++q) {
+          const std::uint32_t j = kinds.members[q];
+          if (!apart(i, j)) continue;
+          append(i, j, k.point1, k.stretch);
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The search of first's segments against second's by kinds: each kind of
+// second asks the index of first's kinds, each pair of kinds is tested once
+// through its first members, and each member of a kind of first gets a
+// record at each distinct crossing or stretch of its kind, paired with the
+// last member of the other kind. crossing(j, k, q) and stretch(j, k, p1, p2)
+// add records. False, having found nothing, when too few of first's segments
+// repeat.
+template <class Crossing, class Stretch>
+bool searchBetweenByKinds(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst, double eps,
+                          Crossing&& crossing, Stretch&& stretch) {
+  const std::vector<BulgeVertex>& a = first.vertices;
+  const std::vector<BulgeVertex>& b = second.vertices;
+  if (!mayHaveFewKinds(first, indexOfFirst)) return false;
+  std::vector<BoxedSegment> items;
+  items.reserve(indexOfFirst.numItems);
+  for (std::uint32_t p = 0; p < indexOfFirst.numItems; ++p) {
+    const std::uint32_t j = indexOfFirst.indices[p];
+    if (j >= segmentCount(first)) return false;  // an index that does not belong to first
+    const double* box = indexOfFirst.boxes.data() + 4 * static_cast<std::size_t>(p);
+    items.push_back(BoxedSegment{j, {box[0], box[1], box[2], box[3]}});
+  }
+  SegmentKinds kindsA;
+  if (!sortIntoKinds(first, items, kindsA)) return false;
+  items.clear();
+  for (std::uint32_t k = 0; k < segmentCount(second); ++k) {
+    const BoundingBox box = segmentBounds(b[k], b[nextIndex(k, b.size())]);
+    items.push_back(BoxedSegment{k, {box.minX, box.minY, box.maxX, box.maxY}});
+  }
+  SegmentKinds kindsB;
+  if (!sortIntoKinds(second, items, kindsB)) {
+    // Each segment of second a kind of its own.
+    kindsB.begin.clear();
+    kindsB.members.clear();
+    kindsB.boxes.clear();
+    for (const BoxedSegment& s : items) {
+      kindsB.begin.push_back(static_cast<std::uint32_t>(kindsB.members.size()));
+      kindsB.members.push_back(s.segment);
+      kindsB.boxes.insert(kindsB.boxes.end(), s.box, s.box + 4);
+    }
+    kindsB.begin.push_back(static_cast<std::uint32_t>(kindsB.members.size()));
+  }
+  const SpatialIndex kindIndex = indexOfKinds(kindsA);
+  std::vector<std::vector<KindPoint>> points(kindsA.count());
+  std::vector<std::uint32_t> found;
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t d = 0; d < kindsB.count(); ++d) {
+    const std::uint32_t k = kindsB.first(d);
+    const double* box = kindsB.boxes.data() + 4 * static_cast<std::size_t>(d);
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    found.clear();
+    queryBox(kindIndex, query, found, stack);
+    for (const std::uint32_t c : found) {
+      const std::uint32_t j = kindsA.first(c);
+      forEachIntersection(a[j], a[nextIndex(j, a.size())], b[k], b[nextIndex(k, b.size())],
+                          [&](const SegmentIntersection& r) {
+                            chargeGrowth(points[c], 2);
+                            switch (r.kind) {
+                              case SegmentIntersectKind::OnePoint:
+                                points[c].push_back(KindPoint{r.point1, Point2{}, d, false});
+                                break;
+                              case SegmentIntersectKind::TwoPoints:
+                                points[c].push_back(KindPoint{r.point1, Point2{}, d, false});
+                                points[c].push_back(KindPoint{r.point2, Point2{}, d, false});
+                                break;
+                              case SegmentIntersectKind::OverlappingLines:
+                              case SegmentIntersectKind::OverlappingArcs:
+                                points[c].push_back(KindPoint{r.point1, r.point2, d, true});
+                                break;
+                              case SegmentIntersectKind::NoPoints:
+                                break;
+                            }
+                          });
+    }
+  }
+  for (std::uint32_t c = 0; c < kindsA.count(); ++c) {
+    dropRepeatedKindPoints(points[c], true);
+    for (std::uint32_t m = kindsA.begin[c]; m < kindsA.begin[c + 1]; ++m) {
+      const std::uint32_t j = kindsA.members[m];
+      for (const KindPoint& q : points[c]) {
+        // The last member, which is the first segment of second only when
+        // that is all of its kind.
+        const std::uint32_t k = kindsB.members[kindsB.begin[q.other + 1] - 1];
+        if (q.stretch) {
+          stretch(j, k, q.point1, q.point2);
+        } else {
+          crossing(j, k, q.point1);
+        }
+      }
+    }
+  }
+  return true;
 }
 
 // Pairing by levels. A family is a set of segments that all lie on parallel
@@ -1031,6 +1359,119 @@ bool visitFamilyIndex(const FamilyIndex& families, const SpatialIndex& index, co
   return going;
 }
 
+namespace {
+
+// Most candidates one group of items gathers before its items go back to
+// queries of their own (a long segment's box can meet much of the drawing).
+constexpr std::size_t kGroupCandidates = 512;
+
+// The item position of each segment below n in index; empty when a segment
+// holds two positions.
+std::vector<std::uint32_t> positionsOfSegments(const SpatialIndex& index, std::size_t n) {
+  std::vector<std::uint32_t> positions;
+  chargeReserve(positions, n);
+  positions.assign(n, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t j = index.indices[p];
+    if (j >= n) continue;
+    if (positions[j] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[j] = p;
+  }
+  return positions;
+}
+
+// The box search of the self search: each unordered pair once, item i at
+// position p in the index's item order taking its partners from the
+// positions after p. A later item's query would find i exactly when i's
+// query finds it (both boxes enlarged by eps alike), so no pair is lost and
+// none is tested twice. The index is asked once for each group of 16 items
+// at consecutive positions, with the union of their queries, for the items
+// after the group's first; each item then takes from what that found, in the
+// order found, the items after its own position whose boxes meet its own
+// query: the items its own query would visit, in the order it visits them
+// (the order of a traversal is the tree's, whichever subtrees the query
+// passes over). Segments below n only are tested.
+template <class TestPair>
+void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPair&& testPair) {
+  const std::uint32_t numItems = index.numItems;
+  const double* boxes = index.boxes.data();
+  const std::uint32_t* indices = index.indices.data();
+  std::vector<std::uint32_t> stack;
+  stack.reserve(64);
+  auto single = [&](std::uint32_t p) {
+    const std::uint32_t i = indices[p];
+    if (i >= n) return;  // an index that does not belong to this polyline
+    const double* box = boxes + 4 * static_cast<std::size_t>(p);
+    const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
+    visitBoxFrom(index, query, p + 1, stack, [&](std::uint32_t j) {
+      if (j < n) testPair(i, j);
+      return true;
+    });
+  };
+  const std::vector<std::uint32_t> positions = positionsOfSegments(index, n);
+  if (positions.empty()) {
+    for (std::uint32_t p = 0; p < numItems; ++p) single(p);
+    return;
+  }
+  // What a group's query found: position, segment and a copy of the box.
+  struct Found {
+    double box[4];
+    std::uint32_t position;
+    std::uint32_t segment;
+  };
+  std::vector<Found> found;
+  found.reserve(kGroupCandidates);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::uint32_t g = 0; g < numItems; g += kNodeSize) {
+    const std::uint32_t end = std::min(numItems, g + kNodeSize);
+    // The union of the group's queries; a NaN coordinate widens nothing
+    // (such a query meets nothing).
+    double u[4] = {inf, inf, -inf, -inf};
+    for (std::uint32_t p = g; p < end; ++p) {
+      if (indices[p] >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      if (box[0] - eps < u[0]) u[0] = box[0] - eps;
+      if (box[1] - eps < u[1]) u[1] = box[1] - eps;
+      if (box[2] + eps > u[2]) u[2] = box[2] + eps;
+      if (box[3] + eps > u[3]) u[3] = box[3] + eps;
+    }
+    found.clear();
+    bool many = false;
+    visitBoxFrom(index, BoundingBox{u[0], u[1], u[2], u[3]}, g + 1, stack, [&](std::uint32_t j) {
+      if (j >= n) return true;
+      if (found.size() == kGroupCandidates) {
+        many = true;
+        return false;
+      }
+      const std::uint32_t q = positions[j];
+      const double* b = boxes + 4 * static_cast<std::size_t>(q);
+      found.push_back(Found{{b[0], b[1], b[2], b[3]}, q, j});
+      return true;
+    });
+    if (many) {
+      for (std::uint32_t p = g; p < end; ++p) single(p);
+      continue;
+    }
+    for (std::uint32_t p = g; p < end; ++p) {
+      const std::uint32_t i = indices[p];
+      if (i >= n) continue;
+      const double* box = boxes + 4 * static_cast<std::size_t>(p);
+      const double minX = box[0] - eps;
+      const double minY = box[1] - eps;
+      const double maxX = box[2] + eps;
+      const double maxY = box[3] + eps;
+      for (const Found& f : found) {
+        // boxOverlaps, its four comparisons all made: most candidates fail one.
+        const bool meets =
+            (f.position > p) & (f.box[0] <= maxX) & (f.box[1] <= maxY) & (minX <= f.box[2]) & (minY <= f.box[3]);
+        if (meets) testPair(i, f.segment);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
 
 bool segmentsProvedApart(const SegmentShape& a, const SegmentShape& b, double eps) {
@@ -1101,42 +1542,28 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
   }
 }
 
-void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
-                                 std::vector<IntersectionRecord>& out, bool byLevels) {
+namespace {
+
+void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out,
+                      bool byLevels, bool byKinds) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (n < 3 || index.numNodes == 0) return;
   const double eps = zeroTolerance();
-  const std::uint32_t numItems = index.numItems;
   auto next = [n](std::uint32_t i) { return nextIndex(i, n); };
 
-  // Each unordered pair once: item i, at position p in the index's item
-  // order, takes its partners from the positions after p. A later item's
-  // query would find i exactly when i's query finds it (both boxes enlarged
-  // by eps alike), so no pair is lost and none is tested twice.
-  const double* boxes = index.boxes.data();
-
   LazyShapes shapes(polyline);
-  std::vector<std::uint32_t> stack;
-  stack.reserve(64);
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
   std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
-  // Where the records of a search go, with their flags.
-  struct Found {
-    std::vector<IntersectionRecord>& recs;
-    std::vector<std::uint8_t>& atStart;
-    std::vector<std::uint8_t>& ofStretch;
-  };
-  Found found{out, atStart, ofStretch};
   // Tests segment i (the one earlier in the index's item order) against j.
-  auto testPairInto = [&](Found& sink, std::uint32_t i, std::uint32_t j) {
+  auto testPair = [&](std::uint32_t i, std::uint32_t j) {
     const std::uint32_t ni = next(i);
     const std::uint32_t nj = next(j);
     if (j == i || j == ni || nj == i || nj == ni) return;  // the same or an adjacent segment
-    const SegmentShape* shapeI = shapes.get(i);
-    const SegmentShape* shapeJ = shapes.get(j);
-    if (shapeI && shapeJ && apartBeyondTolerance(*shapeI, *shapeJ, eps)) return;
+    SegmentShape shapeI;
+    SegmentShape shapeJ;
+    if (shapes.get(i, shapeI) && shapes.get(j, shapeJ) && apartBeyondTolerance(shapeI, shapeJ, eps)) return;
     const BulgeVertex& si = v[i];
     const BulgeVertex& sj = v[j];
     forEachIntersection(si, v[ni], sj, v[nj], [&](const SegmentIntersection& r) {
@@ -1147,12 +1574,12 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       auto append = [&](Point2 q) {
         const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
                                                              (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
-        chargeGrowth(sink.recs);
-        chargeGrowth(sink.atStart);
-        chargeGrowth(sink.ofStretch);
-        sink.recs.push_back(IntersectionRecord{i, j, q});
-        sink.atStart.push_back(flags);
-        sink.ofStretch.push_back(stretch ? 1 : 0);
+        chargeGrowth(out);
+        chargeGrowth(atStart);
+        chargeGrowth(ofStretch);
+        out.push_back(IntersectionRecord{i, j, q});
+        atStart.push_back(flags);
+        ofStretch.push_back(stretch ? 1 : 0);
       };
       switch (r.kind) {
         case SegmentIntersectKind::OnePoint:
@@ -1169,48 +1596,21 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
       }
     });
   };
-  auto testPair = [&](std::uint32_t i, std::uint32_t j) { testPairInto(found, i, j); };
-  // The pairs of the items at positions [from, to), by boxes.
-  auto searchItems = [&](std::uint32_t from, std::uint32_t to, Found& sink, std::vector<std::uint32_t>& itemStack) {
-    for (std::uint32_t p = from; p < to; ++p) {
-      const std::uint32_t i = index.indices[p];
-      if (i >= n) continue;  // an index that does not belong to this polyline
-      const double* box = boxes + 4 * static_cast<std::size_t>(p);
-      const BoundingBox query{box[0] - eps, box[1] - eps, box[2] + eps, box[3] + eps};
-      visitBoxFrom(index, query, p + 1, itemStack, [&](std::uint32_t j) {
-        if (j < n) testPairInto(sink, i, j);
-        return true;
-      });
-    }
+  auto appendRecord = [&](std::uint32_t i, std::uint32_t j, Point2 q, bool stretch) {
+    const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, v[i], eps) ? kAtFirstStart : 0) |
+                                                         (nearlyEqual(q, v[j], eps) ? kAtSecondStart : 0));
+    chargeGrowth(out);
+    chargeGrowth(atStart);
+    chargeGrowth(ofStretch);
+    out.push_back(IntersectionRecord{i, j, q});
+    atStart.push_back(flags);
+    ofStretch.push_back(stretch ? 1 : 0);
   };
-  if (!(byLevels &&
-        searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
-    const std::size_t chunks = chunkCount(numItems);
-    if (chunks == 1) {
-      searchItems(0, numItems, found, stack);
-    } else {
-      // Chunks of items side by side, their records joined in item order:
-      // the order one thread finds them in. The shapes are all made first,
-      // so that the chunks only read them.
-      forEachChunk(segmentCount(polyline), [&](std::size_t from, std::size_t to, std::size_t) {
-        for (std::size_t i = from; i < to; ++i) shapes.get(static_cast<std::uint32_t>(i));
-      });
-      std::vector<std::vector<IntersectionRecord>> recs(chunks);
-      std::vector<std::vector<std::uint8_t>> starts(chunks);
-      std::vector<std::vector<std::uint8_t>> stretches(chunks);
-      forEachChunk(
-          numItems,
-          [&](std::size_t from, std::size_t to, std::size_t c) {
-            std::vector<std::uint32_t> itemStack;
-            itemStack.reserve(64);
-            Found sink{recs[c], starts[c], stretches[c]};
-            searchItems(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), sink, itemStack);
-          },
-          chunks);
-      appendChunks(recs, out);
-      appendChunks(starts, atStart);
-      appendChunks(stretches, ofStretch);
-    }
+  if (byKinds && searchByKinds(polyline, index, eps, appendRecord)) {
+    // each copy has its records
+  } else if (!(byLevels &&
+               searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
+    searchByGroups(index, n, eps, testPair);
   }
   // Pairs are unordered here: a key names the two segments smaller first.
   auto unordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? pairKey(a, b) : pairKey(b, a); };
@@ -1245,6 +1645,16 @@ void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& i
   dropRepeatedStretchEnds(out, firstNew, ofStretch);
 }
 
+void searchBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                   IntersectionResults& out, bool byLevels, bool byKinds);
+
+}  // namespace
+
+void findGlobalSelfIntersections(const Polyline& polyline, const SpatialIndex& index,
+                                 std::vector<IntersectionRecord>& out, bool byLevels) {
+  globalSelfSearch(polyline, index, out, byLevels, false);
+}
+
 void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
   findLocalSelfIntersections(polyline, out);
   findGlobalSelfIntersections(polyline, index, out);
@@ -1252,6 +1662,54 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels) {
+  searchBetween(first, second, indexOfFirst, out, byLevels, false);
+}
+
+std::uint64_t hashOfWords(const double* words, int count) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u;
+  for (int k = 0; k < count; ++k) {
+    h ^= std::bit_cast<std::uint64_t>(words[k]);
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9u;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBu;
+    h ^= h >> 31;
+  }
+  return h;
+}
+
+bool fewDistinctKeys(std::size_t count, std::size_t perKind, const std::function<std::uint64_t(std::size_t)>& hashOf) {
+  if (perKind == 0) return true;
+  const std::size_t most = count / perKind;
+  std::size_t size = 16;
+  while (size < 2 * most + 2) size *= 2;
+  chargeMemory(std::uint64_t{size} * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> slots(size, 0);  // 0: empty
+  std::size_t distinct = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint64_t h = hashOf(k);
+    if (h == 0) h = 1;
+    std::size_t s = static_cast<std::size_t>(h) & (size - 1);
+    while (slots[s] != 0 && slots[s] != h) s = (s + 1) & (size - 1);
+    if (slots[s] == h) continue;
+    if (++distinct > most) return false;
+    slots[s] = h;
+  }
+  return true;
+}
+
+void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
+  findLocalSelfIntersections(polyline, out);
+  globalSelfSearch(polyline, index, out, true, true);
+}
+
+void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                     IntersectionResults& out) {
+  searchBetween(first, second, indexOfFirst, out, true, true);
+}
+
+namespace {
+
+void searchBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                   IntersectionResults& out, bool byLevels, bool byKinds) {
   const std::vector<BulgeVertex>& a = first.vertices;
   const std::vector<BulgeVertex>& b = second.vertices;
   const std::size_t m = a.size();
@@ -1273,46 +1731,121 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
   LazyShapes shapesA(first);
+  auto crossingOfKinds = [&](std::uint32_t j, std::uint32_t k, Point2 q) {
+    const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, a[j], eps) ? kAtFirstStart : 0) |
+                                                         (nearlyEqual(q, b[k], eps) ? kAtSecondStart : 0));
+    chargeGrowth(out.intersects);
+    chargeGrowth(atStart);
+    out.intersects.push_back(IntersectionRecord{j, k, q});
+    atStart.push_back(flags);
+  };
+  auto stretchOfKinds = [&](std::uint32_t j, std::uint32_t k, Point2 p1, Point2 p2) {
+    chargeGrowth(out.overlaps);
+    chargeGrowth(skipPairs, 2);
+    out.overlaps.push_back(OverlapRecord{j, k, p1, p2});
+    if (nearlyEqual(a[j], p1, eps) || nearlyEqual(a[j], p2, eps)) skipPairs.push_back(pairKey(prevA(j), k));
+    if (nearlyEqual(b[k], p1, eps) || nearlyEqual(b[k], p2, eps)) skipPairs.push_back(pairKey(j, prevB(k)));
+  };
+  const bool byKindsDone =
+      byKinds && searchBetweenByKinds(first, second, indexOfFirst, eps, crossingOfKinds, stretchOfKinds);
   Families families;
-  const bool levels = byLevels && buildFamilies(first, indexOfFirst, eps, families);
+  const bool levels = !byKindsDone && byLevels && buildFamilies(first, indexOfFirst, eps, families);
   std::vector<LevelPair> levelPairs;
   if (levels) levelPairs = pairsByLevels(families, second, eps);
   std::size_t nextPair = 0;
 
-  // Where the records of a search go.
+  // The box queries of second's segments, in the order they are made
+  // (lastB first when second is closed, then 0, 1, ...), asked of the index
+  // kQueryRun at a time: one query with the union of their boxes, from whose
+  // items, in the order found, each takes those its own box meets: the
+  // items its own query would give, in the same order.
+  constexpr std::uint32_t kQueryRun = 8;
+  const std::uint32_t calls = second.closed ? lastB + 1 : lastB;
+  auto segmentOfCall = [&](std::uint32_t t) { return second.closed ? (t == 0 ? lastB : t - 1) : t; };
+  std::vector<std::uint32_t> positionsA;
+  if (!levels) positionsA = positionsOfSegments(indexOfFirst, m);
   struct Found {
-    std::vector<IntersectionRecord>& intersects;
-    std::vector<std::uint8_t>& atStart;
-    std::vector<OverlapRecord>& overlaps;
-    std::vector<std::uint64_t>& skipPairs;
-    std::vector<std::uint32_t>& results;
-    std::vector<std::uint32_t>& stack;
+    double box[4];
+    std::uint32_t segment;
   };
-  Found found{out.intersects, atStart, out.overlaps, skipPairs, results, stack};
-  auto testSegmentInto = [&](Found& sink, std::uint32_t k, std::uint32_t kEnd) {
-    const BulgeVertex& k0 = b[k];
-    const BulgeVertex& k1 = b[kEnd];
+  std::vector<Found> found;
+  BoundingBox runBounds[kQueryRun];
+  std::uint32_t runStart = 0;
+  std::uint32_t runEnd = 0;
+  bool many = false;
+  std::uint32_t call = 0;
+  auto boundsOfCall = [&](std::uint32_t t) {
+    const std::uint32_t k = segmentOfCall(t);
     // Widened by the tolerance: segments closer than it meet although their
     // boxes are apart.
-    const BoundingBox b0 = segmentBounds(k0, k1);
-    const BoundingBox bounds{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
-    sink.results.clear();
+    const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
+    return BoundingBox{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
+  };
+  auto boxQuery = [&]() {
+    const std::uint32_t t = call++;
+    if (positionsA.empty() || t >= calls) {
+      queryBox(indexOfFirst, boundsOfCall(t), results, stack);
+      return;
+    }
+    if (t >= runEnd) {
+      runStart = t;
+      runEnd = std::min(calls, t + kQueryRun);
+      const double inf = std::numeric_limits<double>::infinity();
+      BoundingBox u{inf, inf, -inf, -inf};
+      for (std::uint32_t q = runStart; q < runEnd; ++q) {
+        const BoundingBox& bq = runBounds[q - runStart] = boundsOfCall(q);
+        // A NaN coordinate widens nothing (such a query meets nothing).
+        if (bq.minX < u.minX) u.minX = bq.minX;
+        if (bq.minY < u.minY) u.minY = bq.minY;
+        if (bq.maxX > u.maxX) u.maxX = bq.maxX;
+        if (bq.maxY > u.maxY) u.maxY = bq.maxY;
+      }
+      found.clear();
+      many = false;
+      const double* boxes = indexOfFirst.boxes.data();
+      visitBox(indexOfFirst, u, stack, [&](std::uint32_t j) {
+        if (j >= m) return true;  // an index that does not belong to first: never tested
+        if (found.size() == kGroupCandidates) {
+          many = true;
+          return false;
+        }
+        const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
+        found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
+        return true;
+      });
+    }
+    const BoundingBox& bounds = runBounds[t - runStart];
+    if (many) {
+      queryBox(indexOfFirst, bounds, results, stack);
+      return;
+    }
+    for (const Found& f : found) {
+      const bool meets =
+          (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) & (bounds.minY <= f.box[3]);
+      if (meets) results.push_back(f.segment);
+    }
+  };
+
+  auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
+    const BulgeVertex& k0 = b[k];
+    const BulgeVertex& k1 = b[kEnd];
+    results.clear();
     SegmentShape shapeK;
     if (levels) {
       // The segments of first the box query would give, in its order.
       shapeK = shapeOfSegment(k0, k1);
       const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
       for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
-        sink.results.push_back(levelPairs[nextPair].j);
+        results.push_back(levelPairs[nextPair].j);
       }
     } else {
-      queryBox(indexOfFirst, bounds, sink.results, sink.stack);
-      if (!sink.results.empty()) shapeK = shapeOfSegment(k0, k1);
+      boxQuery();
+      if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
     }
-    for (std::uint32_t j : sink.results) {
+    for (std::uint32_t j : results) {
       if (j >= m) continue;  // an index that does not belong to first
-      const SegmentShape* shapeJ = shapesA.get(j);
-      if (shapeJ && apartBeyondTolerance(*shapeJ, shapeK, eps)) continue;
+      SegmentShape shapeJ;
+      if (shapesA.get(j, shapeJ) && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
       const BulgeVertex& j0 = a[j];
       const BulgeVertex& j1 = a[nextA(j)];
       forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
@@ -1321,10 +1854,10 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
         auto append = [&](Point2 q) {
           const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
                                                                (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
-          chargeGrowth(sink.intersects);
-          chargeGrowth(sink.atStart);
-          sink.intersects.push_back(IntersectionRecord{j, k, q});
-          sink.atStart.push_back(flags);
+          chargeGrowth(out.intersects);
+          chargeGrowth(atStart);
+          out.intersects.push_back(IntersectionRecord{j, k, q});
+          atStart.push_back(flags);
         };
         switch (r.kind) {
           case SegmentIntersectKind::OnePoint:
@@ -1336,16 +1869,16 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
             break;
           case SegmentIntersectKind::OverlappingLines:
           case SegmentIntersectKind::OverlappingArcs:
-            chargeGrowth(sink.overlaps);
-            chargeGrowth(sink.skipPairs, 2);
-            sink.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
+            chargeGrowth(out.overlaps);
+            chargeGrowth(skipPairs, 2);
+            out.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
             // The neighbouring pairs report a crossing where the stretch
             // begins or ends at a vertex; the overlap already accounts for it.
             if (nearlyEqual(j0, r.point1, eps) || nearlyEqual(j0, r.point2, eps)) {
-              sink.skipPairs.push_back(pairKey(prevA(j), k));
+              skipPairs.push_back(pairKey(prevA(j), k));
             }
             if (nearlyEqual(k0, r.point1, eps) || nearlyEqual(k0, r.point2, eps)) {
-              sink.skipPairs.push_back(pairKey(j, prevB(k)));
+              skipPairs.push_back(pairKey(j, prevB(k)));
             }
             break;
           case SegmentIntersectKind::NoPoints:
@@ -1355,44 +1888,9 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
     }
   };
 
-  // Turn t tests the closing segment first (t 0 of a closed second), then
-  // segment k at turn k (+ 1 for a closed second).
-  const std::uint32_t turns = lastB + (second.closed ? 1u : 0u);
-  auto testTurns = [&](Found& sink, std::uint32_t from, std::uint32_t to) {
-    for (std::uint32_t t = from; t < to; ++t) {
-      const std::uint32_t k = second.closed ? (t == 0 ? lastB : t - 1) : t;
-      testSegmentInto(sink, k, k == lastB ? 0 : k + 1);
-    }
-  };
-  const std::size_t chunks = levels ? 1 : chunkCount(turns);
-  if (chunks == 1) {
-    testTurns(found, 0, turns);
-  } else {
-    // Chunks of second's segments side by side, their records joined in
-    // turn order: the order one thread finds them in. first's shapes are all
-    // made first, so that the chunks only read them.
-    forEachChunk(m, [&](std::size_t from, std::size_t to, std::size_t) {
-      for (std::size_t j = from; j < to; ++j) shapesA.get(static_cast<std::uint32_t>(j));
-    });
-    std::vector<std::vector<IntersectionRecord>> intersects(chunks);
-    std::vector<std::vector<std::uint8_t>> starts(chunks);
-    std::vector<std::vector<OverlapRecord>> overlaps(chunks);
-    std::vector<std::vector<std::uint64_t>> skips(chunks);
-    forEachChunk(
-        turns,
-        [&](std::size_t from, std::size_t to, std::size_t c) {
-          std::vector<std::uint32_t> chunkResults;
-          std::vector<std::uint32_t> chunkStack;
-          chunkResults.reserve(8);
-          chunkStack.reserve(64);
-          Found sink{intersects[c], starts[c], overlaps[c], skips[c], chunkResults, chunkStack};
-          testTurns(sink, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
-        },
-        chunks);
-    appendChunks(intersects, out.intersects);
-    appendChunks(starts, atStart);
-    appendChunks(overlaps, out.overlaps);
-    appendChunks(skips, skipPairs);
+  if (!byKindsDone) {
+    if (second.closed) testSegment(lastB, 0);
+    for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
   }
 
   // The pair ending at a start vertex: the previous segment of first for a
@@ -1438,5 +1936,7 @@ void findIntersections(const Polyline& first, const Polyline& second, const Spat
   };
   recs.erase(std::remove_if(recs.begin() + static_cast<std::ptrdiff_t>(firstNew), recs.end(), removed), recs.end());
 }
+
+}  // namespace
 
 }  // namespace polyarc

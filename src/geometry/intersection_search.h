@@ -106,4 +106,27 @@ void findSelfIntersections(const Polyline& polyline, const SpatialIndex& index, 
 void findIntersections(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                        IntersectionResults& out, bool byLevels = true);
 
+// Whether at most one in every perKind of count keys is distinct, told from
+// their 64-bit hashes hashOf(0 .. count - 1); equal hashes count as one key,
+// so a true answer is to be checked exactly. Quick to refute: an ordinary
+// drawing stops after about count / perKind keys, so a caller pays little for
+// asking whether copies abound before sorting them out.
+bool fewDistinctKeys(std::size_t count, std::size_t perKind, const std::function<std::uint64_t(std::size_t)>& hashOf);
+
+// A 64-bit hash of a few doubles, bit for bit.
+std::uint64_t hashOfWords(const double* words, int count);
+
+// The two searches above for a caller that needs only where each segment is
+// cut, not by which partner (the offset's slicing). Where most segments are
+// exact copies of others (the same ends, bulge and box, bit for bit: a path
+// running back and forth over one stretch), each pair of kinds of segment is
+// tested once, and each copy gets one record for each distinct point of its
+// kind, paired with a copy of the other kind it would have been paired with,
+// instead of one for every copy it meets: O(n + k) records for k cuts where
+// the pairwise search makes about n^2. Otherwise the records are those of
+// findSelfIntersections and findIntersections.
+void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out);
+void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
+                     IntersectionResults& out);
+
 }  // namespace polyarc

@@ -33,9 +33,16 @@ struct AxisGrid {
   double min = 0.0;
   double width = 0.0;
   std::vector<double> quantiles;  // sorted sample; empty for the linear map
+  double inner = 0.0;             // the span of the middle 98 % of the sample, with quantiles
+  // The cells the axis is spread over: all 65536, or fewer along the
+  // narrower axis of an outlier-stretched extent (see matchCellSizes).
+  double cells = 65535.0;
 
   std::uint32_t cell(double centre) const {
-    if (quantiles.empty()) return gridCoordinate(centre, min, width);
+    if (quantiles.empty()) {
+      if (cells == 65535.0) return gridCoordinate(centre, min, width);
+      return gridCoordinate(centre, min, width * (65535.0 / cells));
+    }
     if (!(centre == centre)) return 0;  // NaN
     const std::size_t last = quantiles.size() - 1;
     const auto above = std::upper_bound(quantiles.begin(), quantiles.end(), centre);
@@ -44,7 +51,9 @@ struct AxisGrid {
     const double span = quantiles[k + 1] - quantiles[k];
     double fraction = span > 0.0 ? (centre - quantiles[k]) / span : 0.0;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    return gridCoordinate((static_cast<double>(k) + fraction) / static_cast<double>(last), 0.0, 1.0);
+    const double along = (static_cast<double>(k) + fraction) / static_cast<double>(last);
+    if (cells == 65535.0) return gridCoordinate(along, 0.0, 1.0);
+    return gridCoordinate(along * (cells / 65535.0), 0.0, 1.0);
   }
 };
 
@@ -70,8 +79,29 @@ AxisGrid axisGrid(const SpatialIndex& index, int axis) {
   const double inner = sample[s - 1 - s / 100] - sample[s / 100];
   // The middle 98 % of the centres spans less than a 64th of the extent:
   // the extent is set by outliers.
-  if (inner > 0.0 && g.width > 64.0 * inner) g.quantiles = std::move(sample);
+  if (inner > 0.0 && g.width > 64.0 * inner) {
+    g.quantiles = std::move(sample);
+    g.inner = inner;
+  }
   return g;
+}
+
+// Where outliers stretch the extent, the quantiles give each axis all its
+// cells over where the boxes are, whatever the shape of that region: a thin
+// band along x (a long path with a stray vertex far off) would get as many
+// cells across its width as along its length, and runs of the Hilbert curve
+// would then stretch far along the band, each group of the index holding
+// boxes from far apart. So the narrower axis gets fewer cells, in proportion
+// to the spans the boxes take on the two axes (the middle of a quantile
+// axis, the extent of a linear one). Extents without outliers are left as
+// they are.
+void matchCellSizes(AxisGrid& x, AxisGrid& y) {
+  if (x.quantiles.empty() && y.quantiles.empty()) return;
+  const double sx = x.quantiles.empty() ? x.width : x.inner;
+  const double sy = y.quantiles.empty() ? y.width : y.inner;
+  if (!(sx > 0.0) || !(sy > 0.0) || !std::isfinite(sx) || !std::isfinite(sy)) return;
+  if (sx < sy) x.cells = std::max(1.0, std::floor(65535.0 * (sx / sy)));
+  if (sy < sx) y.cells = std::max(1.0, std::floor(65535.0 * (sy / sx)));
 }
 
 // Spreads the low 16 bits of x to the even bit positions.
@@ -305,8 +335,9 @@ void finishIndex(SpatialIndex& index) {
     return;
   }
 
-  const AxisGrid gridX = axisGrid(index, 0);
-  const AxisGrid gridY = axisGrid(index, 1);
+  AxisGrid gridX = axisGrid(index, 0);
+  AxisGrid gridY = axisGrid(index, 1);
+  matchCellSizes(gridX, gridY);
   std::vector<std::uint32_t> values(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);

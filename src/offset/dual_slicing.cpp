@@ -58,9 +58,13 @@ namespace {
 // indexOfA answers for the segments of a that may hold kept pieces.
 std::vector<CutPoint> gatherCuts(const Polyline& source, const Polyline& a, const Polyline& b,
                                  const SpatialIndex& indexOfA, double distance,
-                                 const std::vector<IntersectionRecord>& selfCrossings) {
+                                 const std::vector<IntersectionRecord>& selfCrossings, bool once) {
   IntersectionResults withB;
-  findIntersections(a, b, indexOfA, withB);
+  if (once) {
+    findCutsBetween(a, b, indexOfA, withB);
+  } else {
+    findIntersections(a, b, indexOfA, withB);
+  }
   std::vector<EndCircleCut> endCuts;
   if (!source.closed && !source.vertices.empty()) {
     endCircleIntersections(a, indexOfA, position(source.vertices.front()), distance, endCuts);
@@ -74,7 +78,7 @@ std::vector<CutPoint> gatherCuts(const Polyline& source, const Polyline& a, cons
     addCutPoint(cuts, a, r.firstSegment, r.point);
     addCutPoint(cuts, a, r.secondSegment, r.point);
   }
-  if (!selfCrossings.empty()) appendNearVertexCuts(a, indexOfA, joinTolerance(), cuts);
+  if (!selfCrossings.empty()) appendNearVertexCuts(a, indexOfA, joinTolerance(), cuts, once);
   // Lines of a that lie along many lines of b are cut at each overlap's ends
   // many times over at the same points: the copies are left out.
   LastCuts last = lastCutsOfLines(a, cuts);
@@ -103,16 +107,24 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
   SpatialIndex indexOfA = buildCrossingIndex(clearance, a, pruned);
   if (pruned && indexOfA.numItems == 0) return slices;  // all of a lies inside the distance
   std::vector<IntersectionRecord> selfCrossings;
-  findSelfIntersections(a, indexOfA, selfCrossings);
+  const bool once = cutsOncePerPlace(kites);
+  auto search = [&](const SpatialIndex& index) {
+    if (once) {
+      findSelfCuts(a, index, selfCrossings);
+    } else {
+      findSelfIntersections(a, index, selfCrossings);
+    }
+  };
+  search(indexOfA);
   // Whether a crosses itself decides whether near touches are cut, so an
   // answer of none is made sure of without pruning.
-  if (pruned && selfCrossings.empty()) findSelfIntersections(a, buildSegmentIndex(a), selfCrossings);
-  std::vector<CutPoint> cuts = gatherCuts(source, a, b, indexOfA, distance, selfCrossings);
+  if (pruned && selfCrossings.empty()) search(buildSegmentIndex(a));
+  std::vector<CutPoint> cuts = gatherCuts(source, a, b, indexOfA, distance, selfCrossings, once);
   if (cuts.empty() && pruned) {
     // Nothing cuts a outside the pruned stretches: it is judged as it would
     // be unpruned, from all its cuts.
     indexOfA = buildSegmentIndex(a);
-    cuts = gatherCuts(source, a, b, indexOfA, distance, selfCrossings);
+    cuts = gatherCuts(source, a, b, indexOfA, distance, selfCrossings, once);
   }
   if (cuts.empty()) {
     appendWholeRawOffset(clearance, a, slices);

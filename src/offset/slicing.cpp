@@ -3,6 +3,7 @@
 #include "offset/slicing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,24 @@ bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vect
 bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVertex& b,
                    std::vector<std::uint32_t>& stack);
 
+// A source segment a run of tests may meet, with a copy of its box.
+struct RunCandidate {
+  std::uint32_t segment;
+  double box[4];
+};
+
+// The source segments whose boxes meet region, kept from one run for the
+// next: runs follow the raw offset, and a run whose query box lies inside
+// the region finds among them every segment its own query would.
+struct RunCache {
+  BoundingBox region;
+  bool valid = false;
+  // The last region about a run held too many segments: runs ask for their
+  // own boxes alone until one finds few.
+  bool dense = false;
+  std::vector<RunCandidate> candidates;
+};
+
 // The distance tests of one slicing call.
 struct ClearanceTest {
   SourceView view;
@@ -47,6 +66,10 @@ struct ClearanceTest {
   double tolerance;
   std::vector<std::uint32_t>& stack;
   const KiteSet* kites;
+  // When given, the item position of each source segment in view.index,
+  // and a buffer: pieces are then judged run by run (pieceIsClearInRuns).
+  const std::vector<std::uint32_t>* positions = nullptr;
+  RunCache* cache = nullptr;
 
   bool clear(Point2 p) const {
     if (sourceWithin(view, p, std::abs(distance) - tolerance, stack)) return false;
@@ -61,6 +84,10 @@ double segmentLengthBound(const BulgeVertex& s, const BulgeVertex& e) {
   return std::sqrt(distanceSquared(position(s), position(e))) * (1.0 + s.bulge * s.bulge);
 }
 
+// pieceIsClear with the index asked once for each run of the piece's
+// segments (below), where the test was given the source's item positions.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
+
 // Whether a piece stays clear of the source, judged from the points inside
 // it: its inner vertices and the middles of its first and last segments (a
 // piece of one segment has no inner vertex), and no segment of it touches the
@@ -74,6 +101,7 @@ bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
   if (m < 2) return false;
+  if (test.positions != nullptr) return pieceIsClearInRuns(test, piece);
   if (!test.clear(segmentMidpoint(c[0], c[1]))) return false;
   if (m > 2 && !test.clear(segmentMidpoint(c[m - 2], c[m - 1]))) return false;
   for (std::size_t i = 1; i + 1 < m; ++i) {
@@ -569,6 +597,219 @@ bool crossesSource(const SourceView& view, const BulgeVertex& a, const BulgeVert
   return crosses;
 }
 
+// True when NearTest would find source segment i farther than radius from
+// p, told from the distance to the segment's line or circle, a lower bound on
+// the distance to the segment, with a margin above the rounding of both that
+// bound and the closest point (whose distance from p, for a point beside an
+// arc, is this same bound, and otherwise the distance to an end). Cheaper
+// than the closest point, and tight enough to pass over the segment a
+// point was moved from, which lies at the full distance: false where it
+// cannot tell.
+bool provedBeyond(const SourceView& view, std::uint32_t i, Point2 p, double radius) {
+  const BulgeVertex& s = view.source.vertices[i];
+  const BulgeVertex& e = segmentEnd(view.source, i);
+  const Point2 ps = position(s);
+  const Point2 pe = position(e);
+  const double scale =
+      std::abs(p.x) + std::abs(p.y) + std::abs(ps.x) + std::abs(ps.y) + std::abs(pe.x) + std::abs(pe.y);
+  if (isStraightSegment(s, e)) {
+    const Point2 u = pe - ps;
+    const double uu = dot(u, u);
+    if (!(uu > 0.0)) return false;
+    const double lower = std::abs(u.x * (p.y - ps.y) - u.y * (p.x - ps.x)) / std::sqrt(uu);
+    return lower > radius + 1e-12 * scale;
+  }
+  if (view.circles == nullptr || hasZeroChord(s, e)) return false;
+  const ArcCircle& circle = (*view.circles)[i];
+  if (!std::isfinite(circle.radius) || !(circle.radius > 0.0)) return false;
+  // As closestPointOnSegment moves a point beside the arc: by its power over
+  // len + r, the power written from the arc's ends.
+  const Point2 v = p - circle.center;
+  const double len = std::sqrt(v.x * v.x + v.y * v.y);
+  const double b = s.bulge;
+  const double lambda = (1.0 - b) * (1.0 + b) / (2.0 * b);
+  const double ends = (p.x - ps.x) * (p.x - pe.x) + (p.y - ps.y) * (p.y - pe.y);
+  const double side = lambda * ((pe.x - ps.x) * (p.y - ps.y) - (pe.y - ps.y) * (p.x - ps.x));
+  const double sum = len + circle.radius;
+  const double shift = std::abs((ends - side) / sum);
+  const double rounding =
+      1e-12 * scale + 1e-12 * (std::abs(ends) + std::abs(side)) / sum + shift * (1e-12 + 1e-12 * scale / circle.radius);
+  return shift > radius + rounding;
+}
+
+// Most segments of a piece judged together, and most candidates one run may
+// gather before its tests go back to their own queries (a long segment's box
+// can meet much of the source); a region gathered for the runs to come,
+// about the run's query box widened by its larger side, may hold more.
+constexpr std::size_t kRunSegments = 8;
+constexpr std::size_t kRunCandidates = 96;
+constexpr std::size_t kRegionCandidates = 256;
+
+// The tests of pieceIsClear for the piece's segments from..to - 1 and the
+// tested points among them, with the index asked once: the run's candidates
+// are the source segments whose boxes meet the run's box (its tested points
+// and crossing-tested segments) widened by the radius, and each test takes
+// from them exactly the segments its own query would visit (boxes met, and
+// for a point, boxes within the radius and slack), so every answer is the
+// one the test's own query gives. False when some test fails.
+bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t from, std::size_t to) {
+  const std::vector<BulgeVertex>& c = piece.vertices;
+  const std::size_t m = c.size();
+  const double radius = std::abs(test.distance) - test.tolerance;
+  const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
+  Point2 points[kRunSegments + 2];
+  std::size_t count = 0;
+  if (from == 0) points[count++] = segmentMidpoint(c[0], c[1]);
+  if (m > 2 && to == m - 1) points[count++] = segmentMidpoint(c[m - 2], c[m - 1]);
+  // The piece's inner vertices after from, up to to.
+  for (std::size_t i = from + 1; i <= std::min(to, m - 2); ++i) points[count++] = position(c[i]);
+  std::uint32_t crossing[kRunSegments];
+  std::size_t crossings = 0;
+  double minX = std::numeric_limits<double>::infinity();
+  double minY = minX;
+  double maxX = -minX;
+  double maxY = -minX;
+  auto cover = [&](double x0, double y0, double x1, double y1) {
+    minX = std::min(minX, x0);
+    minY = std::min(minY, y0);
+    maxX = std::max(maxX, x1);
+    maxY = std::max(maxY, y1);
+  };
+  for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
+  for (std::size_t i = from; i < to; ++i) {
+    if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
+    crossing[crossings++] = static_cast<std::uint32_t>(i);
+    const BoundingBox b = segmentBounds(c[i], c[i + 1]);
+    cover(b.minX, b.minY, b.maxX, b.maxY);
+  }
+  const SourceView& view = test.view;
+  const double* boxes = view.index.boxes.data();
+  const std::vector<std::uint32_t>& positions = *test.positions;
+  RunCache& cache = *test.cache;
+  std::vector<RunCandidate>& candidates = cache.candidates;
+  // The source segments whose boxes meet region, into candidates; false when
+  // there are more than cap.
+  auto gather = [&](const BoundingBox& region, std::size_t cap) {
+    candidates.clear();
+    bool all = true;
+    visitBox(view.index, region, test.stack, [&](std::uint32_t i) {
+      if (candidates.size() == cap) {
+        all = false;
+        return false;
+      }
+      const double* box = boxes + 4 * static_cast<std::size_t>(positions[i]);
+      candidates.push_back(RunCandidate{i, {box[0], box[1], box[2], box[3]}});
+      return true;
+    });
+    cache.region = region;
+    cache.valid = all;
+    return all;
+  };
+  bool many = false;
+  const double widen = radius > 0.0 ? radius : 0.0;
+  const BoundingBox q{minX - widen, minY - widen, maxX + widen, maxY + widen};
+  if (count + crossings > 0) {
+    const BoundingBox& r = cache.region;
+    const bool inside = cache.valid && q.minX >= r.minX && q.minY >= r.minY && q.maxX <= r.maxX && q.maxY <= r.maxY;
+    if (!inside) {
+      const double grow = std::max(q.maxX - q.minX, q.maxY - q.minY);
+      const BoundingBox wide{q.minX - grow, q.minY - grow, q.maxX + grow, q.maxY + grow};
+      bool gathered = false;
+      if (!cache.dense) {
+        gathered = gather(wide, kRegionCandidates);
+        cache.dense = !gathered;
+      }
+      if (!gathered) {
+        many = !gather(q, kRunCandidates);
+        if (!many && 4 * candidates.size() < kRunCandidates) cache.dense = false;
+      }
+    }
+  }
+  if (many) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!test.clear(points[k])) return false;
+    }
+    for (std::size_t k = 0; k < crossings; ++k) {
+      if (test.crosses(c[crossing[k]], c[crossing[k] + 1])) return false;
+    }
+    return true;
+  }
+  if (count + crossings == 0) return true;
+  // The candidates whose boxes meet the run's query box: all that any of
+  // its tests may visit.
+  std::uint16_t shortlist[kRegionCandidates];
+  std::size_t listed = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const double* b = candidates[k].box;
+    shortlist[listed] = static_cast<std::uint16_t>(k);
+    listed += (b[0] <= q.maxX) & (b[1] <= q.maxY) & (q.minX <= b[2]) & (q.minY <= b[3]);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const Point2 p = points[k];
+    if (radius >= 0.0) {
+      NearTest near{view, p, radius, nearSlack(p, radius)};
+      const double within = radius + near.slack;
+      const double within2 = within * within;
+      const double x0 = p.x - radius;
+      const double y0 = p.y - radius;
+      const double x1 = p.x + radius;
+      const double y1 = p.y + radius;
+      for (std::size_t l = 0; l < listed; ++l) {
+        const RunCandidate& candidate = candidates[shortlist[l]];
+        const double* b = candidate.box;
+        if (!((b[0] <= x1) & (b[1] <= y1) & (x0 <= b[2]) & (y0 <= b[3]))) continue;  // boxOverlaps
+        if (boxDistanceSquared(b, p.x, p.y) > within2) continue;
+        if (provedBeyond(view, candidate.segment, p, radius)) continue;
+        if (!near(candidate.segment)) return false;
+      }
+    }
+    if (test.kites != nullptr && insideAnyKite(*test.kites, p, test.tolerance, test.stack)) return false;
+  }
+  for (std::size_t k = 0; k < crossings; ++k) {
+    const BulgeVertex& a = c[crossing[k]];
+    const BulgeVertex& b = c[crossing[k] + 1];
+    const BoundingBox sb = segmentBounds(a, b);
+    for (std::size_t l = 0; l < listed; ++l) {
+      const RunCandidate& candidate = candidates[shortlist[l]];
+      if (boxOverlaps(candidate.box, sb.minX, sb.minY, sb.maxX, sb.maxY) &&
+          meetsSourceSegment(view, a, b, candidate.segment)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// pieceIsClear run by run: nearby tests share one index query, where each
+// of them asked the index on its own before.
+bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece) {
+  const std::size_t m = piece.vertices.size();
+  for (std::size_t from = 0; from + 1 < m; from += kRunSegments) {
+    if (!runIsClear(test, piece, from, std::min(m - 1, from + kRunSegments))) return false;
+  }
+  return true;
+}
+
+// The item position of each segment in the source's own index, for
+// ClearanceTest; empty where the families answer the queries (or the index
+// is not one item per segment).
+std::vector<std::uint32_t> itemPositions(const ClearanceSource& clearance) {
+  std::vector<std::uint32_t> positions;
+  const SpatialIndex& index = clearance.index;
+  const std::size_t count = segmentCount(clearance.source);
+  if ((clearance.families != nullptr && clearance.families->parts) || index.numItems != count || count == 0) {
+    return positions;
+  }
+  chargeReserve(positions, count);
+  positions.assign(count, std::numeric_limits<std::uint32_t>::max());
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t i = index.indices[p];
+    if (i >= count || positions[i] != std::numeric_limits<std::uint32_t>::max()) return {};
+    positions[i] = p;
+  }
+  return positions;
+}
+
 }  // namespace
 
 std::vector<ArcCircle> sourceCircles(const Polyline& source) {
@@ -849,6 +1090,53 @@ SpatialIndex buildCrossingIndex(const ClearanceSource& clearance, const Polyline
   return index;
 }
 
+SpatialIndex buildSourceIndex(const Polyline& source) {
+  // Fewer segments than this, or more than one kind in every four, are
+  // indexed one by one.
+  constexpr std::size_t kKindsMinimum = 256;
+  constexpr std::size_t kSegmentsPerKind = 4;
+  const std::size_t count = segmentCount(source);
+  if (count < kKindsMinimum || count > std::numeric_limits<std::uint32_t>::max()) return buildSegmentIndex(source);
+  const std::vector<BulgeVertex>& v = source.vertices;
+  const bool few = fewDistinctKeys(count, kSegmentsPerKind, [&](std::size_t i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, v.size())];
+    const double words[5] = {s.x, s.y, s.bulge, e.x, e.y};
+    return hashOfWords(words, 5);
+  });
+  if (!few) return buildSegmentIndex(source);
+  auto key = [&](std::uint32_t i) {
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, v.size())];
+    return std::array<std::uint64_t, 5>{std::bit_cast<std::uint64_t>(s.x), std::bit_cast<std::uint64_t>(s.y),
+                                        std::bit_cast<std::uint64_t>(s.bulge), std::bit_cast<std::uint64_t>(e.x),
+                                        std::bit_cast<std::uint64_t>(e.y)};
+  };
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+  chargeMemory(std::uint64_t{count} * sizeof(std::uint32_t));
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto ka = key(a);
+    const auto kb = key(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  std::vector<std::uint32_t> kept;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k == 0 || key(order[k]) != key(order[k - 1])) kept.push_back(order[k]);
+  }
+  if (kept.size() * kSegmentsPerKind > count) return buildSegmentIndex(source);
+  std::sort(kept.begin(), kept.end());
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
+  for (const std::uint32_t i : kept) {
+    const BoundingBox b = segmentBounds(v[i], v[nextIndex(i, v.size())]);
+    addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  }
+  finishIndex(index);
+  // The lowest level holds item numbers: make them segment numbers.
+  for (std::uint32_t p = 0; p < index.numItems; ++p) index.indices[p] = kept[index.indices[p]];
+  return index;
+}
+
 namespace {
 
 CutPoint makeCutPoint(const Polyline& raw, std::uint32_t segment, Point2 p) {
@@ -895,6 +1183,13 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   std::vector<std::uint32_t> stack;
   stack.reserve(8);
   ClearanceTest test{viewOf(clearance), clearance.distance, offsetTolerance(), stack, clearance.kites};
+  const std::vector<std::uint32_t> positions = itemPositions(clearance);
+  RunCache cache;
+  if (!positions.empty()) {
+    cache.candidates.reserve(kRegionCandidates);
+    test.positions = &positions;
+    test.cache = &cache;
+  }
   const CutRaw cr{raw, cuts, nodes, !raw.closed};
   const std::size_t firstSlice = slices.size();
 
@@ -1066,8 +1361,158 @@ void dropIfRepeated(const Polyline& raw, LastCuts& last, std::vector<CutPoint>& 
   noteCut(last, cuts, static_cast<std::uint32_t>(cuts.size() - 1));
 }
 
+namespace {
+
+// The fewest vertices worth grouping by place, and at most one place for
+// every kVerticesPerPlace vertices, or the vertices are asked one by one.
+constexpr std::size_t kPlacesMinimum = 256;
+constexpr std::size_t kVerticesPerPlace = 4;
+
+bool touchesWithin(const BulgeVertex& s, const BulgeVertex& e, Point2 v, double reach, Point2& q) {
+  // Every point of the segment lies within half its chord times
+  // max(1, |bulge|) of the chord's middle (its sagitta is |bulge| times
+  // half the chord): vertices farther than that plus the reach are passed
+  // over without the closest point.
+  const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
+  const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
+  const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
+  if (!(distanceSquared(v, middle) <= bound * bound)) return false;
+  q = closestPointOnSegment(s, e, v);
+  return distanceSquared(q, v) <= reach * reach;
+}
+
+// appendNearVertexCuts for a raw offset whose vertices stand at a few places
+// (the same position, bit for bit) many times over, as a path running back
+// and forth along one line gives: each place asks the index once, each
+// segment it touches is cut there once, and each vertex there is cut once
+// for each distinct nearest point, instead of once for every pair of a
+// vertex and a segment. The cuts are those of the vertex by vertex pass,
+// less copies. False, having added nothing, for vertices that mostly stand
+// apart.
+bool appendNearPlaceCuts(const Polyline& raw, const SpatialIndex& rawIndex, double reach, LastCuts& last,
+                         std::vector<CutPoint>& cuts) {
+  const std::size_t n = raw.vertices.size();
+  const std::size_t segments = segmentCount(raw);
+  if (n < kPlacesMinimum) return false;
+  const bool few = fewDistinctKeys(n, kVerticesPerPlace, [&](std::size_t i) {
+    const double words[2] = {raw.vertices[i].x, raw.vertices[i].y};
+    return hashOfWords(words, 2);
+  });
+  if (!few) return false;
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  auto bits = [&](std::uint32_t i) {
+    return std::make_pair(std::bit_cast<std::uint64_t>(raw.vertices[i].x),
+                          std::bit_cast<std::uint64_t>(raw.vertices[i].y));
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto ka = bits(a);
+    const auto kb = bits(b);
+    if (ka != kb) return ka < kb;
+    return a < b;
+  });
+  std::vector<std::uint32_t> begins;  // into order, by the place's lowest vertex
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (k == 0 || bits(order[k]) != bits(order[k - 1])) begins.push_back(k);
+  }
+  if (begins.size() * kVerticesPerPlace > n) return false;
+  std::vector<std::uint32_t> ends(begins.size());
+  for (std::size_t g = 0; g < begins.size(); ++g) {
+    ends[g] = g + 1 < begins.size() ? begins[g + 1] : static_cast<std::uint32_t>(n);
+  }
+  std::vector<std::uint32_t> places(begins.size());
+  for (std::uint32_t g = 0; g < places.size(); ++g) places[g] = g;
+  std::stable_sort(places.begin(), places.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return order[begins[a]] < order[begins[b]]; });
+  // Whether segment j meets vertex i there (the segments that meet at i are
+  // its own).
+  auto apart = [&](std::uint32_t i, std::uint32_t j) {
+    const bool atStart = i == 0 && !raw.closed;
+    const bool atEnd = i + 1 == n && !raw.closed;
+    const std::size_t before = atStart ? segments : prevIndex(i, n);
+    const std::size_t after = atEnd ? segments : i;
+    return j != before && j != after;
+  };
+  struct Touch {
+    std::uint32_t segment;
+    Point2 at;
+    std::uint32_t seen;  // visiting order
+  };
+  std::vector<Touch> touches;
+  std::vector<std::uint32_t> stack;
+  for (const std::uint32_t g : places) {
+    const std::uint32_t* vertex = order.data() + begins[g];
+    const std::uint32_t count = ends[g] - begins[g];
+    const Point2 v = position(raw.vertices[vertex[0]]);
+    touches.clear();
+    visitBox(rawIndex, boxAround(v, reach), stack, [&](std::uint32_t j) {
+      Point2 q;
+      if (touchesWithin(raw.vertices[j], segmentEnd(raw, j), v, reach, q)) {
+        chargeGrowth(touches);
+        touches.push_back(Touch{j, q, static_cast<std::uint32_t>(touches.size())});
+      }
+      return true;
+    });
+    if (touches.empty()) continue;
+    // A segment meets at most two vertices: one of the first three is apart.
+    auto anyApart = [&](std::uint32_t j) {
+      for (std::uint32_t k = 0; k < std::min<std::uint32_t>(count, 3); ++k) {
+        if (apart(vertex[k], j)) return true;
+      }
+      return false;
+    };
+    for (const Touch& t : touches) {
+      if (!anyApart(t.segment)) continue;
+      addCutPoint(cuts, raw, t.segment, t.at);
+      dropIfRepeated(raw, last, cuts);
+    }
+    // The touches by nearest point, each point's first seen first.
+    std::stable_sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) {
+      const auto ka = std::make_pair(std::bit_cast<std::uint64_t>(a.at.x), std::bit_cast<std::uint64_t>(a.at.y));
+      const auto kb = std::make_pair(std::bit_cast<std::uint64_t>(b.at.x), std::bit_cast<std::uint64_t>(b.at.y));
+      return ka < kb;
+    });
+    struct Group {
+      std::uint32_t begin;
+      std::uint32_t end;
+    };
+    std::vector<Group> groups;
+    for (std::uint32_t k = 0; k < touches.size();) {
+      std::uint32_t e = k + 1;
+      while (e < touches.size() && sameBits(touches[e].at.x, touches[k].at.x) &&
+             sameBits(touches[e].at.y, touches[k].at.y)) {
+        ++e;
+      }
+      groups.push_back(Group{k, e});
+      k = e;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const Group& a, const Group& b) { return touches[a.begin].seen < touches[b.begin].seen; });
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint32_t i = vertex[k];
+      const bool atEnd = i + 1 == n && !raw.closed;
+      const std::uint32_t own = atEnd ? i - 1 : i;
+      for (const Group& grp : groups) {
+        // At most two segments of a group meet vertex i.
+        bool met = false;
+        for (std::uint32_t t = grp.begin; t < std::min(grp.end, grp.begin + 3) && !met; ++t) {
+          met = apart(i, touches[t].segment);
+        }
+        if (!met) continue;
+        addCutPoint(cuts, raw, own, touches[grp.begin].at);
+        cuts.back().onRaw = position(raw.vertices[i]);
+        cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
+        dropIfRepeated(raw, last, cuts);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
-                          std::vector<CutPoint>& cuts) {
+                          std::vector<CutPoint>& cuts, bool byPlaces) {
   const std::size_t n = raw.vertices.size();
   const std::size_t segments = segmentCount(raw);
   if (segments < 3) return;
@@ -1083,6 +1528,13 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
     CutPoint onSegment;
     CutPoint onOwn;
   };
+  // A vertex that lies on many collinear lines cuts each of them at one
+  // point many times over, and is cut as many times at one point itself:
+  // the copies are left out (on several threads, by dropRepeatedCuts).
+  const std::size_t chunks = chunkCount(n);
+  LastCuts last;
+  if (byPlaces || chunks == 1) last = lastCutsOfLines(raw, cuts);
+  if (byPlaces && appendNearPlaceCuts(raw, rawIndex, reach, last, cuts)) return;
   // The touches of the vertices first to first + kRun, by vertex.
   auto gatherRunTouches = [&](std::size_t first, std::vector<std::uint32_t>& stack, std::vector<Touch>& touches) {
     const std::size_t end = std::min(n, first + kRun);
@@ -1134,12 +1586,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
                      [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
   };
   const std::size_t runs = (n + kRun - 1) / kRun;
-  const std::size_t chunks = chunkCount(n);
-  // A vertex that lies on many collinear lines cuts each of them at one
-  // point many times over, and is cut as many times at one point itself:
-  // the copies are left out.
   if (chunks == 1) {
-    LastCuts last = lastCutsOfLines(raw, cuts);
     std::vector<std::uint32_t> stack;
     std::vector<Touch> touches;
     for (std::size_t r = 0; r < runs; ++r) {
@@ -1193,12 +1640,20 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   SpatialIndex rawIndex = buildCrossingIndex(clearance, rawOffset, pruned);
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance
   std::vector<IntersectionRecord> records;
-  findSelfIntersections(rawOffset, rawIndex, records);
+  const bool once = cutsOncePerPlace(kites);
+  auto search = [&] {
+    if (once) {
+      findSelfCuts(rawOffset, rawIndex, records);
+    } else {
+      findSelfIntersections(rawOffset, rawIndex, records);
+    }
+  };
+  search();
   if (pruned && records.empty()) {
     // Nothing crosses outside the pruned stretches: the whole raw offset is
     // judged as it would be unpruned, from all its crossings.
     rawIndex = buildSegmentIndex(rawOffset);
-    findSelfIntersections(rawOffset, rawIndex, records);
+    search();
   }
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
@@ -1210,7 +1665,7 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   }
   // Near touches matter only between crossings: a raw offset that nowhere
   // crosses itself is one loop whatever touches it has within the tolerance.
-  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts);
+  if (!cuts.empty()) appendNearVertexCuts(rawOffset, rawIndex, joinTolerance(), cuts, once);
   if (cuts.empty()) {
     appendWholeRawOffset(clearance, rawOffset, slices);
     return slices;

@@ -123,8 +123,17 @@ inline constexpr double kNearVertexInTolerances = 2.0;
 // segments, both at the nearest point of the other segment. Only a raw
 // offset that crosses itself somewhere is looked at. Two stretches of a raw offset that touch at a corner
 // without crossing meet there as well as at a crossing, and the offset can turn from one to the other at that point.
+// byPlaces lets a raw offset whose vertices stand at a few places many times
+// over ask once per place, giving the same cuts less their copies.
 void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, double tolerance,
-                          std::vector<CutPoint>& cuts);
+                          std::vector<CutPoint>& cuts, bool byPlaces = false);
+
+// Whether the crossing searches of a slicing call may give one record per
+// cut instead of one per pair (findSelfCuts, findCutsBetween), and the near
+// touches be asked by place: only without miter kites, since a piece that a
+// repeated cut at a vertex splits in two is judged from other points, which
+// the kites can tell apart.
+inline bool cutsOncePerPlace(const KiteSet* kites) { return kites == nullptr || kites->kites.empty(); }
 
 // The last cut so far at each place of the line segments of a raw offset
 // (its segment and its key as sortCutPoints compares keys): an
@@ -172,6 +181,13 @@ struct ClearanceSource {
 // for a straight segment or one whose circle is not finite.
 std::vector<ArcCircle> sourceCircles(const Polyline& source);
 
+// The index of source's segments for the distance and crossing queries:
+// buildSegmentIndex, except that where most segments are exact copies of
+// others (the same ends and bulge, bit for bit: a path running back and
+// forth over one stretch), it holds one segment of each kind, as a copy
+// answers every such query alike (items are segment numbers).
+SpatialIndex buildSourceIndex(const Polyline& source);
+
 // What one slicing call asks the source: its index, the circle of each
 // segment and its families (which refer to the index, so the three stay
 // together where they were made).
@@ -181,7 +197,7 @@ struct SourceQueries {
   FamilyIndex families;
 
   explicit SourceQueries(const Polyline& source)
-      : index(buildSegmentIndex(source)), circles(sourceCircles(source)), families(buildFamilyIndex(source, index)) {}
+      : index(buildSourceIndex(source)), circles(sourceCircles(source)), families(buildFamilyIndex(source, index)) {}
   SourceQueries(const SourceQueries&) = delete;
   SourceQueries& operator=(const SourceQueries&) = delete;
 };

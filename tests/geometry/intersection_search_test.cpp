@@ -707,5 +707,137 @@ TEST(IntersectionSearch, PairingByLevelsGivesTheRecordsOfTheBoxSearch) {
   }
 }
 
+// Where each segment is cut, as (segment, point) pairs: both segments of
+// every crossing record, first's of every crossing and stretch end with a
+// second polyline.
+struct SegmentCutAt {
+  std::uint32_t segment;
+  Point2 point;
+};
+
+std::vector<SegmentCutAt> cutsOf(const std::vector<IntersectionRecord>& records) {
+  std::vector<SegmentCutAt> cuts;
+  for (const IntersectionRecord& r : records) {
+    cuts.push_back(SegmentCutAt{r.firstSegment, r.point});
+    cuts.push_back(SegmentCutAt{r.secondSegment, r.point});
+  }
+  return cuts;
+}
+
+std::vector<SegmentCutAt> cutsOfFirst(const IntersectionResults& results) {
+  std::vector<SegmentCutAt> cuts;
+  for (const IntersectionRecord& r : results.intersects) cuts.push_back(SegmentCutAt{r.firstSegment, r.point});
+  for (const OverlapRecord& o : results.overlaps) {
+    cuts.push_back(SegmentCutAt{o.firstSegment, o.point1});
+    cuts.push_back(SegmentCutAt{o.firstSegment, o.point2});
+  }
+  return cuts;
+}
+
+bool hasCutNear(const std::vector<SegmentCutAt>& cuts, std::uint32_t segment, Point2 p, double within) {
+  return std::any_of(cuts.begin(), cuts.end(), [&](const SegmentCutAt& c) {
+    return c.segment == segment && std::hypot(c.point.x - p.x, c.point.y - p.y) <= within;
+  });
+}
+
+// Every pairwise cut is among the merged ones on the same segment, and a
+// merged cut that is not lies at an end of its segment, where the pairwise
+// search cut the neighbour that shares the vertex.
+void expectSameCuts(const Polyline& p, const std::vector<SegmentCutAt>& pairwise,
+                    const std::vector<SegmentCutAt>& merged) {
+  const double within = 1e-9;
+  for (const SegmentCutAt& c : pairwise) {
+    EXPECT_TRUE(hasCutNear(merged, c.segment, c.point, within)) << c.segment << " " << c.point.x << " " << c.point.y;
+  }
+  const std::size_t n = p.vertices.size();
+  for (const SegmentCutAt& c : merged) {
+    if (hasCutNear(pairwise, c.segment, c.point, within)) continue;
+    const Point2 s = position(p.vertices[c.segment]);
+    const Point2 e = position(p.vertices[nextIndex(c.segment, n)]);
+    const bool atStart = std::hypot(c.point.x - s.x, c.point.y - s.y) <= within;
+    const bool atEnd = std::hypot(c.point.x - e.x, c.point.y - e.y) <= within;
+    const std::uint32_t neighbour = atStart ? prevIndex(c.segment, n) : nextIndex(c.segment, n);
+    EXPECT_TRUE((atStart || atEnd) && hasCutNear(pairwise, neighbour, c.point, within))
+        << c.segment << " " << c.point.x << " " << c.point.y;
+  }
+}
+
+// A path running back and forth n times between places a few apart, along
+// a line at the given angle, its runs straight or bulged: many exact copies
+// of a few segments.
+Polyline backAndForthAlong(int n, double angle, double bulge, bool closed) {
+  Polyline p;
+  p.closed = closed;
+  for (int i = 0; i < n; ++i) {
+    const double t = i % 2 == 0 ? 0.5 * (i % 5) : 10.0 - 0.5 * (i % 3);
+    p.vertices.push_back(BulgeVertex{t * std::cos(angle), t * std::sin(angle), i % 2 == 0 ? bulge : -bulge});
+  }
+  return p;
+}
+
+TEST(CutsOncePerPoint, CutEachCopyWhereThePairwiseSearchesDo) {
+  struct Row {
+    const char* name;
+    double angle;
+    double bulge;
+    bool closed;
+  };
+  const Row rows[] = {{"straight along x", 0.0, 0.0, false},
+                      {"straight along a slope", 0.7, 0.0, true},
+                      {"bulged runs", 0.3, 0.25, false},
+                      {"bulged runs, closed", 0.0, -0.4, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Polyline p = backAndForthAlong(600, row.angle, row.bulge, row.closed);
+    const SpatialIndex index = buildSegmentIndex(p);
+    std::vector<IntersectionRecord> pairwise;
+    std::vector<IntersectionRecord> merged;
+    findSelfIntersections(p, index, pairwise);
+    findSelfCuts(p, index, merged);
+    ASSERT_FALSE(pairwise.empty());
+    expectSameCuts(p, cutsOf(pairwise), cutsOf(merged));
+
+    // Against the same path moved across by a little less than the
+    // tolerance, which shares every stretch with it.
+    Polyline moved = p;
+    for (BulgeVertex& v : moved.vertices) v.y += 0.5 * zeroTolerance();
+    IntersectionResults between;
+    IntersectionResults mergedBetween;
+    findIntersections(p, moved, index, between);
+    findCutsBetween(p, moved, index, mergedBetween);
+    ASSERT_FALSE(between.overlaps.empty());
+    expectSameCuts(p, cutsOfFirst(between), cutsOfFirst(mergedBetween));
+  }
+}
+
+TEST(CutsOncePerPoint, PathsWithoutCopiesGetThePairwiseRecords) {
+  Polyline wavy;
+  for (int i = 0; i < 400; ++i) wavy.vertices.push_back(BulgeVertex{0.1 * i, (i % 2) * (1.0 + 0.001 * i), 0.0});
+  Polyline across;
+  for (int i = 0; i < 300; ++i) across.vertices.push_back(BulgeVertex{0.13 * i, 0.5 + 0.0007 * i, 0.1});
+  wavy.vertices.push_back(BulgeVertex{20.0, -5.0, 0.0});
+  wavy.vertices.push_back(BulgeVertex{0.05, 3.0, 0.0});
+  const SpatialIndex index = buildSegmentIndex(wavy);
+  std::vector<IntersectionRecord> pairwise;
+  std::vector<IntersectionRecord> merged;
+  findSelfIntersections(wavy, index, pairwise);
+  findSelfCuts(wavy, index, merged);
+  ASSERT_FALSE(pairwise.empty());
+  ASSERT_EQ(merged.size(), pairwise.size());
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    EXPECT_EQ(merged[i].firstSegment, pairwise[i].firstSegment);
+    EXPECT_EQ(merged[i].secondSegment, pairwise[i].secondSegment);
+    EXPECT_EQ(merged[i].point.x, pairwise[i].point.x);
+    EXPECT_EQ(merged[i].point.y, pairwise[i].point.y);
+  }
+  IntersectionResults between;
+  IntersectionResults mergedBetween;
+  findIntersections(wavy, across, index, between);
+  findCutsBetween(wavy, across, index, mergedBetween);
+  ASSERT_FALSE(between.intersects.empty());
+  EXPECT_EQ(mergedBetween.intersects.size(), between.intersects.size());
+  EXPECT_EQ(mergedBetween.overlaps.size(), between.overlaps.size());
+}
+
 }  // namespace
 }  // namespace polyarc

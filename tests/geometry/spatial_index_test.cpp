@@ -397,6 +397,27 @@ TEST(SpatialIndexHostile, AFarOutlierLeavesTheGroupsLocal) {
   EXPECT_LT(widths[widths.size() / 2], 1.0);  // 16 neighbours span about 0.16
 }
 
+TEST(SpatialIndexHostile, AFarOutlierBesideAThinBandLeavesTheGroupsShortAlongIt) {
+  // A band 20000 long and 0.6 wide (a wavy path) with a stray point far off
+  // both ways: the grid must not spread the band's width over as many cells
+  // as its length, or runs of the Hilbert curve zig-zag across it and each
+  // group reaches hundreds of units along it.
+  std::vector<Box> boxes;
+  for (int i = 0; i < 20000; ++i) {
+    const double y = 0.3 * std::sin(0.7 * i);
+    boxes.push_back(Box{i - 0.5, y - 0.01, i + 0.5, y + 0.01});
+  }
+  std::shuffle(boxes.begin(), boxes.end(), std::mt19937(5));
+  boxes.push_back(Box{1e12, 1e12, 1e12, 1e12});
+  const SpatialIndex index = indexOf(boxes);
+  std::vector<double> widths;
+  for (std::uint32_t p = index.levelBounds[0]; p < index.levelBounds[1]; p += 4)
+    widths.push_back(index.boxes[p + 2] - index.boxes[p]);
+  std::sort(widths.begin(), widths.end());
+  EXPECT_LT(widths[widths.size() / 2], 32.0);  // 16 neighbours span about 17
+  EXPECT_LT(widths[widths.size() * 9 / 10], 64.0);
+}
+
 TEST(SpatialIndexHostile, ZeroWidthExtentsStillSortAndAnswer) {
   // All centres on one vertical line (width 0) and all on one point.
   std::vector<Box> column;

@@ -2,8 +2,13 @@
 // tests behind it.
 #include "offset/slicing.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +201,62 @@ TEST(CutPoints, ACopyOfTheLastCutAtItsPlaceOnALineIsDropped) {
   const double ys[] = {0, 1e-9, 0, 0, 1, 1, 2};
   ASSERT_EQ(cuts.size(), 7u);
   for (std::size_t i = 0; i < cuts.size(); ++i) EXPECT_EQ(cuts[i].point.y, ys[i]) << i;
+}
+
+// The near touches asked once per place of a raw offset whose vertices
+// repeat are those asked vertex by vertex, less copies, bit for bit; a raw
+// offset whose vertices stand apart gets the same list either way.
+TEST(CutPoints, NearTouchesAskedByPlaceAreThoseAskedByVertex) {
+  // Runs back and forth along y = 0 between a few places, some of them
+  // bulged; and a fine zigzag whose vertices all differ.
+  auto alongOneLine = [](bool closed) {
+    std::vector<std::array<double, 3>> v;
+    for (int i = 0; i < 600; ++i) {
+      const double x = i % 2 == 0 ? 0.5 * (i % 3) : 10.0 - 0.25 * (i % 5);
+      v.push_back({x, i % 4 < 2 ? 0.0 : 1e-5, i % 10 == 5 ? 0.2 : 0.0});
+    }
+    Polyline p;
+    p.closed = closed;
+    for (const auto& w : v) p.vertices.push_back(BulgeVertex{w[0], w[1], w[2]});
+    return p;
+  };
+  Polyline zigzag;
+  for (int i = 0; i < 600; ++i) zigzag.vertices.push_back(BulgeVertex{3e-5 * i, i % 2 == 0 ? 0.0 : 1.5e-4, 0.0});
+  const Polyline raws[] = {alongOneLine(false), alongOneLine(true), zigzag};
+  auto bitsOf = [](const CutPoint& c) {
+    return std::array<std::uint64_t, 6>{c.segment,
+                                        std::bit_cast<std::uint64_t>(c.along),
+                                        std::bit_cast<std::uint64_t>(c.point.x),
+                                        std::bit_cast<std::uint64_t>(c.point.y),
+                                        std::bit_cast<std::uint64_t>(c.onRaw.x),
+                                        std::bit_cast<std::uint64_t>(c.onRaw.y)};
+  };
+  auto distinct = [&](const std::vector<CutPoint>& cuts) {
+    std::vector<std::array<std::uint64_t, 6>> keys;
+    for (const CutPoint& c : cuts) keys.push_back(bitsOf(c));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+  };
+  for (std::size_t r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    const Polyline& raw = raws[r];
+    const SpatialIndex index = buildSegmentIndex(raw);
+    std::vector<CutPoint> byVertex;
+    std::vector<CutPoint> byPlace;
+    addCutPoint(byVertex, raw, 0, position(raw.vertices[1]));
+    byPlace = byVertex;
+    appendNearVertexCuts(raw, index, 1e-4, byVertex, false);
+    appendNearVertexCuts(raw, index, 1e-4, byPlace, true);
+    ASSERT_GT(byVertex.size(), 600u);
+    EXPECT_EQ(distinct(byPlace), distinct(byVertex));
+    if (r == 2) {
+      ASSERT_EQ(byPlace.size(), byVertex.size());
+      for (std::size_t i = 0; i < byPlace.size(); ++i) EXPECT_EQ(bitsOf(byPlace[i]), bitsOf(byVertex[i])) << i;
+    } else {
+      EXPECT_LT(byPlace.size(), byVertex.size());
+    }
+  }
 }
 
 }  // namespace

@@ -52,6 +52,35 @@ std::string rowName(const ::testing::TestParamInfo<HostileRow>& row) { return ro
 
 INSTANTIATE_TEST_SUITE_P(Modest, HostileShapes, ::testing::ValuesIn(defaultRows()), rowName);
 
+// The paths along one line at a size whose pairwise search ran to seconds
+// and hundreds of megabytes: their copies of a few segments are searched
+// once per kind.
+std::vector<HostileRow> alongOneLineRows() {
+  std::vector<HostileRow> rows;
+  for (const HostileCase& c : hostileCases()) {
+    if (std::string(c.name).rfind("back_and_forth", 0) == 0) rows.push_back(HostileRow{c, 3000});
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(AlongOneLine, HostileShapes, ::testing::ValuesIn(alongOneLineRows()), rowName);
+
+// Doubling back on itself along one line from x = 0 to x = 10, a closed
+// path's offset is one stadium: a 10 by 2d rectangle with half discs at its
+// ends, every point at d from the path.
+TEST(HostileBackAndForth, ClosedOffsetIsOneStadium) {
+  const Polyline path = backAndForth(3000, true);
+  const double d = backAndForthDistance;
+  const PolylineList out = parallelOffset(path, d);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_TRUE(out[0].closed);
+  EXPECT_NEAR(std::abs(test::testSignedArea(out[0])), 10.0 * 2.0 * d + kHostilePi * d * d, 1e-9);
+  const std::vector<test::TestSegment> source = test::segmentsOf(path);
+  for (const Point2& p : test::samplePoints(out[0], 2)) {
+    EXPECT_NEAR(test::distanceToPolyline(source, p), d, 1e-9);
+  }
+}
+
 // All four modes of the comb against the strip keep the area identities:
 // union + intersection = A + B, difference = A - intersection, xor = union -
 // intersection, and the overlap is the 100 the shapes fix.
