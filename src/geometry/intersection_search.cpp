@@ -1805,133 +1805,179 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
   auto segmentOfCall = [&](std::uint32_t t) { return second.closed ? (t == 0 ? lastB : t - 1) : t; };
   std::vector<std::uint32_t> positionsA;
   if (!levels) positionsA = positionsOfSegments(indexOfFirst, m);
-  struct Found {
-    double box[4];
-    std::uint32_t segment;
+  // Where the records of the turns of a search go, with the search's own
+  // shapes and query buffers.
+  struct Sink {
+    std::vector<IntersectionRecord>& intersects;
+    std::vector<std::uint8_t>& atStart;
+    std::vector<OverlapRecord>& overlaps;
+    std::vector<std::uint64_t>& skipPairs;
+    LazyShapes& shapes;
+    std::vector<std::uint32_t>& results;
+    std::vector<std::uint32_t>& stack;
   };
-  std::vector<Found> found;
-  BoundingBox runBounds[kQueryRun];
-  std::uint32_t runStart = 0;
-  std::uint32_t runEnd = 0;
-  bool many = false;
-  std::uint32_t call = 0;
-  auto boundsOfCall = [&](std::uint32_t t) {
-    const std::uint32_t k = segmentOfCall(t);
-    // Widened by the tolerance: segments closer than it meet although their
-    // boxes are apart.
-    const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
-    return BoundingBox{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
-  };
-  auto boxQuery = [&]() {
-    const std::uint32_t t = call++;
-    if (positionsA.empty() || t >= calls) {
-      queryBox(indexOfFirst, boundsOfCall(t), results, stack);
-      return;
-    }
-    if (t >= runEnd) {
-      runStart = t;
-      runEnd = std::min(calls, t + kQueryRun);
-      const double inf = std::numeric_limits<double>::infinity();
-      BoundingBox u{inf, inf, -inf, -inf};
-      for (std::uint32_t q = runStart; q < runEnd; ++q) {
-        const BoundingBox& bq = runBounds[q - runStart] = boundsOfCall(q);
-        // A NaN coordinate widens nothing (such a query meets nothing).
-        if (bq.minX < u.minX) u.minX = bq.minX;
-        if (bq.minY < u.minY) u.minY = bq.minY;
-        if (bq.maxX > u.maxX) u.maxX = bq.maxX;
-        if (bq.maxY > u.maxY) u.maxY = bq.maxY;
+  // Turns [from, to) of the search; from is a multiple of kQueryRun, so the
+  // runs of queries are those of one search over all turns.
+  auto runTurns = [&](std::uint32_t from, std::uint32_t to, Sink& sink) {
+    struct Found {
+      double box[4];
+      std::uint32_t segment;
+    };
+    std::vector<Found> found;
+    BoundingBox runBounds[kQueryRun];
+    std::uint32_t runStart = 0;
+    std::uint32_t runEnd = 0;
+    bool many = false;
+    std::uint32_t call = from;
+    auto boundsOfCall = [&](std::uint32_t t) {
+      const std::uint32_t k = segmentOfCall(t);
+      // Widened by the tolerance: segments closer than it meet although their
+      // boxes are apart.
+      const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
+      return BoundingBox{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
+    };
+    auto boxQuery = [&]() {
+      const std::uint32_t t = call++;
+      if (positionsA.empty() || t >= calls) {
+        queryBox(indexOfFirst, boundsOfCall(t), sink.results, sink.stack);
+        return;
       }
-      found.clear();
-      many = false;
-      const double* boxes = indexOfFirst.boxes.data();
-      visitBox(indexOfFirst, u, stack, [&](std::uint32_t j) {
-        if (j >= m) return true;  // an index that does not belong to first: never tested
-        if (found.size() == kGroupCandidates) {
-          many = true;
-          return false;
+      if (t >= runEnd) {
+        runStart = t;
+        runEnd = std::min(calls, t + kQueryRun);
+        const double inf = std::numeric_limits<double>::infinity();
+        BoundingBox u{inf, inf, -inf, -inf};
+        for (std::uint32_t q = runStart; q < runEnd; ++q) {
+          const BoundingBox& bq = runBounds[q - runStart] = boundsOfCall(q);
+          // A NaN coordinate widens nothing (such a query meets nothing).
+          if (bq.minX < u.minX) u.minX = bq.minX;
+          if (bq.minY < u.minY) u.minY = bq.minY;
+          if (bq.maxX > u.maxX) u.maxX = bq.maxX;
+          if (bq.maxY > u.maxY) u.maxY = bq.maxY;
         }
-        const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
-        found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
-        return true;
-      });
-    }
-    const BoundingBox& bounds = runBounds[t - runStart];
-    if (many) {
-      queryBox(indexOfFirst, bounds, results, stack);
-      return;
-    }
-    for (const Found& f : found) {
-      const bool meets =
-          (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) & (bounds.minY <= f.box[3]);
-      if (meets) results.push_back(f.segment);
-    }
-  };
-
-  auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
-    const BulgeVertex& k0 = b[k];
-    const BulgeVertex& k1 = b[kEnd];
-    results.clear();
-    SegmentShape shapeK;
-    if (levels) {
-      // The segments of first the box query would give, in its order.
-      shapeK = shapeOfSegment(k0, k1);
-      const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
-      for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
-        results.push_back(levelPairs[nextPair].j);
+        found.clear();
+        many = false;
+        const double* boxes = indexOfFirst.boxes.data();
+        visitBox(indexOfFirst, u, sink.stack, [&](std::uint32_t j) {
+          if (j >= m) return true;  // an index that does not belong to first: never tested
+          if (found.size() == kGroupCandidates) {
+            many = true;
+            return false;
+          }
+          const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
+          found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
+          return true;
+        });
       }
-    } else {
-      boxQuery();
-      if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
-    }
-    for (std::uint32_t j : results) {
-      if (j >= m) continue;  // an index that does not belong to first
-      SegmentShape shapeJ;
-      if (shapesA.get(j, shapeJ) && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
-      const BulgeVertex& j0 = a[j];
-      const BulgeVertex& j1 = a[nextA(j)];
-      forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
-        // crossings at a start vertex are left to the pair that ends there
-        // when it reports them (settled after the search)
-        auto append = [&](Point2 q) {
-          const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
-                                                               (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
-          chargeGrowth(out.intersects);
-          chargeGrowth(atStart);
-          out.intersects.push_back(IntersectionRecord{j, k, q});
-          atStart.push_back(flags);
-        };
-        switch (r.kind) {
-          case SegmentIntersectKind::OnePoint:
-            append(r.point1);
-            break;
-          case SegmentIntersectKind::TwoPoints:
-            append(r.point1);
-            append(r.point2);
-            break;
-          case SegmentIntersectKind::OverlappingLines:
-          case SegmentIntersectKind::OverlappingArcs:
-            chargeGrowth(out.overlaps);
-            chargeGrowth(skipPairs, 2);
-            out.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
-            // The neighbouring pairs report a crossing where the stretch
-            // begins or ends at a vertex; the overlap already accounts for it.
-            if (nearlyEqual(j0, r.point1, eps) || nearlyEqual(j0, r.point2, eps)) {
-              skipPairs.push_back(pairKey(prevA(j), k));
-            }
-            if (nearlyEqual(k0, r.point1, eps) || nearlyEqual(k0, r.point2, eps)) {
-              skipPairs.push_back(pairKey(j, prevB(k)));
-            }
-            break;
-          case SegmentIntersectKind::NoPoints:
-            break;
+      const BoundingBox& bounds = runBounds[t - runStart];
+      if (many) {
+        queryBox(indexOfFirst, bounds, sink.results, sink.stack);
+        return;
+      }
+      for (const Found& f : found) {
+        const bool meets = (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) &
+                           (bounds.minY <= f.box[3]);
+        if (meets) sink.results.push_back(f.segment);
+      }
+    };
+
+    auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
+      const BulgeVertex& k0 = b[k];
+      const BulgeVertex& k1 = b[kEnd];
+      sink.results.clear();
+      SegmentShape shapeK;
+      if (levels) {
+        // The segments of first the box query would give, in its order.
+        shapeK = shapeOfSegment(k0, k1);
+        const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
+        for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
+          sink.results.push_back(levelPairs[nextPair].j);
         }
-      });
+      } else {
+        boxQuery();
+        if (!sink.results.empty()) shapeK = shapeOfSegment(k0, k1);
+      }
+      for (std::uint32_t j : sink.results) {
+        if (j >= m) continue;  // an index that does not belong to first
+        SegmentShape shapeJ;
+        if (sink.shapes.get(j, shapeJ) && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
+        const BulgeVertex& j0 = a[j];
+        const BulgeVertex& j1 = a[nextA(j)];
+        forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
+          // crossings at a start vertex are left to the pair that ends there
+          // when it reports them (settled after the search)
+          auto append = [&](Point2 q) {
+            const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
+                                                                 (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
+            chargeGrowth(sink.intersects);
+            chargeGrowth(sink.atStart);
+            sink.intersects.push_back(IntersectionRecord{j, k, q});
+            sink.atStart.push_back(flags);
+          };
+          switch (r.kind) {
+            case SegmentIntersectKind::OnePoint:
+              append(r.point1);
+              break;
+            case SegmentIntersectKind::TwoPoints:
+              append(r.point1);
+              append(r.point2);
+              break;
+            case SegmentIntersectKind::OverlappingLines:
+            case SegmentIntersectKind::OverlappingArcs:
+              chargeGrowth(sink.overlaps);
+              chargeGrowth(sink.skipPairs, 2);
+              sink.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
+              // The neighbouring pairs report a crossing where the stretch
+              // begins or ends at a vertex; the overlap already accounts for it.
+              if (nearlyEqual(j0, r.point1, eps) || nearlyEqual(j0, r.point2, eps)) {
+                sink.skipPairs.push_back(pairKey(prevA(j), k));
+              }
+              if (nearlyEqual(k0, r.point1, eps) || nearlyEqual(k0, r.point2, eps)) {
+                sink.skipPairs.push_back(pairKey(j, prevB(k)));
+              }
+              break;
+            case SegmentIntersectKind::NoPoints:
+              break;
+          }
+        });
+      }
+    };
+    for (std::uint32_t t = from; t < to; ++t) {
+      const std::uint32_t k = segmentOfCall(t);
+      testSegment(k, k == lastB ? 0 : k + 1);
     }
   };
-
   if (!byKindsDone) {
-    if (second.closed) testSegment(lastB, 0);
-    for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+    const std::size_t chunks = levels ? 1 : chunkCount(calls);
+    if (chunks == 1) {
+      Sink own{out.intersects, atStart, out.overlaps, skipPairs, shapesA, results, stack};
+      runTurns(0, calls, own);
+    } else {
+      // Chunks of second's segments side by side, their records joined in
+      // turn order: the order one search over all turns finds them in.
+      const std::uint32_t runs = (calls + kQueryRun - 1) / kQueryRun;
+      std::vector<std::vector<IntersectionRecord>> intersects(chunks);
+      std::vector<std::vector<std::uint8_t>> starts(chunks);
+      std::vector<std::vector<OverlapRecord>> overlaps(chunks);
+      std::vector<std::vector<std::uint64_t>> skips(chunks);
+      forEachChunk(
+          runs,
+          [&](std::size_t from, std::size_t to, std::size_t c) {
+            LazyShapes chunkShapes(first);
+            std::vector<std::uint32_t> chunkResults;
+            std::vector<std::uint32_t> chunkStack;
+            chunkResults.reserve(8);
+            chunkStack.reserve(64);
+            Sink sink{intersects[c], starts[c], overlaps[c], skips[c], chunkShapes, chunkResults, chunkStack};
+            runTurns(static_cast<std::uint32_t>(from * kQueryRun),
+                     static_cast<std::uint32_t>(std::min<std::size_t>(calls, to * kQueryRun)), sink);
+          },
+          chunks);
+      appendChunks(intersects, out.intersects);
+      appendChunks(starts, atStart);
+      appendChunks(overlaps, out.overlaps);
+      appendChunks(skips, skipPairs);
+    }
   }
 
   // The pair ending at a start vertex: the previous segment of first for a
