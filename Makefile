@@ -3,7 +3,8 @@
 #   make test   builds and runs every test
 # Both first run `make deps`, which installs the Debian packages the build
 # needs (as root), or prints the one apt-get command to run (otherwise).
-# Further targets: test-asan, test-clang, bench, bench-worst, bench-peers, install-check, fuzz, test-tsan,
+# Further targets: test-asan, test-clang, bench, bench-worst, bench-threads, bench-peers, install-check, fuzz,
+# test-tsan,
 # format-check, check-samples, clean; `make` alone lists them.
 # Each kind of build has its own directory, so they never disturb each other.
 
@@ -38,7 +39,8 @@ DEMO_COMMAND ?= $(RELEASE_BUILD_DIR)/tools/polyarc demo -o $(RELEASE_BUILD_DIR)/
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps configure build test demo test-asan test-clang bench bench-worst bench-peers install-check format-check clean
+.PHONY: deps configure build test demo test-asan test-clang bench bench-worst bench-threads bench-peers install-check \
+  format-check clean
 
 # Recipes read DEPS_PACKAGES when they run, so additions further down count.
 deps:
@@ -112,6 +114,16 @@ bench-worst: deps
 	  -DPOLYARC_BUILD_BENCHMARKS=ON
 	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target worst_case_bench
 	$(RELEASE_BUILD_DIR)/bench/worst_case/worst_case_bench $(WORST_ARGS)
+
+# Thread scaling of single big calls: the 1M-vertex gear offsets (small and
+# large distance) and gear-gear union at 1, 2, 4 and 8 threads, median of 3,
+# every result checked against the one-thread one. Options in THREADS_ARGS,
+# e.g. THREADS_ARGS="--size 100000 --threads 1,2,4,8,16 --runs 5".
+bench-threads: deps
+	cmake -S . -B $(RELEASE_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF \
+	  -DPOLYARC_BUILD_BENCHMARKS=ON
+	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target thread_scaling_bench
+	$(RELEASE_BUILD_DIR)/bench/threads/thread_scaling_bench $(THREADS_ARGS)
 
 # The benchmark against the peers Debian packages (GEOS, Clipper 6, CGAL), in
 # Release in its own folder: median times of runs in fresh processes, peak
@@ -235,6 +247,7 @@ help:
 	@echo "make fuzz           both fuzz targets for FUZZ_SECONDS (default 60)"
 	@echo "make bench          every benchmark, in Release"
 	@echo "make bench-worst    the hostile shapes at growing sizes, capped: one growth table"
+	@echo "make bench-threads  one big offset and union at 1 to 8 threads: the scaling table"
 	@echo "make bench-peers    polyarc against GEOS, Clipper and CGAL: table and plot (build-bench-peers/)"
 	@echo "make install-check  install into a temporary prefix and build consumers against it"
 	@echo "make format-check   check the formatting with clang-format-14 (dry run)"

@@ -66,6 +66,17 @@
  *   (see "Failures"); the next call starts from zero. Keep the budget below
  *   the memory the process can get, and the system never has to kill it.
  *
+ * Threads: offset and COMBINE read the environment variable POLYARC_THREADS
+ *   at every call: the threads a call may use, its calling thread included,
+ *   as a whole number in decimal digits only. Unset, empty, 1 or any other
+ *   text (a sign, a space, a fraction, a number above 1024) gives 1: the
+ *   call runs on its calling thread alone. 0 takes one per hardware thread.
+ *   With more than 1, a big call (some thousands of segments and up) splits
+ *   its searches and tests over worker threads that it starts and joins
+ *   before it returns; small calls stay on the calling thread. The result is
+ *   the same, bit for bit, for every count, and the workers share the call's
+ *   one memory limit.
+ *
  * Failures: no call ever lets a C++ exception escape. Memory exhaustion, a
  *   call that would pass its memory limit, a result too large for 32-bit
  *   counts and a result holding a non-finite coordinate or bulge (for example

@@ -24,11 +24,14 @@
 // the limit is what the caller passes. A call stopped by its limit leaves
 // nothing behind, and the next call on the thread starts from zero.
 //
-// Threads: a call runs on its calling thread, except offsetRegion and pocket
-// with OffsetOptions::threads above 1 (or 0, one per hardware thread), which
-// offset loops (and levels) on worker threads as well. The workers run with
-// the call's settings and share its one memory limit; the result is the same
-// for every thread count.
+// Threads: every call takes a thread count, OffsetOptions::threads or the
+// last argument (default 1: the call runs on its calling thread alone; 0 takes
+// one per hardware thread). With more, a big call (some thousands of segments
+// and up) splits its searches and tests over worker threads, and offsetRegion
+// and pocket also offset loops (and levels) side by side; small calls stay
+// on the calling thread. The workers run with the call's settings and share
+// its one memory limit; the result is the same, bit for bit, for every count.
+// Unlike the C calls these never read POLYARC_THREADS.
 //
 // Arcs stay exact: no result is ever flattened into line segments.
 #pragma once
@@ -74,10 +77,9 @@ struct OffsetOptions {
   double miterLimit = 0.0;
   // The working memory the call may take (see CallLimits).
   CallLimits limits{};
-  // The threads offsetRegion and pocket may use, the calling one included:
-  // their loops (and a pocket's levels) are offset side by side. 0 takes one
-  // per hardware thread. The result is the same for every count.
-  // parallelOffset runs on the calling thread alone.
+  // The threads the call may use, the calling one included (see Threads
+  // above); 0 takes one per hardware thread. The result is the same for
+  // every count.
   unsigned threads = 1;
 };
 
@@ -96,7 +98,7 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
 // vertices, or holds a non-finite coordinate or bulge, or when a tolerance is
 // not finite and greater than 0.
 CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances = {},
-                      const CallLimits& limits = {});
+                      const CallLimits& limits = {}, unsigned threads = 1);
 
 // Regions. Every function below takes loops that are closed polylines of
 // at least 2 vertices with finite coordinates and bulges, in any order and
@@ -111,7 +113,8 @@ CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, co
 // a hole that crosses its boundary, are resolved by the same rule over the
 // whole set: a point is covered when it lies inside an odd number of loops
 // (counted with multiplicity where a loop winds round it more than once).
-Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {}, const CallLimits& limits = {});
+Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {}, const CallLimits& limits = {},
+                  unsigned threads = 1);
 
 // Union, difference (a less b), intersection or xor of two regions with any
 // number of boundaries and holes, in one pass over all their loops; a and b
@@ -121,21 +124,22 @@ Region makeRegion(const PolylineList& loops, const Tolerances& tolerances = {}, 
 // std::invalid_argument as above when a loop of a or b is not a valid loop,
 // and for a mode outside the four.
 Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances = {},
-                      const CallLimits& limits = {});
+                      const CallLimits& limits = {}, unsigned threads = 1);
 
 // Welds every loop into one region: unlike makeRegion, every loop counts as
 // filled whatever its direction and nesting (the non-zero reading after
 // turning each loop counter-clockwise), so a loop inside another adds
 // nothing and is never a hole. The result covers what at least one loop
 // covers.
-Region unionAll(const PolylineList& loops, const Tolerances& tolerances = {}, const CallLimits& limits = {});
+Region unionAll(const PolylineList& loops, const Tolerances& tolerances = {}, const CallLimits& limits = {},
+                unsigned threads = 1);
 
 // The region of oriented loops (no turning): a point is covered where the
 // winding number of all loops around it is positive, so counter-clockwise
 // loops add material and clockwise loops cut it away where they lie inside
 // material.
 Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances = {},
-                               const CallLimits& limits = {});
+                               const CallLimits& limits = {}, unsigned threads = 1);
 
 // Signed enclosed area of a closed polyline (arcs exact), positive when it
 // runs counter-clockwise; 0 for an open polyline.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 namespace polyarc {
 
@@ -58,6 +59,24 @@ std::uint64_t memoryLimitFromText(const char* text) {
 }
 
 std::uint64_t memoryLimitFromEnvironment() { return memoryLimitFromText(std::getenv("POLYARC_MEMORY_LIMIT_MB")); }
+
+unsigned threadsFromText(const char* text) {
+  if (text == nullptr || *text == '\0') return 1;
+  unsigned count = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 1;
+    count = 10 * count + static_cast<unsigned>(*c - '0');
+    if (count > kMostThreadsFromText) return 1;
+  }
+  return count;
+}
+
+unsigned threadCount(unsigned requested) {
+  if (requested != 0) return requested;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned threadsFromEnvironment() { return threadCount(threadsFromText(std::getenv("POLYARC_THREADS"))); }
 
 void resetSettings() {
   currentSettings = Settings{};

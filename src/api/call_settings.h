@@ -36,6 +36,18 @@ std::uint64_t memoryLimitFromText(const char* text);
 // The limit of POLYARC_MEMORY_LIMIT_MB as it reads now.
 std::uint64_t memoryLimitFromEnvironment();
 
+// The threads a C call takes from the text of POLYARC_THREADS (nullptr when
+// it is not set): a whole number in decimal digits, 0 for one per hardware
+// thread; no text, empty text, a number past kMostThreadsFromText or
+// anything else gives 1.
+inline constexpr unsigned kMostThreadsFromText = 1024;
+unsigned threadsFromText(const char* text);
+// The threads of POLYARC_THREADS as it reads now (0 already turned into the
+// hardware's count).
+unsigned threadsFromEnvironment();
+// requested, or one per hardware thread for 0.
+unsigned threadCount(unsigned requested);
+
 // Puts every setting back at its default and the charged memory at zero.
 void resetSettings();
 
@@ -51,12 +63,14 @@ struct SettingsScope {
     applyCallTolerance(tolerance);
     applyPrecisionFloor(magnitude);
     currentSettings.limits.memoryLimitBytes = memoryLimitFromEnvironment();
+    currentSettings.threads = threadsFromEnvironment();
   }
   SettingsScope(int options, double tolerance, double magnitude) {
     resetChargedMemory();
     applyCallTolerance(options, tolerance);
     applyPrecisionFloor(magnitude);
     currentSettings.limits.memoryLimitBytes = memoryLimitFromEnvironment();
+    currentSettings.threads = threadsFromEnvironment();
   }
   SettingsScope(const Settings& settings, double magnitude) {
     resetChargedMemory();

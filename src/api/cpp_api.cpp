@@ -9,7 +9,6 @@
 #include <limits>
 #include <polyarc/polyarc.hpp>
 #include <stdexcept>
-#include <thread>
 
 #include "api/call_settings.h"
 #include "api/conversion.h"
@@ -101,6 +100,7 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
     settings.offsetOptions = (options.roundCorners ? POLYARC_ROUND_CORNERS : POLYARC_SHARP_CORNERS) |
                              (options.selfIntersecting ? POLYARC_SELF_INTERSECTING : 0);
     settings.limits = options.limits;
+    settings.threads = threadCount(options.threads);
     SettingsScope scope(settings, largestCoordinate(input) + std::abs(distance));
     return runOffsetEngine(input, distance, OffsetEngineOptions{options.selfIntersecting, miterLimit});
   });
@@ -109,7 +109,7 @@ PolylineList parallelOffset(const Polyline& input, double distance, const Offset
 }
 
 CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, const Tolerances& tolerances,
-                      const CallLimits& limits) {
+                      const CallLimits& limits, unsigned threads) {
   requireClosedLoop(a, "polyarc: combine needs a closed polyline a of at least 2 vertices");
   requireClosedLoop(b, "polyarc: combine needs a closed polyline b of at least 2 vertices");
   requireFiniteVertices(a, "polyarc: combine input a holds a non-finite value");
@@ -121,6 +121,7 @@ CombineOutput combine(const Polyline& a, const Polyline& b, CombineMode mode, co
     Settings settings;
     settings.tolerances = tolerances;
     settings.limits = limits;
+    settings.threads = threadCount(threads);
     SettingsScope scope(settings, std::max(largestCoordinate(a), largestCoordinate(b)));
     return runCombineEngine(a, b, mode);
   });
@@ -154,13 +155,15 @@ void requireFiniteResult(const Region& region) {
 // One region call: loops checked, the tolerances in force around the run
 // (raised to what the coordinates resolve), the result checked.
 template <class Run>
-Region runRegionCall(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits, Run&& run) {
+Region runRegionCall(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits,
+                     unsigned threads, Run&& run) {
   requireValidLoops(loops);
   requireValidTolerances(tolerances);
   Region result = withinBudget([&] {
     Settings settings;
     settings.tolerances = tolerances;
     settings.limits = limits;
+    settings.threads = threadCount(threads);
     SettingsScope scope(settings, largestCoordinate(loops));
     return run();
   });
@@ -170,27 +173,28 @@ Region runRegionCall(const PolylineList& loops, const Tolerances& tolerances, co
 
 }  // namespace
 
-Region makeRegion(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits) {
-  return runRegionCall(loops, tolerances, limits, [&] { return regions::makeRegion(loops); });
+Region makeRegion(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits, unsigned threads) {
+  return runRegionCall(loops, tolerances, limits, threads, [&] { return regions::makeRegion(loops); });
 }
 
 Region combineRegions(const Region& a, const Region& b, CombineMode mode, const Tolerances& tolerances,
-                      const CallLimits& limits) {
+                      const CallLimits& limits, unsigned threads) {
   const int modeValue = static_cast<int>(mode);
   if (modeValue < 0 || modeValue > 3)
     throw std::invalid_argument("polyarc: combineRegions needs one of the four modes");
   PolylineList all = a.loops();
   const PolylineList ofB = b.loops();
   all.insert(all.end(), ofB.begin(), ofB.end());
-  return runRegionCall(all, tolerances, limits, [&] { return regions::combineRegions(a, b, mode); });
+  return runRegionCall(all, tolerances, limits, threads, [&] { return regions::combineRegions(a, b, mode); });
 }
 
-Region unionAll(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits) {
-  return runRegionCall(loops, tolerances, limits, [&] { return regions::unionAll(loops); });
+Region unionAll(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits, unsigned threads) {
+  return runRegionCall(loops, tolerances, limits, threads, [&] { return regions::unionAll(loops); });
 }
 
-Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits) {
-  return runRegionCall(loops, tolerances, limits, [&] { return regions::regionFromOrientedLoops(loops); });
+Region regionFromOrientedLoops(const PolylineList& loops, const Tolerances& tolerances, const CallLimits& limits,
+                               unsigned threads) {
+  return runRegionCall(loops, tolerances, limits, threads, [&] { return regions::regionFromOrientedLoops(loops); });
 }
 
 Version libraryVersion() { return Version{POLYARC_VERSION_MAJOR, POLYARC_VERSION_MINOR, POLYARC_VERSION_PATCH}; }
@@ -213,12 +217,6 @@ double checkedRegionMagnitude(const Region& region) {
     for (const Polyline& hole : part.holes) check(hole);
   }
   return largest;
-}
-
-// The threads a call may use: 0 asks for one per hardware thread.
-unsigned threadCount(unsigned requested) {
-  if (requested != 0) return requested;
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 Settings offsetSettings(const OffsetOptions& options) {

@@ -18,6 +18,7 @@
 #include "combine/pieces.h"
 #include "geometry/measures.h"
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -361,8 +362,16 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   if (!a.closed || !b.closed || a.vertices.size() < 2 || b.vertices.size() < 2) return run;
 
   const double tolerance = pointTolerance();
-  const SpatialIndex indexOfA = buildSegmentIndex(a);
-  const SpatialIndex indexOfB = buildSegmentIndex(b);
+  SpatialIndex indexOfA;
+  SpatialIndex indexOfB;
+  const auto build = [&](std::size_t k) { (k == 0 ? indexOfA : indexOfB) = buildSegmentIndex(k == 0 ? a : b); };
+  // The two side by side when the inputs are big.
+  if (chunkCount(a.vertices.size() + b.vertices.size()) > 1) {
+    parallelFor(2, build);
+  } else {
+    build(0);
+    build(1);
+  }
   // The indexes bound every segment only when all coordinates are finite.
   IntersectionResults results;
   NearSegments nearB;

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/predicates.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
@@ -95,7 +96,7 @@ bool mergeOnGrid(const std::vector<ContactPoint>& cuts, double tolerance, std::v
     if (u.y != v.y) return u.y < v.y;
     return u.cut < v.cut;
   };
-  std::sort(cells.begin(), cells.end(), before);
+  parallelSort(cells, before);  // a total order: the same on every thread count
   // Where the run of each column dx begins: the first cell not before
   // (c.x + dx, c.y - 1), which only moves on as c does.
   std::vector<Cell>::const_iterator runStart[3] = {cells.begin(), cells.begin(), cells.begin()};

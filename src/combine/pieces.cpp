@@ -15,6 +15,7 @@
 #include "geometry/cut_order.h"
 #include "geometry/measures.h"
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -46,7 +47,7 @@ double pieceLength(const Polyline& path) {
 constexpr double kMeasuredWithin = 8.0;
 
 void sortAlong(std::vector<Occurrence>& occ) {
-  std::stable_sort(occ.begin(), occ.end(), [](const Occurrence& x, const Occurrence& y) {
+  parallelStableSort(occ, [](const Occurrence& x, const Occurrence& y) {
     if (x.segment != y.segment) return x.segment < y.segment;
     return lessNanLast(x.along, y.along);
   });

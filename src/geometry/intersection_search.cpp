@@ -10,6 +10,7 @@
 
 #include "geometry/intersect.h"
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 
@@ -1390,9 +1391,12 @@ std::vector<std::uint32_t> positionsOfSegments(const SpatialIndex& index, std::s
 // query: the items its own query would visit, in the order it visits them
 // (the order of a traversal is the tree's, whichever subtrees the query
 // passes over). Segments below n only are tested.
+// searchByGroups over the items at positions [from, to), whose ends are
+// whole groups (multiples of kNodeSize, or the last item's end); positions
+// are positionsOfSegments(index, n).
 template <class TestPair>
-void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPair&& testPair) {
-  const std::uint32_t numItems = index.numItems;
+void searchGroupsIn(const SpatialIndex& index, std::size_t n, double eps, const std::vector<std::uint32_t>& positions,
+                    std::uint32_t from, std::uint32_t to, TestPair&& testPair) {
   const double* boxes = index.boxes.data();
   const std::uint32_t* indices = index.indices.data();
   std::vector<std::uint32_t> stack;
@@ -1407,9 +1411,8 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
       return true;
     });
   };
-  const std::vector<std::uint32_t> positions = positionsOfSegments(index, n);
   if (positions.empty()) {
-    for (std::uint32_t p = 0; p < numItems; ++p) single(p);
+    for (std::uint32_t p = from; p < to; ++p) single(p);
     return;
   }
   // What a group's query found: position, segment and a copy of the box.
@@ -1421,8 +1424,8 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
   std::vector<Found> found;
   found.reserve(kGroupCandidates);
   const double inf = std::numeric_limits<double>::infinity();
-  for (std::uint32_t g = 0; g < numItems; g += kNodeSize) {
-    const std::uint32_t end = std::min(numItems, g + kNodeSize);
+  for (std::uint32_t g = from; g < to; g += kNodeSize) {
+    const std::uint32_t end = std::min(to, g + kNodeSize);
     // The union of the group's queries; a NaN coordinate widens nothing
     // (such a query meets nothing).
     double u[4] = {inf, inf, -inf, -inf};
@@ -1469,6 +1472,11 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
   }
 }
 
+template <class TestPair>
+void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPair&& testPair) {
+  searchGroupsIn(index, n, eps, positionsOfSegments(index, n), 0, index.numItems, testPair);
+}
+
 }  // namespace
 
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
@@ -1493,11 +1501,11 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
     return;
   }
 
-  auto testTriple = [&](std::size_t i, std::size_t j, std::size_t k) {
+  auto testTripleInto = [&](std::vector<IntersectionRecord>& sink, std::size_t i, std::size_t j, std::size_t k) {
     const auto si = static_cast<std::uint32_t>(i);
     const auto sj = static_cast<std::uint32_t>(j);
     if (nearlyEqual(v[i], v[j], pointTol)) {  // segment i has no length
-      out.push_back(IntersectionRecord{si, sj, position(v[i])});
+      sink.push_back(IntersectionRecord{si, sj, position(v[i])});
       return;
     }
     const Point2 shared = position(v[j]);
@@ -1510,15 +1518,15 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
       switch (r.kind) {
         case SegmentIntersectKind::OnePoint:
           // the shared vertex itself is not a crossing
-          if (!nearlyEqual(r.point1, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point1});
+          if (!nearlyEqual(r.point1, shared, pointTol)) sink.push_back(IntersectionRecord{si, sj, r.point1});
           break;
         case SegmentIntersectKind::TwoPoints:
-          if (!nearlyEqual(r.point1, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point1});
-          if (!nearlyEqual(r.point2, shared, pointTol)) out.push_back(IntersectionRecord{si, sj, r.point2});
+          if (!nearlyEqual(r.point1, shared, pointTol)) sink.push_back(IntersectionRecord{si, sj, r.point1});
+          if (!nearlyEqual(r.point2, shared, pointTol)) sink.push_back(IntersectionRecord{si, sj, r.point2});
           break;
         case SegmentIntersectKind::OverlappingLines:
         case SegmentIntersectKind::OverlappingArcs:
-          out.push_back(IntersectionRecord{si, sj, r.point1});
+          sink.push_back(IntersectionRecord{si, sj, r.point1});
           break;
         case SegmentIntersectKind::NoPoints:
           break;
@@ -1526,7 +1534,15 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
     });
   };
 
-  for (std::size_t k = 2; k < n; ++k) testTriple(k - 2, k - 1, k);
+  auto testTriple = [&](std::size_t i, std::size_t j, std::size_t k) { testTripleInto(out, i, j, k); };
+  // The triples in chunks side by side, their records joined in order.
+  const std::size_t triples = n - 2;
+  std::vector<std::vector<IntersectionRecord>> parts(chunkCount(triples));
+  forEachChunk(triples, [&](std::size_t from, std::size_t to, std::size_t c) {
+    std::vector<IntersectionRecord>& part = parts.size() == 1 ? out : parts[c];
+    for (std::size_t k = from + 2; k < to + 2; ++k) testTripleInto(part, k - 2, k - 1, k);
+  });
+  if (parts.size() > 1) appendChunks(parts, out);
   if (polyline.closed) {
     testTriple(n - 2, n - 1, 0);
     testTriple(n - 1, 0, 1);
@@ -1547,14 +1563,21 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
   const std::size_t firstNew = out.size();
   std::vector<std::uint8_t> atStart;
   std::vector<std::uint8_t> ofStretch;  // 1 for the ends of a shared stretch
+  // Where the records of a search go, with their flags.
+  struct Sink {
+    std::vector<IntersectionRecord>& recs;
+    std::vector<std::uint8_t>& atStart;
+    std::vector<std::uint8_t>& ofStretch;
+  };
+  Sink own{out, atStart, ofStretch};
   // Tests segment i (the one earlier in the index's item order) against j.
-  auto testPair = [&](std::uint32_t i, std::uint32_t j) {
+  auto testPairInto = [&](Sink& sink, LazyShapes& shapesOf, std::uint32_t i, std::uint32_t j) {
     const std::uint32_t ni = next(i);
     const std::uint32_t nj = next(j);
     if (j == i || j == ni || nj == i || nj == ni) return;  // the same or an adjacent segment
     SegmentShape shapeI;
     SegmentShape shapeJ;
-    if (shapes.get(i, shapeI) && shapes.get(j, shapeJ) && apartBeyondTolerance(shapeI, shapeJ, eps)) return;
+    if (shapesOf.get(i, shapeI) && shapesOf.get(j, shapeJ) && apartBeyondTolerance(shapeI, shapeJ, eps)) return;
     const BulgeVertex& si = v[i];
     const BulgeVertex& sj = v[j];
     forEachIntersection(si, v[ni], sj, v[nj], [&](const SegmentIntersection& r) {
@@ -1565,12 +1588,12 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
       auto append = [&](Point2 q) {
         const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, si, eps) ? kAtFirstStart : 0) |
                                                              (nearlyEqual(q, sj, eps) ? kAtSecondStart : 0));
-        chargeGrowth(out);
-        chargeGrowth(atStart);
-        chargeGrowth(ofStretch);
-        out.push_back(IntersectionRecord{i, j, q});
-        atStart.push_back(flags);
-        ofStretch.push_back(stretch ? 1 : 0);
+        chargeGrowth(sink.recs);
+        chargeGrowth(sink.atStart);
+        chargeGrowth(sink.ofStretch);
+        sink.recs.push_back(IntersectionRecord{i, j, q});
+        sink.atStart.push_back(flags);
+        sink.ofStretch.push_back(stretch ? 1 : 0);
       };
       switch (r.kind) {
         case SegmentIntersectKind::OnePoint:
@@ -1587,6 +1610,7 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
       }
     });
   };
+  auto testPair = [&](std::uint32_t i, std::uint32_t j) { testPairInto(own, shapes, i, j); };
   auto appendRecord = [&](std::uint32_t i, std::uint32_t j, Point2 q, bool stretch) {
     const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, v[i], eps) ? kAtFirstStart : 0) |
                                                          (nearlyEqual(q, v[j], eps) ? kAtSecondStart : 0));
@@ -1601,7 +1625,33 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
     // each copy has its records
   } else if (!(byLevels &&
                searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
-    searchByGroups(index, n, eps, testPair);
+    const std::size_t chunks = chunkCount(index.numItems);
+    if (chunks == 1) {
+      searchByGroups(index, n, eps, testPair);
+    } else {
+      // Chunks of groups side by side, each with its own shapes and
+      // records, joined in group order: the order one thread finds them in.
+      const std::vector<std::uint32_t> positions = positionsOfSegments(index, n);
+      const std::uint32_t numItems = index.numItems;
+      const std::uint32_t groups = (numItems + kNodeSize - 1) / kNodeSize;
+      std::vector<std::vector<IntersectionRecord>> recs(chunks);
+      std::vector<std::vector<std::uint8_t>> starts(chunks);
+      std::vector<std::vector<std::uint8_t>> stretches(chunks);
+      forEachChunk(
+          groups,
+          [&](std::size_t from, std::size_t to, std::size_t c) {
+            LazyShapes chunkShapes(polyline);
+            Sink sink{recs[c], starts[c], stretches[c]};
+            const auto first = static_cast<std::uint32_t>(from * kNodeSize);
+            const auto last = static_cast<std::uint32_t>(std::min<std::size_t>(numItems, to * kNodeSize));
+            searchGroupsIn(index, n, eps, positions, first, last,
+                           [&](std::uint32_t i, std::uint32_t j) { testPairInto(sink, chunkShapes, i, j); });
+          },
+          chunks);
+      appendChunks(recs, out);
+      appendChunks(starts, atStart);
+      appendChunks(stretches, ofStretch);
+    }
   }
   // Pairs are unordered here: a key names the two segments smaller first.
   auto unordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? pairKey(a, b) : pairKey(b, a); };

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 
 namespace polyarc {
 
@@ -84,7 +86,8 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
     }
   }
   // By cell, then by position, so that equal points are adjacent.
-  std::sort(cells.begin(), cells.end(), [&](const Cell& a, const Cell& b) {
+  // (A total order, so the sort may run on several threads.)
+  parallelSort(cells, [&](const Cell& a, const Cell& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
     const Point2 p = points[a.point];
@@ -147,7 +150,10 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
     if (a.x != b.x) return a.x < b.x;
     return a.y < b.y;
   };
-  for (std::size_t g = 0; g < cliques.size(); ++g) {
+  // The pairs of clique g with the cliques after it: skip(pa, pb) passes a
+  // pair over (already one group), join(pa, pb) joins one whose points are
+  // neighbours (pa and pb stand for the two cliques).
+  auto pairsOf = [&](std::size_t g, auto&& skip, auto&& join) {
     const Clique& a = cliques[g];
     for (std::int64_t dx = 0; dx <= 3; ++dx) {
       const Clique from{a.x + dx, dx == 0 ? a.y : a.y - 3, 0, 0, 0, 0, 0, 0};
@@ -157,7 +163,7 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
         if (&b <= &a) continue;
         const std::uint32_t pa = cells[a.begin].point;
         const std::uint32_t pb = cells[b.begin].point;
-        if (findRoot(parent, pa) == findRoot(parent, pb)) continue;
+        if (skip(pa, pb)) continue;
         // Apart: every pair is at least the gap between the boxes apart.
         const double gapX = std::max(0.0, std::max(b.minX - a.maxX, a.minX - b.maxX));
         const double gapY = std::max(0.0, std::max(b.minY - a.maxY, a.minY - b.maxY));
@@ -166,7 +172,7 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
         const double spanX = std::max(a.maxX, b.maxX) - std::min(a.minX, b.minX);
         const double spanY = std::max(a.maxY, b.maxY) - std::min(a.minY, b.minY);
         if (spanSquared(spanX, spanY) <= tol2) {
-          unite(parent, pa, pb);
+          join(pa, pb);
           continue;
         }
         bool joined = false;
@@ -176,11 +182,51 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
             if (distanceSquared(p, points[cells[j].point]) <= tol2) joined = true;
           }
         }
-        if (joined) unite(parent, pa, pb);
+        if (joined) join(pa, pb);
       }
+    }
+  };
+  const std::size_t chunks = chunkCount(cliques.size());
+  if (chunks == 1) {
+    for (std::size_t g = 0; g < cliques.size(); ++g) {
+      pairsOf(
+          g, [&](std::uint32_t pa, std::uint32_t pb) { return findRoot(parent, pa) == findRoot(parent, pb); },
+          [&](std::uint32_t pa, std::uint32_t pb) { unite(parent, pa, pb); });
+    }
+  } else {
+    // The groups are the connected sets whatever the order of the joins:
+    // the pairs are found side by side (none passed over) and joined after.
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> joins(chunks);
+    forEachChunk(
+        cliques.size(),
+        [&](std::size_t from, std::size_t to, std::size_t c) {
+          for (std::size_t g = from; g < to; ++g) {
+            pairsOf(
+                g, [](std::uint32_t, std::uint32_t) { return false; },
+                [&](std::uint32_t pa, std::uint32_t pb) {
+                  chargeGrowth(joins[c]);
+                  joins[c].emplace_back(pa, pb);
+                });
+          }
+        },
+        chunks);
+    for (const auto& part : joins) {
+      for (const auto& [pa, pb] : part) unite(parent, pa, pb);
     }
   }
   std::vector<std::uint32_t> idOfRoot(n, 0xFFFFFFFFu);
+  if (chunks > 1) {
+    // Every point straight to its root, side by side: the walks only read.
+    std::vector<std::uint32_t> root(n);
+    forEachChunk(n, [&](std::size_t from, std::size_t to, std::size_t) {
+      for (std::size_t i = from; i < to; ++i) {
+        std::uint32_t r = static_cast<std::uint32_t>(i);
+        while (parent[r] != r) r = parent[r];
+        root[i] = r;
+      }
+    });
+    parent.swap(root);
+  }
   for (std::uint32_t i = 0; i < n; ++i) {
     std::uint32_t r = findRoot(parent, i);
     if (idOfRoot[r] == 0xFFFFFFFFu) {

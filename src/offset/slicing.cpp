@@ -15,6 +15,7 @@
 #include "geometry/intersection_search.h"
 #include "geometry/measures.h"
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "offset/nodes.h"
@@ -232,6 +233,33 @@ void appendPiecesBetweenCuts(const ClearanceTest& test, const CutRaw& cr, std::u
   }
 }
 
+// The first cut at or after cut i that is its segment's first.
+std::size_t segmentRunStart(const std::vector<CutPoint>& cuts, std::size_t i) {
+  while (i > 0 && i < cuts.size() && cuts[i - 1].segment == cuts[i].segment) ++i;
+  return i;
+}
+
+// The pieces that start at the cuts [begin, end) (whole segments' cuts): those
+// between consecutive cuts of a segment, and the one from its last cut on.
+void appendPiecesOfCutSegments(const ClearanceTest& test, const CutRaw& cr, std::size_t begin, std::size_t end,
+                               std::vector<OffsetSlice>& slices) {
+  const std::vector<CutPoint>& cuts = cr.cuts;
+  const Polyline& raw = cr.raw;
+  while (begin < end) {
+    std::uint32_t k = cuts[begin].segment;
+    std::size_t stop = begin + 1;
+    while (stop < cuts.size() && cuts[stop].segment == k) ++stop;
+    if (stop - begin >= 2) appendPiecesBetweenCuts(test, cr, k, begin, stop, slices);
+    // The piece from the segment's last cut onwards.
+    const std::size_t last = stop - 1;
+    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cr.rawPoint(last)).secondPieceStart;
+    Polyline c = startAt(from, cr.rawPoint(last));
+    std::uint32_t endNode = walkOn(cr, c, k);
+    keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(last), endNode}, std::move(c), slices);
+    begin = stop;
+  }
+}
+
 }  // namespace
 
 bool isSliverLoop(const Polyline& loop, double tolerance) {
@@ -374,8 +402,7 @@ void collapseSliverTriangles(std::vector<OffsetSlice>& slices, std::size_t first
     if (distanceSquared(position(v.front()), position(v.back())) < reach * reach) order.push_back(i);
   }
   if (order.size() < 3) return;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return slices[a].startNode < slices[b].startNode; });
+  parallelStableSort(order, [&](std::size_t a, std::size_t b) { return slices[a].startNode < slices[b].startNode; });
   std::vector<std::uint32_t> starts;
   starts.reserve(order.size());
   for (std::size_t i : order) starts.push_back(slices[i].startNode);
@@ -427,7 +454,7 @@ void dropCoincidentPieces(std::vector<OffsetSlice>& slices, std::size_t first, d
     if (s.startNode != s.endNode && s.startNode != kOpenEnd && s.endNode != kOpenEnd) order.push_back(i);
   }
   auto key = [&](std::size_t i) { return std::make_pair(slices[i].startNode, slices[i].endNode); };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  parallelStableSort(order, [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
   std::vector<bool> dropped(slices.size(), false);
   std::vector<double> area(slices.size(), 0.0);
   std::vector<double> length(slices.size(), -1.0);
@@ -1355,7 +1382,9 @@ SpatialIndex buildSourceIndex(const Polyline& source) {
   return index;
 }
 
-void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
+namespace {
+
+CutPoint makeCutPoint(const Polyline& raw, std::uint32_t segment, Point2 p) {
   // A crossing is accepted within the tolerance of both segments, so its
   // point can lie off this one (a line ending just short of an arc): the cut
   // splits the segment at the point of it nearest to the crossing.
@@ -1363,12 +1392,18 @@ void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t
   const BulgeVertex& e = segmentEnd(raw, segment);
   Point2 on = closestPointOnSegment(s, e, p);
   if (!std::isfinite(on.x) || !std::isfinite(on.y)) on = p;
+  return CutPoint{segment, cutOrderKey(s, e, on), p, on};
+}
+
+}  // namespace
+
+void addCutPoint(std::vector<CutPoint>& cuts, const Polyline& raw, std::uint32_t segment, Point2 p) {
   chargeGrowth(cuts);
-  cuts.push_back(CutPoint{segment, cutOrderKey(s, e, on), p, on});
+  cuts.push_back(makeCutPoint(raw, segment, p));
 }
 
 void sortCutPoints(std::vector<CutPoint>& cuts) {
-  std::stable_sort(cuts.begin(), cuts.end(), [](const CutPoint& a, const CutPoint& b) {
+  parallelStableSort(cuts, [](const CutPoint& a, const CutPoint& b) {
     if (a.segment != b.segment) return a.segment < b.segment;
     return lessNanLast(a.along, b.along);
   });
@@ -1411,20 +1446,16 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
     std::uint32_t endNode = first < cuts.size() ? endAtCut(cr, c, 0, first) : walkOn(cr, c, 0);
     keepPiece(test, cr, 0, PieceEnds{kOpenEnd, endNode}, std::move(c), slices);
   }
-  std::size_t begin = 0;
-  while (begin < cuts.size()) {
-    std::uint32_t k = cuts[begin].segment;
-    std::size_t end = begin + 1;
-    while (end < cuts.size() && cuts[end].segment == k) ++end;
-    if (end - begin >= 2) appendPiecesBetweenCuts(test, cr, k, begin, end, slices);
-    // The piece from the segment's last cut onwards.
-    const std::size_t last = end - 1;
-    BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cr.rawPoint(last)).secondPieceStart;
-    Polyline c = startAt(from, cr.rawPoint(last));
-    std::uint32_t endNode = walkOn(cr, c, k);
-    keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(last), endNode}, std::move(c), slices);
-    begin = end;
-  }
+  // The pieces of the segments whose cuts start in each chunk of the cuts,
+  // judged side by side and kept in the order of the cuts.
+  std::vector<std::vector<OffsetSlice>> parts(chunkCount(cuts.size()));
+  forEachChunk(cuts.size(), [&](std::size_t from, std::size_t to, std::size_t chunk) {
+    std::vector<std::uint32_t> chunkStack;
+    chunkStack.reserve(8);
+    const ClearanceTest chunkTest{test.view, test.distance, test.tolerance, chunkStack, test.kites};
+    appendPiecesOfCutSegments(chunkTest, cr, segmentRunStart(cuts, from), segmentRunStart(cuts, to), parts[chunk]);
+  });
+  appendChunks(parts, slices);
   collapseShortPieces(slices, firstSlice, nodes.nodePoints, test.tolerance);
   dropCoincidentPieces(slices, firstSlice, test.tolerance);
   collapseSliverTriangles(slices, firstSlice, nodes.nodePoints, test.tolerance);
@@ -1503,6 +1534,53 @@ void noteCut(LastCuts& last, const std::vector<CutPoint>& cuts, std::uint32_t i)
   const std::size_t s = slotOf(last, cuts, cuts[i]);
   if (last.slots[s] == kNoCut) ++last.used;
   last.slots[s] = i;
+}
+
+// Whether cut i is a copy of the last cut noted at its place.
+bool repeatsLastCut(const LastCuts& last, const std::vector<CutPoint>& cuts, std::uint32_t i) {
+  if (last.slots.empty()) return false;
+  const std::uint32_t k = last.slots[slotOf(last, cuts, cuts[i])];
+  return k != kNoCut && sameCut(cuts[k], cuts[i]);
+}
+
+// Drops the copies among cuts[first..] as dropIfRepeated would, one cut at
+// a time, with the cuts before first noted as lastCutsOfLines notes them: a
+// cut can only copy one on its own segment, so the segments are taken in
+// chunks side by side, each chunk with its own table, seeing its cuts in
+// their order.
+void dropRepeatedCuts(const Polyline& raw, std::size_t first, std::vector<CutPoint>& cuts) {
+  const std::size_t segments = std::max<std::size_t>(1, segmentCount(raw));
+  const std::size_t chunks = chunkCount(cuts.size());
+  const std::size_t perChunk = (segments + chunks - 1) / chunks;
+  // The cut numbers by chunk, in order within each.
+  std::vector<std::uint32_t> begin(chunks + 1, 0);
+  for (const CutPoint& c : cuts) ++begin[c.segment / perChunk + 1];
+  for (std::size_t k = 0; k < chunks; ++k) begin[k + 1] += begin[k];
+  std::vector<std::uint32_t> order;
+  chargeReserve(order, cuts.size());
+  order.resize(cuts.size());
+  std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
+  for (std::uint32_t i = 0; i < cuts.size(); ++i) order[fill[cuts[i].segment / perChunk]++] = i;
+  std::vector<std::uint8_t> dropped(cuts.size(), 0);
+  parallelFor(chunks, [&](std::size_t k) {
+    LastCuts last;
+    for (std::uint32_t at = begin[k]; at < begin[k + 1]; ++at) {
+      const std::uint32_t i = order[at];
+      if (raw.vertices[cuts[i].segment].bulge != 0.0) continue;
+      if (i >= first && repeatsLastCut(last, cuts, i)) {
+        dropped[i] = 1;
+        continue;
+      }
+      noteCut(last, cuts, i);
+    }
+  });
+  std::size_t out = first;
+  for (std::size_t i = first; i < cuts.size(); ++i) {
+    if (dropped[i]) continue;
+    if (out != i) cuts[out] = cuts[i];
+    ++out;
+  }
+  cuts.resize(out);
 }
 
 }  // namespace
@@ -1722,43 +1800,30 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   const std::size_t n = raw.vertices.size();
   const std::size_t segments = segmentCount(raw);
   if (segments < 3) return;
-  std::vector<std::uint32_t> stack;
   const double reach = kNearVertexInTolerances * tolerance;
   const double tol2 = reach * reach;
   // The vertices are looked up in runs of consecutive ones, one index query
   // for each run's box: the raw offset runs on from vertex to vertex, so a
   // run's neighbours are mostly the same segments.
   constexpr std::size_t kRun = 8;
+  // A vertex within the reach of a segment, and its two cuts.
   struct Touch {
     std::uint32_t vertex;
-    std::uint32_t segment;
-    Point2 at;
+    CutPoint onSegment;
+    CutPoint onOwn;
   };
-  std::vector<Touch> touches;
   // A vertex that lies on many collinear lines cuts each of them at one
   // point many times over, and is cut as many times at one point itself:
-  // the copies are left out.
-  LastCuts last = lastCutsOfLines(raw, cuts);
+  // the copies are left out (on several threads, by dropRepeatedCuts).
+  const std::size_t chunks = chunkCount(n);
+  LastCuts last;
+  if (byPlaces || chunks == 1) last = lastCutsOfLines(raw, cuts);
   if (byPlaces && appendNearPlaceCuts(raw, rawIndex, reach, last, cuts)) return;
   const HeldBoxes held = heldBoxes(rawIndex, segments, reach);
-  auto appendTouchCuts = [&](const std::vector<Touch>& run) {
-    for (const Touch& t : run) {
-      // Both cuts at the nearest point, so that they are one node whatever
-      // the merging distance; the vertex's own pieces move there by at most
-      // the reach. The vertex is cut on the segment it starts (the last
-      // one's segment for the end of an open raw offset).
-      const bool atEnd = t.vertex + 1 == n && !raw.closed;
-      const std::uint32_t own = atEnd ? t.vertex - 1 : t.vertex;
-      addCutPoint(cuts, raw, t.segment, t.at);
-      dropIfRepeated(raw, last, cuts);
-      addCutPoint(cuts, raw, own, t.at);
-      cuts.back().onRaw = position(raw.vertices[t.vertex]);
-      cuts.back().along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), cuts.back().onRaw);
-      dropIfRepeated(raw, last, cuts);
-    }
-  };
-  for (std::size_t first = 0; first < n; first += kRun) {
+  // The touches of the vertices first to first + kRun, by vertex.
+  auto gatherRunTouches = [&](std::size_t first, std::vector<std::uint32_t>& stack, std::vector<Touch>& touches) {
     const std::size_t end = std::min(n, first + kRun);
+    const std::size_t from = touches.size();
     const double inf = std::numeric_limits<double>::infinity();
     BoundingBox box{inf, inf, -inf, -inf};
     for (std::size_t i = first; i < end; ++i) {
@@ -1769,7 +1834,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       box.maxX = std::max(box.maxX, v.x + reach);
       box.maxY = std::max(box.maxY, v.y + reach);
     }
-    if (!(box.minX <= box.maxX)) continue;  // no vertex of the run lies on a held stretch
+    if (!(box.minX <= box.maxX)) return;  // no vertex of the run lies on a held stretch
     visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
       const BulgeVertex& s = raw.vertices[j];
       const BulgeVertex& e = segmentEnd(raw, j);
@@ -1791,17 +1856,67 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
         if (!held.near(j, v) || !held.vertexHeld(raw, i)) continue;
         if (!(distanceSquared(v, middle) <= bound * bound)) continue;
         Point2 q = closestPointOnSegment(s, e, v);
-        if (distanceSquared(q, v) <= tol2) chargeGrowth(touches);
-        if (distanceSquared(q, v) <= tol2) touches.push_back(Touch{static_cast<std::uint32_t>(i), j, q});
+        if (!(distanceSquared(q, v) <= tol2)) continue;
+        // Both cuts at the nearest point, so that they are one node whatever
+        // the merging distance; the vertex's own pieces move there by at
+        // most the reach. The vertex is cut on the segment it starts (the
+        // last one's segment for the end of an open raw offset).
+        const std::uint32_t own = static_cast<std::uint32_t>(atEnd ? i - 1 : i);
+        Touch t{static_cast<std::uint32_t>(i), makeCutPoint(raw, j, q), makeCutPoint(raw, own, q)};
+        t.onOwn.onRaw = v;
+        t.onOwn.along = cutOrderKey(raw.vertices[own], segmentEnd(raw, own), v);
+        chargeGrowth(touches);
+        touches.push_back(t);
       }
       return true;
     });
     // By vertex, each vertex's segments in the order the index gives them.
-    std::stable_sort(touches.begin(), touches.end(),
+    std::stable_sort(touches.begin() + static_cast<std::ptrdiff_t>(from), touches.end(),
                      [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
-    appendTouchCuts(touches);
-    touches.clear();
+  };
+  const std::size_t runs = (n + kRun - 1) / kRun;
+  if (chunks == 1) {
+    std::vector<std::uint32_t> stack;
+    std::vector<Touch> touches;
+    for (std::size_t r = 0; r < runs; ++r) {
+      gatherRunTouches(r * kRun, stack, touches);
+      for (const Touch& t : touches) {
+        chargeGrowth(cuts);
+        cuts.push_back(t.onSegment);
+        dropIfRepeated(raw, last, cuts);
+        chargeGrowth(cuts);
+        cuts.push_back(t.onOwn);
+        dropIfRepeated(raw, last, cuts);
+      }
+      touches.clear();
+    }
+    return;
   }
+  // The touches are found side by side and their cuts added in vertex order
+  // after, as one thread adds them run by run; then the copies among them
+  // are dropped.
+  std::vector<std::vector<Touch>> parts(chunks);
+  forEachChunk(
+      runs,
+      [&](std::size_t from, std::size_t to, std::size_t chunk) {
+        std::vector<std::uint32_t> stack;
+        for (std::size_t r = from; r < to; ++r) gatherRunTouches(r * kRun, stack, parts[chunk]);
+      },
+      chunks);
+  const std::size_t before = cuts.size();
+  std::vector<std::size_t> at(chunks + 1, before);
+  for (std::size_t c = 0; c < chunks; ++c) at[c + 1] = at[c] + 2 * parts[c].size();
+  chargeReserve(cuts, at[chunks]);
+  cuts.resize(at[chunks]);
+  parallelFor(chunks, [&](std::size_t c) {
+    std::size_t k = at[c];
+    for (const Touch& t : parts[c]) {
+      cuts[k++] = t.onSegment;
+      cuts[k++] = t.onOwn;
+    }
+    std::vector<Touch>().swap(parts[c]);
+  });
+  dropRepeatedCuts(raw, before, cuts);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // Calls from several threads are independent: offsets and combines with
 // different tolerances and options run from 8 threads at once, through the C
 // exports and the C++ API, and every result must equal the serial result of
-// the same call; region offsets run their own worker threads the while. `make test-tsan` runs this under
-// ThreadSanitizer, which also catches any shared state the calls touch.
+// the same call; region offsets, and big offsets and combines, run their own
+// worker threads the while. `make test-tsan` runs this under ThreadSanitizer,
+// which also catches any shared state the calls touch.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../scale/shapes_scale.h"
 #include "../support/calls.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
@@ -234,6 +236,56 @@ TEST(Concurrency, WorkerThreadsOfARegionOffsetRunWithTheirCallersSettings) {
       const bool useFine = ((caller + round) & 1) == 0;
       const PolylineList got = offsetRegion(region, 0.5, useFine ? fine : coarse).loops();
       if (!samePolylines(got, useFine ? expectedFine : expectedCoarse)) mismatches.fetch_add(1);
+      if (!settingsAtDefaults()) dirtySettings.fetch_add(1);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < callers; ++t) threads.emplace_back(work, t);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(dirtySettings.load(), 0);
+}
+
+// Big calls that split their own work over worker threads inside the
+// engines, from several callers at once at different tolerances: every
+// caller gets the one-thread result of its own call, and no setting stays
+// behind. Under ThreadSanitizer this also checks that the workers of one
+// call share nothing unguarded with each other or with other calls.
+TEST(Concurrency, EngineWorkersRunWithTheirCallersSettings) {
+  const int n = 6000;  // past the size below which a call stays serial
+  const Polyline gear = scale::gear(n);
+  const Polyline turned = scale::turned(gear, 0.37 * 2.0 * 3.14159265358979323846 / (n / 8), 0.03, -0.02);
+  const double distance = -0.1 * scale::gearPitch(n);
+  const double tolerances[] = {1e-7, 1e-4};
+  std::vector<PolylineList> expectedOffsets;
+  std::vector<CombineOutput> expectedUnions;
+  for (double t : tolerances) {
+    OffsetOptions options;
+    options.roundCorners = t < 1e-5;
+    options.tolerances = cppTolerances(t);
+    expectedOffsets.push_back(parallelOffset(gear, distance, options));
+    expectedUnions.push_back(combine(gear, turned, CombineMode::Union, cppTolerances(t)));
+  }
+  ASSERT_FALSE(samePolylines(expectedOffsets[0], expectedOffsets[1])) << "the settings do not reach the engine";
+
+  constexpr int callers = 4;
+  std::atomic<int> mismatches{0};
+  std::atomic<int> dirtySettings{0};
+  std::latch start(callers);
+  auto work = [&](int caller) {
+    start.arrive_and_wait();
+    for (int round = 0; round < 2; ++round) {
+      const std::size_t k = static_cast<std::size_t>(caller + round) % 2;
+      OffsetOptions options;
+      options.roundCorners = tolerances[k] < 1e-5;
+      options.tolerances = cppTolerances(tolerances[k]);
+      options.threads = 3;
+      if (!samePolylines(parallelOffset(gear, distance, options), expectedOffsets[k])) mismatches.fetch_add(1);
+      const CombineOutput u = combine(gear, turned, CombineMode::Union, cppTolerances(tolerances[k]), CallLimits{}, 3);
+      if (!samePolylines(u.boundaries, expectedUnions[k].boundaries) ||
+          !samePolylines(u.holes, expectedUnions[k].holes)) {
+        mismatches.fetch_add(1);
+      }
       if (!settingsAtDefaults()) dirtySettings.fetch_add(1);
     }
   };

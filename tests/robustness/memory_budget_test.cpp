@@ -310,6 +310,67 @@ TEST(MemoryBudgetThreads, WorkersOfOneCallShareItsBudget) {
   EXPECT_EQ(chargedMemory(), 0u);
 }
 
+// A call whose work is split over worker threads inside the engine stops at
+// its budget as a one-thread call does, wherever the budget runs out: the
+// gear's inward offset and the union of two crossing gears on four threads,
+// under budgets from 1 to 64 MiB, either give the unlimited one-thread
+// result or throw BudgetExceeded, and leave nothing charged and the
+// settings at their defaults. Through the C exports (POLYARC_THREADS 4) the
+// low budget fails the calls as it does on one thread.
+TEST(MemoryBudgetThreads, ThreadedEngineCallsStopCleanly) {
+  const Polyline gear = hostile::hostileGear(20000);
+  const Polyline other = test::translated(gear, 0.3, 0.1);
+  const double distance = hostile::gearInwardDistance();
+  OffsetOptions unlimited;
+  unlimited.limits = CallLimits{0};
+  const PolylineList offsetSerial = parallelOffset(gear, distance, unlimited);
+  const CombineOutput unionSerial = combine(gear, other, CombineMode::Union, Tolerances{}, CallLimits{0});
+  int stopped = 0;
+  for (std::uint64_t mebibytes : {1u, 2u, 4u, 8u, 16u, 32u, 64u}) {
+    SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+    OffsetOptions options;
+    options.threads = 4;
+    options.limits = CallLimits{mebibytes * kMiB};
+    try {
+      EXPECT_TRUE(test::samePolylines(parallelOffset(gear, distance, options), offsetSerial));
+    } catch (const BudgetExceeded& e) {
+      EXPECT_EQ(e.limitBytes(), mebibytes * kMiB);
+      ++stopped;
+    }
+    EXPECT_TRUE(test::settingsAtDefaults());
+    EXPECT_EQ(chargedMemory(), 0u);
+    try {
+      const CombineOutput u = combine(gear, other, CombineMode::Union, Tolerances{}, options.limits, 4);
+      EXPECT_TRUE(test::samePolylines(u.boundaries, unionSerial.boundaries));
+    } catch (const BudgetExceeded&) {
+      ++stopped;
+    }
+    EXPECT_TRUE(test::settingsAtDefaults());
+    EXPECT_EQ(chargedMemory(), 0u);
+  }
+  EXPECT_GE(stopped, 2);
+  {
+    ScopedLimitVariable limit("1");
+    const char* saved = std::getenv("POLYARC_THREADS");
+    const std::string savedText = saved ? saved : "";
+    setenv("POLYARC_THREADS", "4", 1);
+    const test::OffsetCallResult r = test::callOffset(POLYARC_ROUND_CORNERS, 1e-6, distance, test::toVertexArray(gear));
+    const test::CombineCallResult c =
+        test::callCombine(POLYARC_UNION, 1e-6, test::toVertexArray(gear), test::toVertexArray(other));
+    if (saved) {
+      setenv("POLYARC_THREADS", savedText.c_str(), 1);
+    } else {
+      unsetenv("POLYARC_THREADS");
+    }
+    EXPECT_EQ(r.returned, -1);
+    EXPECT_EQ(c.first.polylineCount, 0);
+    EXPECT_EQ(c.second.polylineCount, 0);
+  }
+  EXPECT_TRUE(test::settingsAtDefaults());
+  EXPECT_EQ(chargedMemory(), 0u);
+  expectOrdinaryOffsetWorks();
+}
+
 // The default budget lets an ordinary 100k-vertex call through: the gear
 // moved out by a tenth of its tooth pitch is one loop whose area lies
 // between the gear's and the gear's plus its length times the distance plus

@@ -448,7 +448,8 @@ std::size_t offsetEvery(const OffsetJob& job, Drawing& output, std::vector<int>&
 // whose results take the layer of the loop nearest to them; the open
 // polylines are left in `open`.
 std::vector<RegionLayer> regionsByLayer(const std::vector<DrawingPolyline>& polylines, const Tolerances& tolerances,
-                                        std::vector<DrawingPolyline>& open, const SourceLoops* sources) {
+                                        unsigned threads, std::vector<DrawingPolyline>& open,
+                                        const SourceLoops* sources) {
   std::vector<std::string> names;
   std::vector<std::string> layers;
   std::vector<PolylineList> loops;
@@ -473,7 +474,8 @@ std::vector<RegionLayer> regionsByLayer(const std::vector<DrawingPolyline>& poly
   }
   std::vector<RegionLayer> regions;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    regions.push_back(RegionLayer{layers[i], makeRegion(loops[i], tolerances), vertices[i], sources});
+    regions.push_back(
+        RegionLayer{layers[i], makeRegion(loops[i], tolerances, CallLimits{}, threads), vertices[i], sources});
   }
   return regions;
 }
@@ -502,7 +504,8 @@ void runOffset(const OffsetArgs& args) {
   if (args.perLoop) {
     loose = input.polylines;
   } else {
-    regions = regionsByLayer(input.polylines, options.tolerances, loose, args.mergeLayers ? &sources : nullptr);
+    regions = regionsByLayer(input.polylines, options.tolerances, options.threads, loose,
+                             args.mergeLayers ? &sources : nullptr);
     if (!regions.empty() && !loose.empty()) {
       std::cerr << "polyarc: note: " << sourceName(args.input) << ": " << loose.size() << " open "
                 << (loose.size() == 1 ? "polyline is" : "polylines are")
@@ -579,7 +582,7 @@ void runPocket(const PocketArgs& args) {
   std::vector<DrawingPolyline> open;
   const SourceLoops sources = closedSourceLoops(input.polylines);
   const std::vector<RegionLayer> regions =
-      regionsByLayer(input.polylines, options.tolerances, open, args.mergeLayers ? &sources : nullptr);
+      regionsByLayer(input.polylines, options.tolerances, options.threads, open, args.mergeLayers ? &sources : nullptr);
   if (!open.empty()) {
     std::cerr << "polyarc: note: " << sourceName(args.input) << ": skipped " << open.size() << " open "
               << (open.size() == 1 ? "polyline" : "polylines") << " (a pocket needs closed loops)\n";
@@ -639,6 +642,7 @@ struct CombineArgs {
   InputOptions in;
   OutputOptions out;
   std::optional<double> tolerance;
+  unsigned threads = 0;
 };
 
 struct WeldArgs {
@@ -646,6 +650,7 @@ struct WeldArgs {
   InputOptions in;
   OutputOptions out;
   std::optional<double> tolerance;
+  unsigned threads = 0;
 };
 
 // Every closed polyline of a file, the loops of its region; open ones are
@@ -763,9 +768,9 @@ void runCombine(const CombineArgs& args) {
 
   // Each file is one region by nesting: a loop inside an odd number of the
   // others is a hole.
-  const Region a = makeRegion(bareLoops(loopsA), tolerances);
-  const Region b = makeRegion(bareLoops(loopsB), tolerances);
-  const Region result = combineRegions(a, b, mode, tolerances);
+  const Region a = makeRegion(bareLoops(loopsA), tolerances, CallLimits{}, args.threads);
+  const Region b = makeRegion(bareLoops(loopsB), tolerances, CallLimits{}, args.threads);
+  const Region result = combineRegions(a, b, mode, tolerances, CallLimits{}, args.threads);
   std::vector<DrawingPolyline> inputs = loopsA;
   inputs.insert(inputs.end(), loopsB.begin(), loopsB.end());
   writeRegion(RegionOutput{args.out, format, inputs, drawingA,
@@ -789,7 +794,7 @@ void runWeld(const WeldArgs& args) {
     loops.insert(loops.end(), closed.begin(), closed.end());
   }
   // Every loop is filled, whatever its direction and nesting.
-  const Region result = unionAll(bareLoops(loops), tolerances);
+  const Region result = unionAll(bareLoops(loops), tolerances, CallLimits{}, args.threads);
   std::string title = "weld of " + baseName(args.inputs.front());
   if (args.inputs.size() > 1) title += " and " + std::to_string(args.inputs.size() - 1) + " more";
   writeRegion(RegionOutput{args.out, format, loops, drawings.front(), title}, result);
@@ -931,8 +936,8 @@ int runCommandLine(int argc, char** argv) {
                                                 "Distance S between repeated offsets (non-zero, same sign as d)");
   step->needs(repeat);
   offsetCommand->add_option("--threads", offset.threads,
-                            "Threads for the loops of a part, offset side by side (default 0: one per core; the "
-                            "result is the same for every count)");
+                            "Threads for each offset: the loops of a part side by side, and a big loop's own work "
+                            "(default 0: one per core; the result is the same for every count)");
   offsetCommand->add_flag("-q,--quiet", offset.out.quiet, "No progress bar (it is drawn only on a terminal anyway)");
   addInputOptions(offsetCommand, offset.in);
   addOutputOptions(offsetCommand, offset.out, true);
@@ -962,8 +967,8 @@ int runCommandLine(int argc, char** argv) {
                           "loop nearest to it");
   pocketCommand->add_option("--tolerance", pocketArgs.tolerance, "Sets all the library's tolerances to T");
   pocketCommand->add_option("--threads", pocketArgs.threads,
-                            "Threads for the rings, worked out side by side (default 0: one per core; the result "
-                            "is the same for every count)");
+                            "Threads for the rings, worked out side by side, and a big ring's own work (default "
+                            "0: one per core; the result is the same for every count)");
   pocketCommand->add_flag("-q,--quiet", pocketArgs.out.quiet, "No progress bar");
   addInputOptions(pocketCommand, pocketArgs.in);
   addOutputOptions(pocketCommand, pocketArgs.out, true);
@@ -980,6 +985,9 @@ int runCommandLine(int argc, char** argv) {
   combineCommand->add_option("A", combineArgs.a, "First input drawing (.json, .dxf or .svg)")->required();
   combineCommand->add_option("B", combineArgs.b, "Second input drawing (.json, .dxf or .svg)")->required();
   combineCommand->add_option("--tolerance", combineArgs.tolerance, "Sets all the library's tolerances to T");
+  combineCommand->add_option("--threads", combineArgs.threads,
+                             "Threads for the combination of big regions (default 0: one per core; the result is "
+                             "the same for every count)");
   addInputOptions(combineCommand, combineArgs.in);
   addOutputOptions(combineCommand, combineArgs.out, true);
   combineCommand->footer(
@@ -992,6 +1000,9 @@ int runCommandLine(int argc, char** argv) {
   weldCommand->add_option("INPUT", weldArgs.inputs, "Input drawings (.json, .dxf, .svg, or - for standard input)")
       ->required();
   weldCommand->add_option("--tolerance", weldArgs.tolerance, "Sets all the library's tolerances to T");
+  weldCommand->add_option("--threads", weldArgs.threads,
+                          "Threads for the union of big loops (default 0: one per core; the result is the same "
+                          "for every count)");
   addInputOptions(weldCommand, weldArgs.in);
   addOutputOptions(weldCommand, weldArgs.out, true);
   weldCommand->footer(

@@ -662,6 +662,12 @@ class WeldCommand(ToolTestCase):
         self.assertEqual((len(result["boundaries"]), len(result["holes"])), (1, 0))
         self.assertAlmostEqual(self.region_area(result), 175.0, places=9)
 
+    def test_combine_and_weld_take_a_thread_count(self):
+        for command in (["combine", "--op", "xor"], ["weld"]):
+            outputs = {self.ok(*command, data("bar.json"), data("arch.json"), "--threads", t).stdout
+                       for t in ("1", "4", "0")}
+            self.assertEqual(len(outputs), 1, command)
+
     def test_loops_of_several_files_weld_and_enclose_a_hole(self):
         # A ring of four bars from two files: the middle is a hole.
         first = self.write_loops("a.json", [[[0, 0], [3, 0], [3, 1], [0, 1]], [[2, 0], [3, 0], [3, 3], [2, 3]]])
