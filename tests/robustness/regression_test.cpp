@@ -155,6 +155,41 @@ TEST_P(OffsetDistanceFinding, RoundOffsetLiesAtTheDistance) {
   }
 }
 
+// clang-format off
+// A flower of 9 petals through the origin (each a line out, an arc, a line
+// back), as an open path.
+const std::vector<double> flowerThroughOnePoint = {
+    0, 0, 0,
+    9.6002145445704308, -2.7992643137471629, 0.32248062015503881,
+    9.6002145445704308, 2.7992643137471629, 0,
+    0, 0, 0,
+    9.1535234217325385, 4.0265380872151013, 0.32248062015503881,
+    5.5548585875037997, 8.315259831949648, 0,
+    0, 0, 0,
+    4.4237969597848199, 8.9682785671832583, 0.32248062015503881,
+    -1.0896774380323893, 9.9404528609637879, 0,
+    0, 0, 0,
+    -2.3758732646729555, 9.713661834252429, 0.32248062015503881,
+    -7.2243412798974704, 6.9143975205052666, 0,
+    0, 0, 0,
+    -8.0638459837001477, 5.9139147737486883, 0.32248062015503881,
+    -9.9786555472886178, 0.65301873523360987, 0,
+    0, 0, 0,
+    -9.9786555472886178, -0.65301873523360754, 0.32248062015503881,
+    -8.0638459837001477, -5.9139147737486866, 0,
+    0, 0, 0,
+    -7.2243412798974749, -6.9143975205052621, 0.32248062015503881,
+    -2.3758732646729621, -9.713661834252429, 0,
+    0, 0, 0,
+    -1.0896774380323939, -9.9404528609637879, 0.32248062015503881,
+    4.4237969597848164, -8.9682785671832601, 0,
+    0, 0, 0,
+    5.5548585875037944, -8.3152598319496498, 0.32248062015503881,
+    9.1535234217325367, -4.026538087215104, 0,
+    0, 0, 0,
+};
+// clang-format on
+
 // A path that turns straight back at a vertex (its next stretch runs back
 // along the line it came, within the tolerance): the moved sides run
 // parallel and never meet, and a straight bridge across the vertex let the
@@ -169,6 +204,31 @@ const OffsetRow offsetDistanceRows[] = {
                                                                                               0, 4, -3, 0, 0, 0, 0}},
     {"closed spikes turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}},
     {"closed doubled line", kRound, 1e-6, -0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0}},
+    // An arc that turns nearly straight back along its chord: its offset runs
+    // 0.0066 inside the chord's distance, touching the chord's offset only
+    // near its ends, so nothing cut it (a negative tolerance: the defaults).
+    {"arc turning nearly straight back along its chord", kRound, -1e-76, -6.0, {-25, 0,   0,       -25, -25, -1e-14,
+                                                                                -25, -25, -1e-14,  -25, -25, -1e-14,
+                                                                                -25, -25, -0.0005, 0,   0,   0,
+                                                                                -25, -25, -1e-14}},
+    // Petals moved far less than the tolerance: the raw offsets of a petal
+    // arc on its two sides are nearly one circle, and the point where they
+    // touch came out 1.6 away from either.
+    {"flower moved by 1e-8", kRound, -1.7e268, 1e-8, flowerThroughOnePoint},
+    // Open paths with a vertex on their first one: the join round it runs
+    // along the end circle, and the piece went on past the first segment's
+    // side (0.224 from the input at 0.25; 0.445 at 0.5).
+    {"open path with a vertex on its first, then a tiny arc",
+     kRound,
+     1e-6,
+     0.25,
+     {0, 0, 0, 4, 9.124581901150671e-313, 1.0000608563423157, 4, 2.0000000000582077, 0, 0, -4.1867802890214162e-151,
+      0.015625, 0.0002, 0.0002, 0}},
+    {"open path coming back through its first vertex",
+     kRound,
+     1e-6,
+     0.5,
+     {1e-314, 0, 0, -8, -16.25, 0, 0.25, -16.25005, 0, 0, 0, 0, 31.75, 3.75, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OffsetDistanceFinding, ::testing::ValuesIn(offsetDistanceRows), rowName<OffsetRow>);
@@ -219,6 +279,150 @@ const CombineRow combineRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileCombine, ::testing::ValuesIn(combineRows), rowName<CombineRow>);
+
+// Area of a result list pair: first-list loops minus second-list loops.
+double resultArea(const CombineCallResult& r) {
+  double area = 0.0;
+  for (std::size_t k = 0; k < r.first.counts.size(); ++k) {
+    area += std::abs(testSignedArea(writtenPolyline(r.first.polyline(k), true)));
+  }
+  for (std::size_t k = 0; k < r.second.counts.size(); ++k) {
+    area -= std::abs(testSignedArea(writtenPolyline(r.second.polyline(k), true)));
+  }
+  return area;
+}
+
+// Booleans the fuzz targets found with areas that do not add up: union and
+// intersection together cover A and B (|U| + |I| = |A| + |B|), the
+// intersection is no larger than either input, and the requested operation's
+// area follows from the two.
+class CombineAreaFinding : public ::testing::TestWithParam<CombineRow> {};
+
+TEST_P(CombineAreaFinding, AreasAddUp) {
+  const CombineRow& row = GetParam();
+  const double a = std::abs(testSignedArea(writtenPolyline(row.a, true)));
+  const double b = std::abs(testSignedArea(writtenPolyline(row.b, true)));
+  const CombineCallResult u = callCombine(POLYARC_UNION, row.tolerance, row.a, row.b);
+  const CombineCallResult i = callCombine(POLYARC_INTERSECTION, row.tolerance, row.a, row.b);
+  const CombineCallResult asked = callCombine(row.operation, row.tolerance, row.a, row.b);
+  ASSERT_TRUE(u.first.handedOut && i.first.handedOut && asked.first.handedOut);
+  const double slack = 1e-6 * (a + b);
+  const double areaU = resultArea(u);
+  const double areaI = resultArea(i);
+  EXPECT_NEAR(areaU + areaI, a + b, slack) << "union " << areaU << ", intersection " << areaI;
+  EXPECT_LE(areaI, std::min(a, b) + slack);
+  const double want = row.operation == POLYARC_XOR          ? areaU - areaI
+                      : row.operation == POLYARC_DIFFERENCE ? a - areaI
+                      : row.operation == POLYARC_UNION      ? areaU
+                                                            : areaI;
+  EXPECT_NEAR(resultArea(asked), want, slack);
+}
+
+// clang-format off
+// Closed nested semicircles, and a near copy of them.
+const std::vector<double> nestedSemicircles = {
+    100004.79658974821, 100000, 1,
+    99995.203410251794, 100000, 0,
+    99994.203797848691, 100000, -1,
+    100005.79620215131, 100000, 0,
+    100006.79581455441, 100000, 1,
+    99993.204185445589, 100000, 0,
+    99992.204573042487, 100000, -1,
+    100007.79542695751, 100000, 0,
+    100008.79503936062, 100000, 1,
+    99991.204960639385, 100000, 0,
+    99990.205348236283, 100000, -1,
+    100009.79465176372, 100000, 0,
+    100010.79426416682, 100000, 1,
+    99989.20573583318, 100000, 0,
+    99988.206123430078, 100000, -1,
+    100011.79387656992, 100000, 0,
+    100012.79348897302, 100000, 1,
+    99987.206511026976, 100000, 0,
+    99986.206898623874, 100000, -1,
+    100013.79310137613, 100000, 0,
+    100014.79271377921, 100000, 1,
+    99985.207286220786, 100000, 0,
+    99984.207673817684, 100000, -1,
+    100015.79232618232, 100000, 0,
+    100016.79193858542, 100000, 1,
+    99983.208061414582, 100000, 0,
+    99982.208449011479, 100000, -1,
+    100017.79155098852, 100000, 0,
+    100018.79116339162, 100000, 1,
+    99981.208836608377, 100000, 0,
+    99980.209224205275, 100000, -1,
+    100019.79077579473, 100000, 0,
+    100020.79038819783, 100000, 1,
+    99979.209611802173, 100000, 0,
+    99978.209999399071, 100000, -1,
+    100021.79000060093, 100000, 0,
+    100022.78961300403, 100000, 1,
+    99977.210386995968, 100000, 0,
+    99976.210774592866, 100000, -1,
+    100023.78922540713, 100000, 0,
+    100024.78883781022, 100000, 1,
+    99975.211162189778, 100000, 0,
+    99975.211162189778, 99999.000387596898, 0,
+    100004.79658974821, 99999.000387596898, 0,
+    100004.79658974821, 100000, 0,
+};
+const std::vector<double> nestedSemicirclesNearCopy = {
+    100004.79658974821, 100000, 1,
+    99995.203410251794, 100000, 0,
+    99994.203797848691, 100000, -1,
+    100005.79620215131, 100000, 0,
+    100006.79581455441, 100000, 1,
+    99993.204185445589, 100000, 0,
+    99992.204578042481, 100000, -1,
+    100007.79542695751, 100000, 0,
+    100008.79503936062, 100000, 1,
+    99991.204960639385, 100000, 0,
+    99990.205348236283, 100000, -1,
+    100009.79465176372, 100000, 0,
+    100010.79426416682, 100000, 1,
+    99989.20573583318, 100000, 0,
+    99988.206123430078, 100000, -1,
+    100011.79387656992, 100000, 0,
+    100012.79348897302, 100000, 1,
+    99987.206511026976, 100000, 0,
+    99986.206898623874, 100000, -1,
+    100013.79310137613, 100000, 0,
+    100014.79271377921, 100000, 1,
+    99985.207286220786, 100000, 0,
+    99984.207673817684, 100000, -1,
+    100015.79232618232, 100000, 0,
+    100016.79193858542, 100000, 1,
+    99983.208061414582, 100000, 0,
+    99982.208449011479, 100000, -1,
+    100017.79155098852, 100000, 0,
+    100018.79116339162, 100000, 1,
+    99981.208836608377, 100000, 0,
+    99980.209224205275, 100000, -1,
+    100019.79077579473, 100000, 0,
+    100020.79039319782, 100000, 1,
+    99979.209611802173, 100000, 0,
+    99978.209999399071, 100000, -1,
+    100021.79000060093, 100000, 0,
+    100022.78961300403, 100000, 1,
+    99977.210386995968, 100000, 0,
+    99976.210774592866, 100000, -1,
+    100023.78922540713, 100000, 0,
+    100024.78883781022, 100000, 1,
+    99975.211162189778, 100000, 0,
+    99975.211162189778, 99999.000387596898, 0,
+    100004.79658974821, 99999.000387596898, 0,
+    100004.79658974821, 100000, 0,
+};
+// clang-format on
+
+// Arcs of the two nearly on one circle touched at a point far off both, and
+// the intersection (736.87) came out larger than either input (545.96).
+const CombineRow combineAreaRows[] = {
+    {"nested semicircles and a near copy", POLYARC_XOR, 1e-6, nestedSemicircles, nestedSemicirclesNearCopy},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CombineAreaFinding, ::testing::ValuesIn(combineAreaRows), rowName<CombineRow>);
 
 }  // namespace
 }  // namespace polyarc
