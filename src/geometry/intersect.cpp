@@ -367,12 +367,15 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
   // Touching within the tolerance: one point. Where the centres lie within a
   // few tolerances of each other (nearly concentric circles of nearly one
   // radius), a is the quotient of two such small numbers and can put m far
-  // off both circles: the point is held to circle 1 on the centre line, where
-  // the two circles come nearest.
+  // off both circles: a point more than the tolerance beyond circle 1 is
+  // held to it on the centre line, where the two circles come nearest.
   if (outerGap >= -tol || innerGap >= -tol) {
     result.kind = CircleCircleKind::OnePoint;
-    const double onCircle = std::clamp(a, -radius1, radius1);
-    result.point1 = onCircle == a ? m : Point2{center1.x + (onCircle / d) * dx, center1.y + (onCircle / d) * dy};
+    result.point1 = m;
+    if (!(std::abs(a) <= radius1 + tol)) {
+      const double onCircle = std::clamp(a, -radius1, radius1);
+      result.point1 = Point2{center1.x + (onCircle / d) * dx, center1.y + (onCircle / d) * dy};
+    }
     return result;
   }
   const double h2 = (radius1 - a) * (radius1 + a);

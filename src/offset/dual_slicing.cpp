@@ -2,6 +2,7 @@
 // offset and, for an open input, the end circles.
 #include "offset/dual_slicing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/intersect.h"
@@ -60,7 +61,8 @@ namespace {
 // nowhere, and the crossing searches leave out points at the start or end of
 // an open polyline, so without these cuts a piece would go on past the point
 // where it enters the distance of the input's end segment. a's own ends are
-// no cut.
+// no cut, and neither is a point where a cut of the segment already lies
+// (an end circle's crossing there).
 void appendEndPointCuts(const Polyline& a, const Polyline& b, const SpatialIndex& indexOfA,
                         std::vector<CutPoint>& cuts) {
   if (a.vertices.size() < 2 || b.vertices.empty()) return;
@@ -68,6 +70,12 @@ void appendEndPointCuts(const Polyline& a, const Polyline& b, const SpatialIndex
   const Point2 ends[] = {position(a.vertices.front()), position(a.vertices.back()), position(b.vertices.front()),
                          position(b.vertices.back())};
   const std::uint32_t lastSegment = static_cast<std::uint32_t>(segmentCount(a) - 1);
+  struct Candidate {
+    std::uint32_t segment;
+    Point2 point;
+    bool cut;
+  };
+  std::vector<Candidate> candidates;
   std::vector<std::uint32_t> hits;
   std::vector<std::uint32_t> stack;
   for (std::size_t k = 0; k < 4; ++k) {
@@ -76,8 +84,21 @@ void appendEndPointCuts(const Polyline& a, const Polyline& b, const SpatialIndex
     for (std::uint32_t i : hits) {
       if (i > lastSegment || (k == 0 && i == 0) || (k == 1 && i == lastSegment)) continue;
       const Point2 on = closestPointOnSegment(a.vertices[i], segmentEnd(a, i), ends[k]);
-      if (distanceSquared(on, ends[k]) <= tol * tol) addCutPoint(cuts, a, i, ends[k]);
+      if (distanceSquared(on, ends[k]) <= tol * tol) candidates.push_back(Candidate{i, ends[k], false});
     }
+  }
+  if (candidates.empty()) return;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.segment < y.segment; });
+  for (const CutPoint& c : cuts) {
+    auto it = std::lower_bound(candidates.begin(), candidates.end(), c.segment,
+                               [](const Candidate& x, std::uint32_t s) { return x.segment < s; });
+    for (; it != candidates.end() && it->segment == c.segment; ++it) {
+      if (distanceSquared(c.point, it->point) <= tol * tol) it->cut = true;
+    }
+  }
+  for (const Candidate& c : candidates) {
+    if (!c.cut) addCutPoint(cuts, a, c.segment, c.point);
   }
 }
 
