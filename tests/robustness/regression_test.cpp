@@ -144,12 +144,18 @@ TEST_P(OffsetDistanceFinding, RoundOffsetLiesAtTheDistance) {
   const bool closed =
       std::hypot(row.vertices[0] - row.vertices[3 * n - 3], row.vertices[1] - row.vertices[3 * n - 2]) < row.tolerance;
   const Polyline input = writtenPolyline(row.vertices, closed);
+  // The tolerance's own slack (as the fuzz targets allow it: a dozen
+  // tolerances, more along bulging arcs) where that is the tighter one.
+  double largestBulge = 0.0;
+  for (std::size_t i = 0; i < n; ++i) largestBulge = std::max(largestBulge, std::abs(row.vertices[3 * i + 2]));
+  const double tolerance = row.tolerance > 0.0 ? row.tolerance : 1e-4;  // none given: the defaults
+  const double slack = std::min(8.0 * std::max(tolerance, 1e-4), 12.0 * tolerance * (1.0 + largestBulge));
   for (std::size_t k = 0; k < result.list.counts.size(); ++k) {
     const std::vector<double> written = result.list.polyline(k);
     const std::size_t m = written.size() / 3;
     const bool loop = m >= 3 && written[0] == written[3 * m - 3] && written[1] == written[3 * m - 2];
     for (const Point2 p : samplePoints(writtenPolyline(written, loop), 4)) {
-      EXPECT_NEAR(distanceToPolyline(p, input), std::abs(row.distance), 8.0 * std::max(row.tolerance, 1e-4))
+      EXPECT_NEAR(distanceToPolyline(p, input), std::abs(row.distance), slack)
           << "result " << k << " at (" << p.x << ", " << p.y << ")";
     }
   }
@@ -204,6 +210,10 @@ const OffsetRow offsetDistanceRows[] = {
                                                                                               0, 4, -3, 0, 0, 0, 0}},
     {"closed spikes turning straight back", kRound, 1e-6, 0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}},
     {"closed doubled line", kRound, 1e-6, -0.5, {0, 0, 0, 4, 0, 0, 0, 0, 0}},
+    // Arcs that turn straight back: a half circle then a line back along its
+    // end tangent, and an arc retracing itself.
+    {"half circle turning straight back along its tangent", kRound, 1e-6, 0.7, {0, 0, 1, 2, 0, 0, 2, -3, 0}},
+    {"arc retracing itself, self-intersecting flag", kRoundCrossing, 1e-6, -0.3, {0, 0, 0.5, 2, 0, -0.5, 0, 0, 0}},
     // An arc that turns nearly straight back along its chord: its offset runs
     // 0.0066 inside the chord's distance, touching the chord's offset only
     // near its ends, so nothing cut it (a negative tolerance: the defaults).
@@ -224,6 +234,15 @@ const OffsetRow offsetDistanceRows[] = {
      0.25,
      {0, 0, 0, 4, 9.124581901150671e-313, 1.0000608563423157, 4, 2.0000000000582077, 0, 0, -4.1867802890214162e-151,
       0.015625, 0.0002, 0.0002, 0}},
+    // Two half circles a hair apart in centre, offset far beyond their size:
+    // their moved circles are one within the tolerance, but the first moved
+    // arc kept its half turn's bulge over a chord whose end had moved to the
+    // second's start, and strayed 5e-5 off the circle.
+    {"two half circles on nearly one centre",
+     kRound,
+     1e-6,
+     0.3,
+     {5e-6, 5e-6, -1, 1e-5, 1e-5, -1, 5.005e-6, 5.000000001e-6, 0, 0, 0, 0}},
     {"open path coming back through its first vertex",
      kRound,
      1e-6,
