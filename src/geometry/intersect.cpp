@@ -367,13 +367,14 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
   // Touching within the tolerance: one point. Where the centres lie within a
   // few tolerances of each other (nearly concentric circles of nearly one
   // radius), a is the quotient of two such small numbers and can put m far
-  // off both circles: a point more than the tolerance beyond circle 1 is
-  // held to it on the centre line, where the two circles come nearest.
+  // off both circles, inside or beyond them: a point more than the
+  // tolerance off circle 1 is put on it on the centre line, on a's side,
+  // where the two circles come nearest.
   if (outerGap >= -tol || innerGap >= -tol) {
     result.kind = CircleCircleKind::OnePoint;
     result.point1 = m;
-    if (!(std::abs(a) <= radius1 + tol)) {
-      const double onCircle = std::clamp(a, -radius1, radius1);
+    if (!(std::abs(std::abs(a) - radius1) <= tol)) {
+      const double onCircle = a < 0.0 ? -radius1 : radius1;
       result.point1 = Point2{center1.x + (onCircle / d) * dx, center1.y + (onCircle / d) * dy};
     }
     return result;

@@ -225,6 +225,12 @@ const OffsetRow offsetDistanceRows[] = {
     // arc on its two sides are nearly one circle, and the point where they
     // touch came out 1.6 away from either.
     {"flower moved by 1e-8", kRound, -1.7e268, 1e-8, flowerThroughOnePoint},
+    // The same with the touching point inside the circles (4.6 off them).
+    {"arc there and back moved by 2e-8",
+     kRound,
+     -1e-184,
+     2e-8,
+     {-12.25, 0.25, 0, 4, -25.75, 0.984375, -12.25, 0.25, 0}},
     // Open paths with a vertex on their first one: the join round it runs
     // along the end circle, and the piece went on past the first segment's
     // side (0.224 from the input at 0.25; 0.445 at 0.5).
