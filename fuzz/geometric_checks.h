@@ -178,42 +178,6 @@ inline std::vector<ResultPolyline> resultPolylines(int polylineCount, const int*
   return out;
 }
 
-// Whether the path turns straight back at some vertex: it goes on along the
-// line it came, within `within` of it. Such offsets once started a piece
-// inside the distance next to that vertex (the rows in
-// tests/robustness/regression_test.cpp); straight sides that run back now
-// take a half circle round the vertex, but turns back where arcs meet have
-// not been looked at as closely, so the distance check still passes over
-// these inputs.
-inline bool turnsStraightBack(const CheckInput& in, double within) {
-  const std::size_t n = in.vertexCount;
-  const double* c = in.coordinates;
-  // The direction of segment k at its start (t = 0) or end, for length l.
-  auto direction = [&](std::size_t k, bool atEnd, double& l) {
-    const std::size_t e = (k + 1) % n;
-    const double dx = c[3 * e] - c[3 * k];
-    const double dy = c[3 * e + 1] - c[3 * k + 1];
-    l = std::hypot(dx, dy);
-    // An arc leaves its start turned by half its angle from the chord, to the
-    // right when it runs counter-clockwise, and arrives turned as far to the
-    // left.
-    const double turn = (atEnd ? 2.0 : -2.0) * std::atan(c[3 * k + 2]);
-    return CheckPoint{dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn)};
-  };
-  for (std::size_t i = in.closed ? 0 : 1; i < (in.closed ? n : n - 1); ++i) {
-    const std::size_t h = (i + n - 1) % n;
-    double lb = 0.0;
-    double la = 0.0;
-    const CheckPoint arriving = direction(h, true, lb);
-    const CheckPoint ahead = direction(i, false, la);
-    if (lb == 0.0 || la == 0.0 || arriving.x * ahead.x + arriving.y * ahead.y >= 0.0) continue;
-    // Sideways, the next stretch strays from the line it came along by the
-    // sine of the angle between them times its length.
-    if (std::abs(checkCross(arriving, ahead)) <= within * std::max(lb, la)) return true;
-  }
-  return false;
-}
-
 // Reports a failed geometric check with its numbers, then aborts.
 [[noreturn]] inline void geometryCheckFailed(const char* what, double found, double expected, double allowance) {
   std::fprintf(stderr, "polyarc geometry: %s: found %.17g, expected %.17g, allowance %.3g\n", what, found, expected,
@@ -263,7 +227,6 @@ inline GeometryChecksRun checkOffsetGeometry(int options, double tolerance, doub
   const CheckInput in = checkInputOf(input, tolerance, mostBulge);
   if (!in.sane) return run;
   const CallTolerances tol = callTolerances(tolerance);
-  if (turnsStraightBack(in, 4.0 * largestTolerance(tol))) return run;
   const double floor = precisionFloor(in.largestMagnitude + std::abs(distance));
   const std::vector<CheckSegment> source = segmentsOfInput(in);
   // A closed input without the self-intersecting flag is taken for simple;

@@ -105,6 +105,10 @@ OFFSET = {
     'figure_eight': offset_case(5, 1e-6, 0.2, closed([(0, 0, 0), (2, 2, 0), (2, 0, 0), (0, 2, 0)])),
     'repeated_vertices': offset_case(1, 1e-6, 0.3, [(0, 0, 0), (0, 0, 0), (1, 0, 0.5), (1, 0, 0), (2, 1, 0)]),
     'collinear_back': offset_case(1, 1e-6, 0.3, [(0, 0, 0), (2, 0, 0), (1, 0, 0), (3, 0, 0)]),
+    # An open path that comes back through its first vertex: the join round
+    # that vertex runs along the end circle.
+    'open_back_through_first_vertex': offset_case(1, 1e-6, 0.5, [(1e-314, 0, 0), (-8, -16.25, 0), (0.25, -16.25005, 0),
+                                                                  (0, 0, 0), (31.75, 3.75, 0)]),
 }
 
 OFFSET.update({

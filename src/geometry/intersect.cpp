@@ -364,10 +364,19 @@ CircleCircleIntersect intersectCircleCircle(Point2 center1, double radius1, Poin
   // The foot of the common chord on the centre line, at a from centre 1.
   const double a = (radius1 - radius2) * (radius1 + radius2) / (2.0 * d) + d / 2.0;
   const Point2 m{center1.x + (a / d) * dx, center1.y + (a / d) * dy};
-  // Touching within the tolerance: one point.
+  // Touching within the tolerance: one point. Where the centres lie within a
+  // few tolerances of each other (nearly concentric circles of nearly one
+  // radius), a is the quotient of two such small numbers and can put m far
+  // off both circles, inside or beyond them: a point more than the
+  // tolerance off circle 1 is put on it on the centre line, on a's side,
+  // where the two circles come nearest.
   if (outerGap >= -tol || innerGap >= -tol) {
     result.kind = CircleCircleKind::OnePoint;
     result.point1 = m;
+    if (!(std::abs(std::abs(a) - radius1) <= tol)) {
+      const double onCircle = a < 0.0 ? -radius1 : radius1;
+      result.point1 = Point2{center1.x + (onCircle / d) * dx, center1.y + (onCircle / d) * dy};
+    }
     return result;
   }
   const double h2 = (radius1 - a) * (radius1 + a);

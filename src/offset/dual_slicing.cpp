@@ -2,6 +2,7 @@
 // offset and, for an open input, the end circles.
 #include "offset/dual_slicing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/intersect.h"
@@ -53,6 +54,54 @@ void endCircleIntersections(const Polyline& a, const SpatialIndex& indexOfA, Poi
 
 namespace {
 
+// Cuts a where it passes through the point where an offset of an open input
+// starts or ends: the first and last vertices of a and of b, on the end
+// circles. A stretch of a that runs along an end circle (the join round a
+// vertex that lies on the input's first or last one) crosses that circle
+// nowhere, and the crossing searches leave out points at the start or end of
+// an open polyline, so without these cuts a piece would go on past the point
+// where it enters the distance of the input's end segment. a's own ends are
+// no cut, and neither is a point where a cut of the segment already lies
+// (an end circle's crossing there).
+void appendEndPointCuts(const Polyline& a, const Polyline& b, const SpatialIndex& indexOfA,
+                        std::vector<CutPoint>& cuts) {
+  if (a.vertices.size() < 2 || b.vertices.empty()) return;
+  const double tol = pointTolerance();
+  const Point2 ends[] = {position(a.vertices.front()), position(a.vertices.back()), position(b.vertices.front()),
+                         position(b.vertices.back())};
+  const std::uint32_t lastSegment = static_cast<std::uint32_t>(segmentCount(a) - 1);
+  struct Candidate {
+    std::uint32_t segment;
+    Point2 point;
+    bool cut;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<std::uint32_t> hits;
+  std::vector<std::uint32_t> stack;
+  for (std::size_t k = 0; k < 4; ++k) {
+    hits.clear();
+    queryBox(indexOfA, boxAround(ends[k], tol), hits, stack);
+    for (std::uint32_t i : hits) {
+      if (i > lastSegment || (k == 0 && i == 0) || (k == 1 && i == lastSegment)) continue;
+      const Point2 on = closestPointOnSegment(a.vertices[i], segmentEnd(a, i), ends[k]);
+      if (distanceSquared(on, ends[k]) <= tol * tol) candidates.push_back(Candidate{i, ends[k], false});
+    }
+  }
+  if (candidates.empty()) return;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.segment < y.segment; });
+  for (const CutPoint& c : cuts) {
+    auto it = std::lower_bound(candidates.begin(), candidates.end(), c.segment,
+                               [](const Candidate& x, std::uint32_t s) { return x.segment < s; });
+    for (; it != candidates.end() && it->segment == c.segment; ++it) {
+      if (distanceSquared(c.point, it->point) <= tol * tol) it->cut = true;
+    }
+  }
+  for (const Candidate& c : candidates) {
+    if (!c.cut) addCutPoint(cuts, a, c.segment, c.point);
+  }
+}
+
 // The cuts of a: its crossings with itself (selfCrossings, with the near
 // touches beside them), with b and, for an open input, with the end circles;
 // indexOfA answers for the segments of a that may hold kept pieces.
@@ -74,6 +123,7 @@ std::vector<CutPoint> gatherCuts(const Polyline& source, const Polyline& a, cons
   chargeReserve(cuts, endCuts.size() + 2 * selfCrossings.size() + withB.intersects.size() + 2 * withB.overlaps.size());
   cuts.reserve(endCuts.size() + 2 * selfCrossings.size() + withB.intersects.size() + 2 * withB.overlaps.size());
   for (const EndCircleCut& c : endCuts) addCutPoint(cuts, a, c.segment, c.point);
+  if (!source.closed) appendEndPointCuts(a, b, indexOfA, cuts);
   for (const IntersectionRecord& r : selfCrossings) {
     addCutPoint(cuts, a, r.firstSegment, r.point);
     addCutPoint(cuts, a, r.secondSegment, r.point);

@@ -559,9 +559,17 @@ void joinArcArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bool
       if (meetAtTouch(seg1, seg2, &c1, &c2, out)) return;
       connectWithArc(seg1, seg2, negativeDistance, polyline, false);
       return;
-    case CircleCircleKind::SameCircle:
+    case CircleCircleKind::SameCircle: {
+      // One circle within the tolerance, but the moved ends apart (their
+      // source arcs' centres differ by a hair, which turns the normals at the
+      // shared vertex): seg1 runs on along the circle to seg2's start, its
+      // bulge following, instead of keeping a half turn's bulge over a chord
+      // whose end has moved (whose arc then strays off the circle).
+      const MovedArc moved = arcEndingAt(seg1, c1, position(seg2.start), polyline);
+      if (!moved.foldsBack) polyline.vertices.back().bulge = moved.bulge;
       emit(polyline, seg2.start);
       return;
+    }
     case CircleCircleKind::OnePoint:
       p = r.point1;
       break;

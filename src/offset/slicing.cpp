@@ -109,7 +109,11 @@ bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
 // within half its length of a tested point, which is farther than
 // |distance| - tolerance from the source: only a segment longer than twice
 // that (less the slack of the crossing test) can reach the source between
-// them, so only those are tested for crossings.
+// them, so only those are tested for crossings, and for their middles: a
+// long segment whose ends lie at the distance can still dip inside it
+// between them without meeting the source, where it runs beside another
+// stretch's offset that it only touches within the tolerance at its ends (an
+// arc that turns nearly straight back along its chord) and so is cut nowhere.
 bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
@@ -123,6 +127,7 @@ bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
   for (std::size_t i = 0; i + 1 < m; ++i) {
     if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
+    if (i > 0 && i + 2 < m && !test.clear(segmentMidpoint(c[i], c[i + 1]))) return false;
     if (test.crosses(c[i], c[i + 1])) return false;
   }
   return true;
