@@ -873,7 +873,10 @@ bool hasCutNear(const std::vector<SegmentCutAt>& cuts, std::uint32_t segment, Po
 // search cut the neighbour that shares the vertex.
 void expectSameCuts(const Polyline& p, const std::vector<SegmentCutAt>& pairwise,
                     const std::vector<SegmentCutAt>& merged) {
-  const double within = 1e-9;
+  // A touch of two circles lies on the circle of the pair's first segment,
+  // and the two searches may pair two copies the other way round: the same
+  // touch then lies a few rounding errors of the circles apart.
+  const double within = 1e-8;
   for (const SegmentCutAt& c : pairwise) {
     EXPECT_TRUE(hasCutNear(merged, c.segment, c.point, within)) << c.segment << " " << c.point.x << " " << c.point.y;
   }
