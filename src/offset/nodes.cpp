@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "geometry/memory_budget.h"
@@ -52,6 +53,99 @@ struct Clique {
 // monotonic, so no two points in the box are computed farther apart.
 double spanSquared(double w, double h) { return w * w + h * h; }
 
+// The grid the points were sorted by, for the split of wide nodes.
+struct SplitGrid {
+  double tolerance;
+  double size;  // cell width
+
+  // Clamped far out, which only brings cells closer together.
+  std::int64_t cellOf(double c) const {
+    return static_cast<std::int64_t>(std::floor(std::clamp(c / size, -0x1.0p62, 0x1.0p62)));
+  }
+};
+
+// Splits every node wider than kWideNodeInTolerances merging distances (a
+// chain of neighbours) into nodes about one point each: in the order of
+// the points, the first point not yet taken takes every point of its old node
+// within the merging distance of it that is not taken yet. Nodes within the
+// bound are left as they are, and the ids are counted again in the order of
+// the nodes' first points. cells are the finite points sorted by grid cell.
+void splitWideNodes(CutNodes& nodes, const std::vector<Point2>& points, const std::vector<Cell>& cells,
+                    SplitGrid grid) {
+  const std::size_t nodeCount = nodes.nodePoints.size();
+  const std::uint32_t n = static_cast<std::uint32_t>(points.size());
+  struct Box {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+  };
+  chargeMemory(nodeCount * (sizeof(Box) + 1 + sizeof(std::uint32_t)));
+  std::vector<Box> boxes(nodeCount);
+  for (const Cell& c : cells) {
+    Box& b = boxes[nodes.nodeOfPoint[c.point]];
+    const Point2 p = points[c.point];
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  const double bound = kWideNodeInTolerances * std::abs(grid.tolerance);
+  std::vector<char> wide(nodeCount, 0);
+  bool any = false;
+  for (std::size_t k = 0; k < nodeCount; ++k) {
+    const Box& b = boxes[k];
+    if (b.maxX - b.minX > bound || b.maxY - b.minY > bound) wide[k] = 1;
+    any = any || wide[k] != 0;
+  }
+  if (!any) return;
+  const double tol2 = grid.tolerance * grid.tolerance;
+  // For each point, the point that stands for its new node.
+  chargeMemory(std::uint64_t{n} * 2 * sizeof(std::uint32_t));
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> standIn(n, kNone);
+  auto cellBefore = [](const Cell& a, const Cell& b) {
+    if (a.x != b.x) return a.x < b.x;
+    return a.y < b.y;
+  };
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (standIn[i] != kNone) continue;
+    standIn[i] = i;
+    const std::uint32_t node = nodes.nodeOfPoint[i];
+    if (wide[node] == 0) continue;
+    const Point2 p = points[i];
+    const std::int64_t cx = grid.cellOf(p.x);
+    const std::int64_t cy = grid.cellOf(p.y);
+    for (std::int64_t dx = -3; dx <= 3; ++dx) {
+      const Cell from{cx + dx, cy - 3, 0};
+      auto it = std::lower_bound(cells.begin(), cells.end(), from, cellBefore);
+      for (; it != cells.end() && it->x == from.x && it->y <= cy + 3; ++it) {
+        const std::uint32_t j = it->point;
+        if (standIn[j] != kNone || nodes.nodeOfPoint[j] != node) continue;
+        if (distanceSquared(p, points[j]) <= tol2) standIn[j] = i;
+      }
+    }
+  }
+  // Points of nodes within the bound keep their node's first point.
+  std::vector<std::uint32_t> firstOfNode(nodeCount, kNone);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t node = nodes.nodeOfPoint[i];
+    if (wide[node] != 0) continue;
+    if (firstOfNode[node] == kNone) firstOfNode[node] = i;
+    standIn[i] = firstOfNode[node];
+  }
+  std::vector<std::uint32_t> idOf(n, kNone);
+  nodes.nodePoints.clear();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t s = standIn[i];
+    if (idOf[s] == kNone) {
+      idOf[s] = static_cast<std::uint32_t>(nodes.nodePoints.size());
+      nodes.nodePoints.push_back(points[s]);
+    }
+    nodes.nodeOfPoint[i] = idOf[s];
+  }
+}
+
 }  // namespace
 
 CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
@@ -73,10 +167,8 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   // apart whatever the rounding of the cell numbers.
   double size = 0.5 * std::abs(tolerance);
   if (!(size > 0)) size = std::abs(tolerance) > 0 ? std::abs(tolerance) : 1.0;
-  auto cellOf = [&](double c) {
-    // Clamped far out, which only brings cells closer together.
-    return static_cast<std::int64_t>(std::floor(std::clamp(c / size, -0x1.0p62, 0x1.0p62)));
-  };
+  const SplitGrid grid{tolerance, size};
+  auto cellOf = [&](double c) { return grid.cellOf(c); };
   std::vector<Cell> cells;
   cells.reserve(n);
   if (!std::isnan(tol2)) {
@@ -235,6 +327,7 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
     }
     nodes.nodeOfPoint[i] = idOfRoot[r];
   }
+  splitWideNodes(nodes, points, cells, grid);
   return nodes;
 }
 

@@ -1,8 +1,8 @@
 // Merging cut points into nodes: the groups are the connected sets of points
-// within the tolerance of each other, checked against a plain all-pairs
-// search on clustered random points at several scales and far from the
-// origin and on piles of nearly coincident points, plus the numbering rule
-// and points that are not finite.
+// within the tolerance of each other (a set too wide split), checked against
+// a plain all-pairs search on clustered random points at several scales and
+// far from the origin and on piles of nearly coincident points, plus the
+// numbering rule and points that are not finite.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -79,7 +79,30 @@ TEST_P(MergeIntoNodes, GroupsAreTheConnectedSetsWithinTheTolerance) {
   const CutNodes nodes = mergeIntoNodes(points, tolerance);
   const std::vector<std::uint32_t> expected = nodesByAllPairs(points, tolerance);
   ASSERT_EQ(nodes.nodeOfPoint.size(), points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(nodes.nodeOfPoint[i], expected[i]) << "point " << i;
+  // The run (49 tolerances long) chains into one connected set too wide for
+  // a node: it is split, so that no point lies farther than the tolerance
+  // from the point its node stands at, and no node takes points of two sets.
+  // Every other set is one node, numbered as by the all-pairs rule with the
+  // run's nodes in the place of its one.
+  const std::uint32_t run = expected[240];
+  std::vector<std::uint32_t> setOfNode(nodes.nodePoints.size(), 0xFFFFFFFFu);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::uint32_t id = nodes.nodeOfPoint[i];
+    ASSERT_LT(id, nodes.nodePoints.size());
+    if (setOfNode[id] == 0xFFFFFFFFu) setOfNode[id] = expected[i];
+    EXPECT_EQ(setOfNode[id], expected[i]) << "point " << i;
+  }
+  const auto runNodes = static_cast<std::uint32_t>(std::count(setOfNode.begin(), setOfNode.end(), run));
+  EXPECT_GE(runNodes, 25u);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::uint32_t id = nodes.nodeOfPoint[i];
+    if (expected[i] == run) {
+      EXPECT_LE(std::hypot(points[i].x - nodes.nodePoints[id].x, points[i].y - nodes.nodePoints[id].y), tolerance)
+          << "point " << i;
+    } else {
+      EXPECT_EQ(id, expected[i] < run ? expected[i] : expected[i] + runNodes - 1) << "point " << i;
+    }
+  }
   // Each node stands at its first point.
   std::vector<bool> seen(nodes.nodePoints.size(), false);
   for (std::size_t i = 0; i < points.size(); ++i) {
