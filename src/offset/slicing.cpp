@@ -388,6 +388,8 @@ void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, co
     // The ends' distance bounds the length from below: most pieces stop here.
     if (!(distanceSquared(position(v.front()), position(v.back())) < shortest * shortest)) continue;
     if (!(pathLength(s.polyline) < shortest)) continue;
+    // Short pieces in a row must not chain nodes into one that reaches far.
+    if (!nodesWithinReach(nodePoints[m.root(s.startNode)], nodePoints[m.root(s.endNode)], tolerance)) continue;
     m.unite(s.startNode, s.endNode);
     m.dropped[i] = true;
   }

@@ -10,12 +10,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "../../fuzz/shape_families.h"
 #include "../support/calls.h"
 #include "../support/output_checks.h"
 #include "../support/reference_geometry.h"
@@ -196,6 +198,17 @@ const std::vector<double> flowerThroughOnePoint = {
 };
 // clang-format on
 
+// A drawing of a generated family, from the bytes its decoder reads after the
+// family byte (size, proportions, seed, flags, scale, shift).
+std::vector<double> familyVertices(std::uint8_t family, const std::vector<std::uint8_t>& bytes) {
+  std::size_t k = 0;
+  return takeFamilyShape(family, [&]() { return k < bytes.size() ? bytes[k++] : std::uint8_t{0}; }).coordinates;
+}
+
+constexpr std::uint8_t kCombFamily = 2;
+constexpr std::uint8_t kHatchFamily = 5;
+constexpr int kRoundCrossingSpareBit = kRoundCrossing | 2;  // bit 1 means nothing
+
 // A path that turns straight back at a vertex (its next stretch runs back
 // along the line it came, within the tolerance): the moved sides run
 // parallel and never meet, and a straight bridge across the vertex let the
@@ -254,6 +267,18 @@ const OffsetRow offsetDistanceRows[] = {
      1e-6,
      0.5,
      {1e-314, 0, 0, -8, -16.25, 0, 0.25, -16.25005, 0, 0, 0, 0, 31.75, 3.75, 0}},
+    // A comb whose teeth the clean-up folds into a zigzag at a coarse
+    // tolerance, and hatches of lines closer than their tolerance: the raw
+    // offsets cross themselves again and again at points closer than the
+    // tolerance, and chained through such neighbours, one node spanned more
+    // than 100 units and carried a piece's end across the drawing (onto the
+    // input).
+    {"open comb at tolerance 1 chaining nodes", kRoundCrossingSpareBit, 1.0, 19.75,
+     familyVertices(kCombFamily, {0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 0x4f, 3, 9, 0})},
+    {"closed hatch at tolerance 0.1 chaining nodes inward", kRoundCrossingSpareBit, 0.1, -1.5,
+     familyVertices(kHatchFamily, {0xb5, 0x02, 8, 82, 0xa5, 0xa5, 0x01, 0x00, 0, 0, 0})},
+    {"open hatch at tolerance 0.1 chaining nodes inward", kRoundCrossingSpareBit, 0.1, -4.75,
+     familyVertices(kHatchFamily, {0xa0, 0xf7, 198, 176, 0x3e, 0xe8, 0x00, 0xa0, 3, 0, 4})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OffsetDistanceFinding, ::testing::ValuesIn(offsetDistanceRows), rowName<OffsetRow>);
