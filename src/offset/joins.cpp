@@ -332,6 +332,23 @@ bool turnsStraightBack(const RawOffsetSegment& seg1, const RawOffsetSegment& seg
   return dx1 * dx2 + dy1 * dy2 < 0.0;
 }
 
+// Whether the moved lines of two straight segments are parallel within the
+// point tolerance: along the longer of them their directions part by less
+// than it. Lines of a path that turns exactly back are parallel, but once
+// moved their rounded directions may cross far beyond both ends, on either
+// side.
+bool nearlyParallel(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2) {
+  const double dx1 = seg1.end.x - seg1.start.x;
+  const double dy1 = seg1.end.y - seg1.start.y;
+  const double dx2 = seg2.end.x - seg2.start.x;
+  const double dy2 = seg2.end.y - seg2.start.y;
+  const double length1 = std::hypot(dx1, dy1);
+  const double length2 = std::hypot(dx2, dy2);
+  if (!(length1 > 0.0) || !(length2 > 0.0)) return false;
+  const double sine = std::abs(dx1 * dy2 - dy1 * dx2) / (length1 * length2);
+  return sine * std::max(length1, length2) < pointTolerance();
+}
+
 }  // namespace
 
 JoinStyle pickJoinStyle(const CornerTurn& turn) {
@@ -421,7 +438,9 @@ void joinLineLine(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, bo
     emit(out.polyline, position(seg1.end), 0.0);
     return;
   }
-  if (r.kind == LineLineKind::NoPoints && turnsStraightBack(seg1, seg2)) {
+  const bool parallel =
+      r.kind == LineLineKind::NoPoints || (r.kind == LineLineKind::CrossingOutside && nearlyParallel(seg1, seg2));
+  if (parallel && turnsStraightBack(seg1, seg2)) {
     // The path turns straight back: the moved sides run parallel on either
     // side of the vertex and never meet, so the gap round the vertex's far
     // side takes a half circle, with sharp corners too (as a corner whose

@@ -196,6 +196,16 @@ const std::vector<double> flowerThroughOnePoint = {
     9.1535234217325367, -4.026538087215104, 0,
     0, 0, 0,
 };
+// Closed paths that turn exactly back at a vertex (repeated vertices left out).
+const std::vector<double> turningBackAtShortSegment = {
+    0, 0, 0,  -0.25, -0.25, 5.434722104253712e-323,  8.5, 8.5, 0,  0, 0, 0,  -17.75, 15.75, 0,
+    23.75, 24.75, 1.875,  24.5, 26.25, 0,  0, 0, 0,  0, 30.5, 0,  4, 0, 0,  0, 0, 0,
+};
+const std::vector<double> spikesTurningBackWithNoiseOptions = {
+    0, 0, 0,  -16.25, 0, 0,  -0.25, 0, 0,  15.25, -6, 0,  0, 0, 0,  -8, -16.25, 0,  0, 0, 0,
+    -15.75, -15.75, 0,  0, 0, 0,  0, 0, -1.0000000000010001,  0, 0, -1,  0, 0, 0,
+    1.2005403386965125e-309, 0, 0,  0, 0, 0,
+};
 // clang-format on
 
 // A drawing of a generated family, from the bytes its decoder reads after the
@@ -267,6 +277,18 @@ const OffsetRow offsetDistanceRows[] = {
      1e-6,
      0.5,
      {1e-314, 0, 0, -8, -16.25, 0, 0.25, -16.25005, 0, 0, 0, 0, 31.75, 3.75, 0}},
+    // Paths that turn exactly back at a vertex whose moved sides, rounded,
+    // crossed far behind the vertex instead of running parallel: the vertex
+    // was bridged straight across, not by a half circle, and a piece started
+    // inside the distance (10.897 at 11.25; 6.61 at 10 with noise option
+    // bits; 5.81 at 6 beside a half circle).
+    {"closed path turning back at a short first segment", kRound, -1e-185, 11.25, turningBackAtShortSegment},
+    {"closed spikes turning back, noise option bits", -1242723071, nan, 10, spikesTurningBackWithNoiseOptions},
+    {"open half circle and spikes turning back",
+     kRound,
+     -1e-76,
+     -6,
+     {0, 1e-15, 0, 0, 16, 1, 0, 1.2640795239148595e-315, 0, -4, 15.75, 0, 0, 0, 0, 4, -15.75, 0, 0, 0.25, -1}},
     // A comb whose teeth the clean-up folds into a zigzag at a coarse
     // tolerance, and hatches of lines closer than their tolerance: the raw
     // offsets cross themselves again and again at points closer than the
