@@ -15,6 +15,7 @@
 #include <polyarc/polyarc.hpp>
 
 #include "scale/shapes_scale.h"
+#include "support/calls.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ std::vector<unsigned> parseList(const char* text) {
     start = comma + 1;
   }
   return out;
-}
-
-bool sameLists(const PolylineList& a, const PolylineList& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].closed != b[i].closed || a[i].vertices.size() != b[i].vertices.size()) return false;
-    for (std::size_t k = 0; k < a[i].vertices.size(); ++k) {
-      const BulgeVertex& u = a[i].vertices[k];
-      const BulgeVertex& v = b[i].vertices[k];
-      if (std::memcmp(&u, &v, sizeof u) != 0) return false;
-    }
-  }
-  return true;
 }
 
 struct Case {
@@ -108,7 +96,7 @@ int main(int argc, char** argv) {
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (ti == 0 && r == 0)
           reference = std::move(out);
-        else if (!sameLists(out, reference)) {
+        else if (!test::samePolylines(out, reference)) {
           std::printf(" DIFFERENT RESULT at %u threads\n", threads[ti]);
           return 1;
         }
