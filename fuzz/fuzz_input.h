@@ -14,6 +14,7 @@
 // fuzz/make_corpus.py writes seed inputs in this layout.
 #pragma once
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -305,6 +306,19 @@ inline FuzzPolyline takePolyline(FuzzBytes& in, bool mostlyClosed) {
   return p;
 }
 
+// The extent of the first n vertices of the coordinate triples c (NaN
+// coordinates widen nothing): min x, min y, max x, max y.
+inline std::array<double, 4> extentOf(const std::vector<double>& c, std::size_t n) {
+  std::array<double, 4> e = {c[0], c[1], c[0], c[1]};
+  for (std::size_t i = 0; i < n; ++i) {
+    e[0] = std::fmin(e[0], c[3 * i]);
+    e[1] = std::fmin(e[1], c[3 * i + 1]);
+    e[2] = std::fmax(e[2], c[3 * i]);
+    e[3] = std::fmax(e[3], c[3 * i + 1]);
+  }
+  return e;
+}
+
 // A second polyline made from the first, for the cases where two boundaries
 // share vertices, edges or whole loops: moved by a grid step, reversed,
 // started at another vertex, scaled, nudged vertex by vertex, a thin strip
@@ -368,13 +382,7 @@ inline FuzzPolyline derivePolyline(FuzzBytes& in, const FuzzPolyline& from, std:
     case 5: {
       // A strip from beyond the left end to beyond the right end, at a
       // height and of a thickness picked as shares of the extent.
-      double x0 = c[0], x1 = c[0], y0 = c[1], y1 = c[1];
-      for (std::size_t i = 0; i < n; ++i) {
-        x0 = std::fmin(x0, c[3 * i]);
-        x1 = std::fmax(x1, c[3 * i]);
-        y0 = std::fmin(y0, c[3 * i + 1]);
-        y1 = std::fmax(y1, c[3 * i + 1]);
-      }
+      const auto [x0, y0, x1, y1] = extentOf(c, n);
       const double w = x1 - x0;
       const double h = y1 - y0;
       const double bottom = y0 + h * familyRatio(takeByte(in));
@@ -385,13 +393,7 @@ inline FuzzPolyline derivePolyline(FuzzBytes& in, const FuzzPolyline& from, std:
       break;
     }
     case 6: {
-      double x0 = c[0], x1 = c[0], y0 = c[1], y1 = c[1];
-      for (std::size_t i = 0; i < n; ++i) {
-        x0 = std::fmin(x0, c[3 * i]);
-        x1 = std::fmax(x1, c[3 * i]);
-        y0 = std::fmin(y0, c[3 * i + 1]);
-        y1 = std::fmax(y1, c[3 * i + 1]);
-      }
+      const auto [x0, y0, x1, y1] = extentOf(c, n);
       static const double angles[] = {1e-9, 1e-6, 1e-3, 0.01, 0.1, 0.5, 1.0, 3.14159265358979323846 / 4.0};
       const double a = angles[takeByte(in) % 8];
       const double cx = 0.5 * (x0 + x1);
