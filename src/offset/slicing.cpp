@@ -712,7 +712,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   const std::size_t m = c.size();
   const double radius = std::abs(test.distance) - test.tolerance;
   const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
-  Point2 points[kRunSegments + 2];
+  Point2 points[2 * kRunSegments + 2];
   std::size_t count = 0;
   if (from == 0) points[count++] = segmentMidpoint(c[0], c[1]);
   if (m > 2 && to == m - 1) points[count++] = segmentMidpoint(c[m - 2], c[m - 1]);
@@ -736,6 +736,12 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
     crossing[crossings++] = static_cast<std::uint32_t>(i);
     const BoundingBox b = segmentBounds(c[i], c[i + 1]);
     cover(b.minX, b.minY, b.maxX, b.maxY);
+    // A long inner segment's middle, as pieceIsClear tests it.
+    if (i > 0 && i + 2 < m) {
+      points[count] = segmentMidpoint(c[i], c[i + 1]);
+      cover(points[count].x, points[count].y, points[count].x, points[count].y);
+      ++count;
+    }
   }
   const SourceView& view = test.view;
   const double* boxes = view.index.boxes.data();
@@ -1459,7 +1465,14 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
   forEachChunk(cuts.size(), [&](std::size_t from, std::size_t to, std::size_t chunk) {
     std::vector<std::uint32_t> chunkStack;
     chunkStack.reserve(8);
-    const ClearanceTest chunkTest{test.view, test.distance, test.tolerance, chunkStack, test.kites};
+    ClearanceTest chunkTest{test.view, test.distance, test.tolerance, chunkStack, test.kites};
+    // Each chunk gathers its own runs' candidates.
+    RunCache chunkCache;
+    if (test.positions != nullptr) {
+      chunkCache.candidates.reserve(kRegionCandidates);
+      chunkTest.positions = test.positions;
+      chunkTest.cache = &chunkCache;
+    }
     appendPiecesOfCutSegments(chunkTest, cr, segmentRunStart(cuts, from), segmentRunStart(cuts, to), parts[chunk]);
   });
   appendChunks(parts, slices);
