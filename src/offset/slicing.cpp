@@ -160,20 +160,30 @@ std::uint32_t endAtCut(const CutRaw& cr, Polyline& c, std::uint32_t j, std::size
 
 // Walks piece c, whose last vertex lies on segment j past that segment's
 // cuts, along the raw offset to the next cut (or the last vertex of an open
-// raw offset) and returns the node it ends at.
-std::uint32_t walkOn(const CutRaw& cr, Polyline& c, std::uint32_t j) {
+// raw offset) and returns the node it ends at. That cut is target, the first
+// cut of the first segment after j that has any (cuts.size() for none): the
+// cuts are sorted by segment, so the segments walked over before it have
+// none.
+std::uint32_t walkOn(const CutRaw& cr, Polyline& c, std::uint32_t j, std::size_t target) {
   const double pointTol = pointTolerance();
   const std::vector<BulgeVertex>& v = cr.raw.vertices;
   const std::size_t n = v.size();
+  const std::uint32_t stop = target < cr.cuts.size() ? cr.cuts[target].segment : kOpenEnd;
   for (std::size_t step = 0; step <= n; ++step) {
     std::uint32_t next = nextIndex(j, n);
     addOrReplaceVertex(c, v[next], pointTol);
     if (cr.open && next + 1 == n) return kOpenEnd;
     j = next;
-    std::size_t first = firstCutOf(cr.cuts, j);
-    if (first < cr.cuts.size()) return endAtCut(cr, c, j, first);
+    if (j == stop) return endAtCut(cr, c, j, target);
   }
   return kOpenEnd;  // never reached: a closed walk meets the cut it started from
+}
+
+// The cut that ends the walk from a segment whose cuts end just before cut
+// stop: that one, or on a closed raw offset the first of all.
+std::size_t nextWalkTarget(const CutRaw& cr, std::size_t stop) {
+  if (stop < cr.cuts.size()) return stop;
+  return cr.open ? cr.cuts.size() : 0;
 }
 
 struct PieceEnds {
@@ -259,7 +269,7 @@ void appendPiecesOfCutSegments(const ClearanceTest& test, const CutRaw& cr, std:
     const std::size_t last = stop - 1;
     BulgeVertex from = splitSegment(raw.vertices[k], segmentEnd(raw, k), cr.rawPoint(last)).secondPieceStart;
     Polyline c = startAt(from, cr.rawPoint(last));
-    std::uint32_t endNode = walkOn(cr, c, k);
+    std::uint32_t endNode = walkOn(cr, c, k, nextWalkTarget(cr, stop));
     keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(last), endNode}, std::move(c), slices);
     begin = stop;
   }
@@ -1456,7 +1466,7 @@ void appendCutPieces(const ClearanceSource& clearance, const Polyline& raw, std:
     Polyline c;
     c.vertices.push_back(raw.vertices[0]);
     std::size_t first = firstCutOf(cuts, 0);
-    std::uint32_t endNode = first < cuts.size() ? endAtCut(cr, c, 0, first) : walkOn(cr, c, 0);
+    std::uint32_t endNode = first < cuts.size() ? endAtCut(cr, c, 0, first) : walkOn(cr, c, 0, 0);
     keepPiece(test, cr, 0, PieceEnds{kOpenEnd, endNode}, std::move(c), slices);
   }
   // The pieces of the segments whose cuts start in each chunk of the cuts,
