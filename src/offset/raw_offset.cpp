@@ -103,9 +103,10 @@ Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vec
   if (m == 0 || (m == 1 && segs[0].arcCollapsed)) return result;
 
   result.closed = input.closed;
-  // About one vertex for each moved segment and one for each join.
+  // About one vertex for each moved segment and one for each join: room for
+  // both at once, as growing from one per segment would copy them all.
   chargeMemory(2 * std::uint64_t{input.vertices.size()} * sizeof(BulgeVertex));
-  result.vertices.reserve(input.vertices.size());
+  result.vertices.reserve(2 * input.vertices.size());
   bool negativeDistance = distance < 0;
   const double pointTol = pointTolerance();
 
