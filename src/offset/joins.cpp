@@ -384,6 +384,19 @@ double connectingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
   return negativeDistance ? b : -b;
 }
 
+namespace {
+
+// Whether sweepingArcBulge takes the long way round, not connectingArcBulge's
+// shorter one: worked out from the same sweep as both do.
+bool sweepsPastShorterArc(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
+  double d = vectorAngle(c, q) - vectorAngle(c, p);
+  if (d < 0 || d > kTwoPi) d = d - std::floor(d / kTwoPi) * kTwoPi;
+  if (!(d > 0 && d < kTwoPi)) return false;
+  return negativeDistance ? d > kPi : d < kPi;
+}
+
+}  // namespace
+
 double sweepingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
   double d = vectorAngle(c, q) - vectorAngle(c, p);
   if (d < 0 || d > kTwoPi) d = d - std::floor(d / kTwoPi) * kTwoPi;
@@ -419,8 +432,11 @@ void connectWithArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, 
   // corner's sides are swapped: the gap really lies the long way round in the
   // direction the distance sign fixes. Elsewhere a sweep past a half turn
   // marks an overlap, whose bridge slicing drops; the shorter way keeps it
-  // near the vertex instead of putting an arc on the other side.
-  double bulge = sourcesCrossBesideTheirVertex(seg1, seg2)
+  // near the vertex instead of putting an arc on the other side. The two
+  // ways differ only where the shorter one turns against the distance sign
+  // (most corners: it does not), and only then does the crossing matter.
+  const bool twoWays = sweepsPastShorterArc(seg1.sourceVertex, p, q, negativeDistance);
+  double bulge = twoWays && sourcesCrossBesideTheirVertex(seg1, seg2)
                      ? sweepingArcBulge(seg1.sourceVertex, p, q, negativeDistance)
                      : connectingArcBulge(seg1.sourceVertex, p, q, negativeDistance);
   emit(polyline, p, bulge);
