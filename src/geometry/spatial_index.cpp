@@ -288,45 +288,57 @@ void sortWithin(std::vector<std::uint64_t>& keys, std::uint32_t left, std::uint3
   }
 }
 
-}  // namespace
-
-void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
-  if (!(left < right) || right >= values.size()) return;
+// Sorts keys left..right (value in the high 32 bits, place before the sort in
+// the low 32) and moves the items' boxes and index values along; each key
+// then holds its value and its own place.
+void sortKeysMovingItems(std::vector<std::uint64_t>& keys, SpatialIndex& index, std::uint32_t left,
+                         std::uint32_t right) {
   const std::uint32_t m = right - left + 1;
   int budget = 0;
   for (std::uint32_t size = m; size > 1; size >>= 1) budget += 2;
-  // The keys; the boxes and index values then move along the permutation's
-  // cycles in place (no second copy of the boxes to touch).
-  chargeMemory(std::uint64_t{m} * sizeof(std::uint64_t));
-  std::vector<std::uint64_t> keys(std::size_t{right} + 1);
-  for (std::uint32_t i = left; i <= right; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
   sortWithin(keys, left, right, budget);
+  // The boxes and index values move along the permutation's cycles in place
+  // (no second copy of the boxes to touch).
   // from[k]: the place the item that goes to k came from, then k once moved.
   auto from = [&](std::uint32_t k) { return static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu); };
   auto moved = [&](std::uint32_t k) { keys[k] = (keys[k] & ~std::uint64_t{0xFFFFFFFFu}) | k; };
   double* boxes = index.boxes.data();
   std::uint32_t* indices = index.indices.data();
   for (std::uint32_t start = left; start <= right; ++start) {
-    values[start] = valueOf(keys[start]);
     if (from(start) == start) continue;
-    double box[4];
-    std::copy(boxes + 4 * static_cast<std::size_t>(start), boxes + 4 * static_cast<std::size_t>(start) + 4, box);
+    // Four plain copies per box: the slots never overlap, and a library
+    // copy call per item cost more than the move itself.
+    const double* s = boxes + 4 * static_cast<std::size_t>(start);
+    const double box[4] = {s[0], s[1], s[2], s[3]};
     const std::uint32_t startIndex = indices[start];
     std::uint32_t k = start;
     for (;;) {
       const std::uint32_t f = from(k);
       moved(k);
+      double* to = boxes + 4 * static_cast<std::size_t>(k);
       if (f == start) {
-        std::copy(box, box + 4, boxes + 4 * static_cast<std::size_t>(k));
+        for (int c = 0; c < 4; ++c) to[c] = box[c];
         indices[k] = startIndex;
         break;
       }
-      std::copy(boxes + 4 * static_cast<std::size_t>(f), boxes + 4 * static_cast<std::size_t>(f) + 4,
-                boxes + 4 * static_cast<std::size_t>(k));
+      const double* at = boxes + 4 * static_cast<std::size_t>(f);
+      for (int c = 0; c < 4; ++c) to[c] = at[c];
       indices[k] = indices[f];
       k = f;
     }
   }
+}
+
+}  // namespace
+
+void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+  if (!(left < right) || right >= values.size()) return;
+  const std::uint32_t m = right - left + 1;
+  chargeMemory(std::uint64_t{m} * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> keys(std::size_t{right} + 1);
+  for (std::uint32_t i = left; i <= right; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
+  sortKeysMovingItems(keys, index, left, right);
+  for (std::uint32_t i = left; i <= right; ++i) values[i] = valueOf(keys[i]);
 }
 
 void finishIndex(SpatialIndex& index) {
@@ -348,14 +360,18 @@ void finishIndex(SpatialIndex& index) {
   AxisGrid gridX = axisGrid(index, 0);
   AxisGrid gridY = axisGrid(index, 1);
   matchCellSizes(gridX, gridY);
-  std::vector<std::uint32_t> values(n);
+  // The sort keys straight from the boxes (sortByHilbert's keys, without
+  // its array of values).
+  chargeMemory(std::uint64_t{n} * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> keys;
+  keys.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);
     std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
     std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
-    values[i] = hilbertIndex(hx, hy);
+    keys.push_back((std::uint64_t{hilbertIndex(hx, hy)} << 32) | i);
   }
-  sortByHilbert(values, index, 0, n - 1);
+  sortKeysMovingItems(keys, index, 0, n - 1);
 
   // Parent levels: every run of up to 16 nodes of level k gets one node in
   // level k + 1, written right after the last node. A NaN child coordinate

@@ -52,7 +52,8 @@ void finishIndex(SpatialIndex& index);
 // True when the stored box at `boxes[p]` overlaps the query box. Boxes that
 // only touch overlap; a box or query with a NaN coordinate overlaps nothing.
 inline bool boxOverlaps(const double* box, double minX, double minY, double maxX, double maxY) {
-  return box[0] <= maxX && box[1] <= maxY && minX <= box[2] && minY <= box[3];
+  // One branch for the four tests: the first alone is taken at random.
+  return (box[0] <= maxX) & (box[1] <= maxY) & (minX <= box[2]) & (minY <= box[3]);
 }
 
 // Appends to results (not cleared) every item whose box overlaps the query box
