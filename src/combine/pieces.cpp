@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -73,15 +74,33 @@ std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
   return occ;
 }
 
+// The second half of a segment of the boundary split at a cut point, kept
+// from the piece that ends there for the piece that starts there: the same
+// split of the same segment at the same point.
+struct SplitAtCut {
+  bool valid = false;
+  std::uint32_t segment = 0;
+  Point2 point;
+  BulgeVertex secondPieceStart;
+};
+
+bool sameBits(const BulgeVertex& x, const BulgeVertex& y) { return std::memcmp(&x, &y, sizeof(BulgeVertex)) == 0; }
+
 // The boundary's own geometry from the cut point of `from` to that of `to`;
-// direct when both lie on one segment with `to` after `from`.
+// direct when both lie on one segment with `to` after `from`. split holds the
+// split at `from` when the piece before found it, and on return the split at
+// `to` when this piece found it.
 Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, Point2 to, std::uint32_t toSegment,
-                     bool direct) {
+                     bool direct, SplitAtCut& split) {
   const std::vector<BulgeVertex>& v = p.vertices;
   const std::size_t n = v.size();
   const double pointTol = pointTolerance();
   Polyline path;
-  const BulgeVertex start = splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
+  const bool known =
+      split.valid && split.segment == fromSegment && std::memcmp(&split.point, &from, sizeof(Point2)) == 0;
+  const BulgeVertex start =
+      known ? split.secondPieceStart : splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
+  split.valid = false;
   if (direct) {
     const SegmentSplit r = splitSegment(start, segmentEnd(p, fromSegment), to);
     path.vertices.reserve(2);
@@ -101,7 +120,12 @@ Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, 
     j = nextIndex(j, n);
   }
   BulgeVertex& end = path.vertices.back();
-  end = splitSegment(end, v[nextIndex(j, n)], to).firstPieceStart;
+  // Unless the last vertex was merged into the one before, this is the split
+  // the next piece starts with.
+  const bool reusable = sameBits(end, v[j]);
+  const SegmentSplit r = splitSegment(end, v[nextIndex(j, n)], to);
+  end = r.firstPieceStart;
+  if (reusable) split = SplitAtCut{true, toSegment, to, r.secondPieceStart};
   addOrReplaceVertex(path, makeVertex(to, 0.0), pointTol);
   return path;
 }
@@ -214,7 +238,11 @@ class NearClearance {
     // index, which finds the few near the point at once.
     if (last - first > kLongestList) return clearance(other_, p, reach_, stack);
     const BoundingBox q = boxAround(p, reach_);
-    const double* own = own_.index->boxes.data() + 4 * static_cast<std::size_t>(ownRank_[ownSegment]);
+    // The index holds segmentBounds of each segment: worked out afresh, it
+    // costs less than a read from the index's order.
+    const Polyline& ownLine = own_.polyline;
+    const BoundingBox ob = segmentBounds(ownLine.vertices[ownSegment], segmentEnd(ownLine, ownSegment));
+    const double own[4] = {ob.minX, ob.minY, ob.maxX, ob.maxY};
     if (!(own[0] - half_ <= q.minX && own[1] - half_ <= q.minY && q.maxX <= own[2] + half_ &&
           q.maxY <= own[3] + half_)) {
       return clearance(other_, p, reach_, stack);
@@ -485,6 +513,7 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
   for (std::size_t k = 0; k < m; ++k) out.cutAtPosition.push_back(occ[k].cut);
   chargeReserve(pieces, m);
   pieces.reserve(m);
+  SplitAtCut split;
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
     const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
@@ -494,7 +523,7 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
     piece.segment = from.segment;
     piece.position = static_cast<std::uint32_t>(k);
     const bool direct = k + 1 < m && to.segment == from.segment;
-    piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct);
+    piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct, split);
     if (piece.path.vertices.size() < 2) {
       piece.path.vertices.assign({makeVertex(cuts[from.cut].point, 0.0), makeVertex(cuts[to.cut].point, 0.0)});
     }
