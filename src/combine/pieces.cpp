@@ -47,11 +47,27 @@ double pieceLength(const Polyline& path) {
 // spreads) are never short, so their length is not measured.
 constexpr double kMeasuredWithin = 8.0;
 
+// Cut points usually come in order along the input already, or in two runs
+// (the closing segment's first): those are kept or merged, which gives the
+// stable sort's order at the cost of one pass.
 void sortAlong(std::vector<Occurrence>& occ) {
-  parallelStableSort(occ, [](const Occurrence& x, const Occurrence& y) {
+  const auto less = [](const Occurrence& x, const Occurrence& y) {
     if (x.segment != y.segment) return x.segment < y.segment;
     return lessNanLast(x.along, y.along);
-  });
+  };
+  std::size_t runs = 1;
+  std::size_t secondRun = 0;
+  for (std::size_t i = 1; i < occ.size() && runs <= 2; ++i) {
+    if (!less(occ[i], occ[i - 1])) continue;
+    ++runs;
+    secondRun = i;
+  }
+  if (runs == 1) return;
+  if (runs == 2) {
+    std::inplace_merge(occ.begin(), occ.begin() + static_cast<std::ptrdiff_t>(secondRun), occ.end(), less);
+    return;
+  }
+  parallelStableSort(occ, less);
 }
 
 std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
@@ -180,7 +196,6 @@ struct Probe {
   Point2 point;
   bool hasWinding = false;
   int winding = 0;
-  PieceLocation side = PieceLocation::Outside;
 };
 
 // Where each item lies in the index's item order; empty without an index or
@@ -317,7 +332,7 @@ struct Locator {
       } else {
         seen.clearance = near.at(p, ownSegmentAt(piece, f, reversed, ownCount), stack);
       }
-      if (seen.clearance >= reach) return Probe{true, p, both, seen.winding, PieceLocation::Outside};
+      if (seen.clearance >= reach) return Probe{true, p, both, seen.winding};
       if (seen.clearance > best) {
         best = seen.clearance;
         result.point = p;
@@ -393,17 +408,24 @@ struct Carrier {
   }
 };
 
+// What is kept of a piece's probe: whether a probe point was clear, and the
+// side it read (a small record, as there is one for every piece).
+struct ProbeOutcome {
+  bool clear = false;
+  PieceLocation side = PieceLocation::Outside;
+};
+
 // The probes of one input's pieces outside the shared spans, each with its
 // side. A run of pieces clear of the other input is tested once, at its
 // first piece, by the winding number there; each later piece of the run
 // takes that number stepped by the certain crossing between it and the one
 // before. A piece without a clear probe point, or after a node where the
 // step is not certain, is tested afresh.
-std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
-                              Carrier& carrier, bool ownIsA, const NearClearance& near) {
+std::vector<ProbeOutcome> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
+                                     Carrier& carrier, bool ownIsA, const NearClearance& near) {
   Locator locator{otherSet.input, near.reach(), near, set.reversed, set.input.polyline.vertices.size(), {}, {}};
   const std::vector<BoundaryPiece>& pieces = set.pieces;
-  std::vector<Probe> probes(pieces.size());
+  std::vector<ProbeOutcome> probes(pieces.size());
   bool carried = false;  // the previous piece was clear, its winding number known
   int winding = 0;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -419,8 +441,7 @@ std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, con
       winding = p.hasWinding ? p.winding : locator.winding(p.point);
     }
     carried = p.clear;
-    p.side = winding != 0 ? PieceLocation::Inside : PieceLocation::Outside;
-    probes[k] = p;
+    probes[k] = ProbeOutcome{p.clear, winding != 0 ? PieceLocation::Inside : PieceLocation::Outside};
   }
   return probes;
 }
@@ -621,9 +642,9 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactS
   }
   const std::vector<std::uint32_t> rankA = itemPositions(a.input.index);
   const std::vector<std::uint32_t> rankB = itemPositions(b.input.index);
-  const std::vector<Probe> probesA =
+  const std::vector<ProbeOutcome> probesA =
       probeInput(a, b, sharedA, carrier, true, NearClearance(a, b.input, reach, rankA, rankB));
-  const std::vector<Probe> probesB =
+  const std::vector<ProbeOutcome> probesB =
       probeInput(b, a, sharedB, carrier, false, NearClearance(b, a.input, reach, rankB, rankA));
   // Pieces of A and B outside the spans that join the same two nodes with no
   // point clear of the other boundary (where the ends of two spans, or a span
