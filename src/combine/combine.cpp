@@ -371,7 +371,16 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   const double tolerance = pointTolerance();
   SpatialIndex indexOfA;
   SpatialIndex indexOfB;
-  const auto build = [&](std::size_t k) { (k == 0 ? indexOfA : indexOfB) = buildSegmentIndex(k == 0 ? a : b); };
+  // A's index orders the crossing search's records; B's only answers
+  // nearest distances and sums of crossings, whatever its items' order, so
+  // it keeps B's own order and skips the sort.
+  const auto build = [&](std::size_t k) {
+    if (k == 0) {
+      indexOfA = buildSegmentIndex(a);
+    } else {
+      indexOfB = buildSegmentIndexInOrder(b);
+    }
+  };
   // The two side by side when the inputs are big.
   if (chunkCount(a.vertices.size() + b.vertices.size()) > 1) {
     parallelFor(2, build);

@@ -341,6 +341,42 @@ void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std:
   for (std::uint32_t i = left; i <= right; ++i) values[i] = valueOf(keys[i]);
 }
 
+namespace {
+
+// Parent levels: every run of up to 16 nodes of level k gets one node in
+// level k + 1, written right after the last node. A NaN child coordinate
+// never widens its parent (such a child overlaps nothing anyway).
+void buildParentLevels(SpatialIndex& index) {
+  double* boxes = index.boxes.data();
+  std::uint32_t r = 0;
+  for (std::uint32_t k = 0; k + 1 < index.numLevels; ++k) {
+    const std::uint32_t levelEnd = index.levelBounds[k];
+    while (r < levelEnd) {
+      double nMinX = std::numeric_limits<double>::infinity();
+      double nMinY = nMinX;
+      double nMaxX = -nMinX;
+      double nMaxY = -nMinX;
+      const std::uint32_t first = r;
+      for (std::uint32_t c = 0; c < kNodeSize && r < levelEnd; ++c, r += 4) {
+        const double* box = boxes + r;
+        if (box[0] < nMinX) nMinX = box[0];
+        if (box[1] < nMinY) nMinY = box[1];
+        if (box[2] > nMaxX) nMaxX = box[2];
+        if (box[3] > nMaxY) nMaxY = box[3];
+      }
+      double* node = boxes + index.pos;
+      node[0] = nMinX;
+      node[1] = nMinY;
+      node[2] = nMaxX;
+      node[3] = nMaxY;
+      index.indices[index.pos / 4] = first;
+      index.pos += 4;
+    }
+  }
+}
+
+}  // namespace
+
 void finishIndex(SpatialIndex& index) {
   const std::uint32_t n = index.numItems;
   if (n == 0) return;
@@ -372,36 +408,7 @@ void finishIndex(SpatialIndex& index) {
     keys.push_back((std::uint64_t{hilbertIndex(hx, hy)} << 32) | i);
   }
   sortKeysMovingItems(keys, index, 0, n - 1);
-
-  // Parent levels: every run of up to 16 nodes of level k gets one node in
-  // level k + 1, written right after the last node. A NaN child coordinate
-  // never widens its parent (such a child overlaps nothing anyway).
-  double* boxes = index.boxes.data();
-  std::uint32_t r = 0;
-  for (std::uint32_t k = 0; k + 1 < index.numLevels; ++k) {
-    const std::uint32_t levelEnd = index.levelBounds[k];
-    while (r < levelEnd) {
-      double nMinX = std::numeric_limits<double>::infinity();
-      double nMinY = nMinX;
-      double nMaxX = -nMinX;
-      double nMaxY = -nMinX;
-      const std::uint32_t first = r;
-      for (std::uint32_t c = 0; c < kNodeSize && r < levelEnd; ++c, r += 4) {
-        const double* box = boxes + r;
-        if (box[0] < nMinX) nMinX = box[0];
-        if (box[1] < nMinY) nMinY = box[1];
-        if (box[2] > nMaxX) nMaxX = box[2];
-        if (box[3] > nMaxY) nMaxY = box[3];
-      }
-      double* node = boxes + index.pos;
-      node[0] = nMinX;
-      node[1] = nMinY;
-      node[2] = nMaxX;
-      node[3] = nMaxY;
-      index.indices[index.pos / 4] = first;
-      index.pos += 4;
-    }
-  }
+  buildParentLevels(index);
 }
 
 void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& results,
@@ -412,7 +419,9 @@ void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
   });
 }
 
-SpatialIndex buildSegmentIndex(const Polyline& polyline) {
+namespace {
+
+SpatialIndex segmentBoxes(const Polyline& polyline) {
   const std::size_t count = segmentCount(polyline);
   if (count > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("spatial index: too many segments");
@@ -424,6 +433,25 @@ SpatialIndex buildSegmentIndex(const Polyline& polyline) {
     BoundingBox b = segmentBounds(v[i], v[next]);
     addBox(index, b.minX, b.minY, b.maxX, b.maxY);
   }
+  return index;
+}
+
+}  // namespace
+
+SpatialIndex buildSegmentIndexInOrder(const Polyline& polyline) {
+  SpatialIndex index = segmentBoxes(polyline);
+  const std::uint32_t n = index.numItems;
+  if (n <= kNodeSize) {
+    finishIndex(index);  // one group: nothing to sort
+    return index;
+  }
+  index.pos = 4 * n;
+  buildParentLevels(index);
+  return index;
+}
+
+SpatialIndex buildSegmentIndex(const Polyline& polyline) {
+  SpatialIndex index = segmentBoxes(polyline);
   finishIndex(index);
   return index;
 }

@@ -252,4 +252,11 @@ void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std:
 // closing segment), boxed exactly by segmentBounds.
 SpatialIndex buildSegmentIndex(const Polyline& polyline);
 
+// The same boxes in the polyline's own order, not sorted along the curve:
+// consecutive segments share a vertex, so each run of them is one compact
+// chain, and the build skips the sort. Queries find the same items, in
+// another order: only for callers whose answers do not depend on that order
+// (a nearest distance, a sum of crossings).
+SpatialIndex buildSegmentIndexInOrder(const Polyline& polyline);
+
 }  // namespace polyarc
