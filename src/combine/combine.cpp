@@ -67,30 +67,37 @@ struct Located {
 // disjoint sets), so it is moved rather than copied.
 void keepPiece(BoundaryPiece& piece, bool flip, std::vector<KeptPiece>& kept) {
   if (flip) reversePiece(piece);
-  chargeGrowth(kept);
   kept.push_back(KeptPiece{piece.startNode, piece.endNode, std::move(piece.path)});
 }
 
+// Whether a pass keeps a piece of B (ofB) or of A at `at`, and whether it
+// turns it round.
+bool keeps(const PassRule& rule, PieceLocation at, bool ofB, bool& flip) {
+  flip = false;
+  if (at == (ofB ? rule.keepB : rule.keepA)) {
+    flip = ofB ? rule.flipB : rule.flipA;
+    return true;
+  }
+  if (at == PieceLocation::SharedOpposite) return rule.sharedOpposite == (ofB ? SharedCopy::OfB : SharedCopy::OfA);
+  return !ofB && at == PieceLocation::SharedSame && rule.sharedSame;
+}
+
 // The loops of one pass: B's kept pieces, then A's, stitched; the kept
-// pieces' paths are taken from located.
+// pieces' paths are taken from located. The kept list is counted first and
+// made once at its size.
 NodeLoops runPass(Located& located, const PassRule& rule, bool materialLeft, double tolerance) {
+  bool flip = false;
+  std::size_t count = 0;
+  for (PieceLocation at : located.where.ofB) count += keeps(rule, at, true, flip) ? 1 : 0;
+  for (PieceLocation at : located.where.ofA) count += keeps(rule, at, false, flip) ? 1 : 0;
   std::vector<KeptPiece> kept;
+  chargeReserve(kept, count);
+  kept.reserve(count);
   for (std::size_t k = 0; k < located.piecesB.size(); ++k) {
-    const PieceLocation at = located.where.ofB[k];
-    if (at == rule.keepB) {
-      keepPiece(located.piecesB[k], rule.flipB, kept);
-    } else if (at == PieceLocation::SharedOpposite && rule.sharedOpposite == SharedCopy::OfB) {
-      keepPiece(located.piecesB[k], false, kept);
-    }
+    if (keeps(rule, located.where.ofB[k], true, flip)) keepPiece(located.piecesB[k], flip, kept);
   }
   for (std::size_t k = 0; k < located.piecesA.size(); ++k) {
-    const PieceLocation at = located.where.ofA[k];
-    if (at == rule.keepA) {
-      keepPiece(located.piecesA[k], rule.flipA, kept);
-    } else if ((at == PieceLocation::SharedSame && rule.sharedSame) ||
-               (at == PieceLocation::SharedOpposite && rule.sharedOpposite == SharedCopy::OfA)) {
-      keepPiece(located.piecesA[k], false, kept);
-    }
+    if (keeps(rule, located.where.ofA[k], false, flip)) keepPiece(located.piecesA[k], flip, kept);
   }
   return stitchKeptPieces(kept, located.nodeCount, materialLeft, tolerance);
 }
@@ -364,7 +371,16 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
   const double tolerance = pointTolerance();
   SpatialIndex indexOfA;
   SpatialIndex indexOfB;
-  const auto build = [&](std::size_t k) { (k == 0 ? indexOfA : indexOfB) = buildSegmentIndex(k == 0 ? a : b); };
+  // A's index orders the crossing search's records; B's only answers
+  // nearest distances and sums of crossings, whatever its items' order, so
+  // it keeps B's own order and skips the sort.
+  const auto build = [&](std::size_t k) {
+    if (k == 0) {
+      indexOfA = buildSegmentIndex(a);
+    } else {
+      indexOfB = buildSegmentIndexInOrder(b);
+    }
+  };
   // The two side by side when the inputs are big.
   if (chunkCount(a.vertices.size() + b.vertices.size()) > 1) {
     parallelFor(2, build);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -46,11 +47,27 @@ double pieceLength(const Polyline& path) {
 // spreads) are never short, so their length is not measured.
 constexpr double kMeasuredWithin = 8.0;
 
+// Cut points usually come in order along the input already, or in two runs
+// (the closing segment's first): those are kept or merged, which gives the
+// stable sort's order at the cost of one pass.
 void sortAlong(std::vector<Occurrence>& occ) {
-  parallelStableSort(occ, [](const Occurrence& x, const Occurrence& y) {
+  const auto less = [](const Occurrence& x, const Occurrence& y) {
     if (x.segment != y.segment) return x.segment < y.segment;
     return lessNanLast(x.along, y.along);
-  });
+  };
+  std::size_t runs = 1;
+  std::size_t secondRun = 0;
+  for (std::size_t i = 1; i < occ.size() && runs <= 2; ++i) {
+    if (!less(occ[i], occ[i - 1])) continue;
+    ++runs;
+    secondRun = i;
+  }
+  if (runs == 1) return;
+  if (runs == 2) {
+    std::inplace_merge(occ.begin(), occ.begin() + static_cast<std::ptrdiff_t>(secondRun), occ.end(), less);
+    return;
+  }
+  parallelStableSort(occ, less);
 }
 
 std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
@@ -73,15 +90,33 @@ std::vector<Occurrence> occurrencesOnLoop(const Polyline& p, std::uint32_t loop,
   return occ;
 }
 
+// The second half of a segment of the boundary split at a cut point, kept
+// from the piece that ends there for the piece that starts there: the same
+// split of the same segment at the same point.
+struct SplitAtCut {
+  bool valid = false;
+  std::uint32_t segment = 0;
+  Point2 point;
+  BulgeVertex secondPieceStart;
+};
+
+bool sameBits(const BulgeVertex& x, const BulgeVertex& y) { return std::memcmp(&x, &y, sizeof(BulgeVertex)) == 0; }
+
 // The boundary's own geometry from the cut point of `from` to that of `to`;
-// direct when both lie on one segment with `to` after `from`.
+// direct when both lie on one segment with `to` after `from`. split holds the
+// split at `from` when the piece before found it, and on return the split at
+// `to` when this piece found it.
 Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, Point2 to, std::uint32_t toSegment,
-                     bool direct) {
+                     bool direct, SplitAtCut& split) {
   const std::vector<BulgeVertex>& v = p.vertices;
   const std::size_t n = v.size();
   const double pointTol = pointTolerance();
   Polyline path;
-  const BulgeVertex start = splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
+  const bool known =
+      split.valid && split.segment == fromSegment && std::memcmp(&split.point, &from, sizeof(Point2)) == 0;
+  const BulgeVertex start =
+      known ? split.secondPieceStart : splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
+  split.valid = false;
   if (direct) {
     const SegmentSplit r = splitSegment(start, segmentEnd(p, fromSegment), to);
     path.vertices.reserve(2);
@@ -101,7 +136,12 @@ Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, 
     j = nextIndex(j, n);
   }
   BulgeVertex& end = path.vertices.back();
-  end = splitSegment(end, v[nextIndex(j, n)], to).firstPieceStart;
+  // Unless the last vertex was merged into the one before, this is the split
+  // the next piece starts with.
+  const bool reusable = sameBits(end, v[j]);
+  const SegmentSplit r = splitSegment(end, v[nextIndex(j, n)], to);
+  end = r.firstPieceStart;
+  if (reusable) split = SplitAtCut{true, toSegment, to, r.secondPieceStart};
   addOrReplaceVertex(path, makeVertex(to, 0.0), pointTol);
   return path;
 }
@@ -156,7 +196,6 @@ struct Probe {
   Point2 point;
   bool hasWinding = false;
   int winding = 0;
-  PieceLocation side = PieceLocation::Outside;
 };
 
 // Where each item lies in the index's item order; empty without an index or
@@ -214,7 +253,11 @@ class NearClearance {
     // index, which finds the few near the point at once.
     if (last - first > kLongestList) return clearance(other_, p, reach_, stack);
     const BoundingBox q = boxAround(p, reach_);
-    const double* own = own_.index->boxes.data() + 4 * static_cast<std::size_t>(ownRank_[ownSegment]);
+    // The index holds segmentBounds of each segment: worked out afresh, it
+    // costs less than a read from the index's order.
+    const Polyline& ownLine = own_.polyline;
+    const BoundingBox ob = segmentBounds(ownLine.vertices[ownSegment], segmentEnd(ownLine, ownSegment));
+    const double own[4] = {ob.minX, ob.minY, ob.maxX, ob.maxY};
     if (!(own[0] - half_ <= q.minX && own[1] - half_ <= q.minY && q.maxX <= own[2] + half_ &&
           q.maxY <= own[3] + half_)) {
       return clearance(other_, p, reach_, stack);
@@ -289,7 +332,7 @@ struct Locator {
       } else {
         seen.clearance = near.at(p, ownSegmentAt(piece, f, reversed, ownCount), stack);
       }
-      if (seen.clearance >= reach) return Probe{true, p, both, seen.winding, PieceLocation::Outside};
+      if (seen.clearance >= reach) return Probe{true, p, both, seen.winding};
       if (seen.clearance > best) {
         best = seen.clearance;
         result.point = p;
@@ -365,17 +408,24 @@ struct Carrier {
   }
 };
 
+// What is kept of a piece's probe: whether a probe point was clear, and the
+// side it read (a small record, as there is one for every piece).
+struct ProbeOutcome {
+  bool clear = false;
+  PieceLocation side = PieceLocation::Outside;
+};
+
 // The probes of one input's pieces outside the shared spans, each with its
 // side. A run of pieces clear of the other input is tested once, at its
 // first piece, by the winding number there; each later piece of the run
 // takes that number stepped by the certain crossing between it and the one
 // before. A piece without a clear probe point, or after a node where the
 // step is not certain, is tested afresh.
-std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
-                              Carrier& carrier, bool ownIsA, const NearClearance& near) {
+std::vector<ProbeOutcome> probeInput(const PieceSet& set, const PieceSet& otherSet, const std::vector<bool>& shared,
+                                     Carrier& carrier, bool ownIsA, const NearClearance& near) {
   Locator locator{otherSet.input, near.reach(), near, set.reversed, set.input.polyline.vertices.size(), {}, {}};
   const std::vector<BoundaryPiece>& pieces = set.pieces;
-  std::vector<Probe> probes(pieces.size());
+  std::vector<ProbeOutcome> probes(pieces.size());
   bool carried = false;  // the previous piece was clear, its winding number known
   int winding = 0;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -391,8 +441,7 @@ std::vector<Probe> probeInput(const PieceSet& set, const PieceSet& otherSet, con
       winding = p.hasWinding ? p.winding : locator.winding(p.point);
     }
     carried = p.clear;
-    p.side = winding != 0 ? PieceLocation::Inside : PieceLocation::Outside;
-    probes[k] = p;
+    probes[k] = ProbeOutcome{p.clear, winding != 0 ? PieceLocation::Inside : PieceLocation::Outside};
   }
   return probes;
 }
@@ -485,6 +534,7 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
   for (std::size_t k = 0; k < m; ++k) out.cutAtPosition.push_back(occ[k].cut);
   chargeReserve(pieces, m);
   pieces.reserve(m);
+  SplitAtCut split;
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
     const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
@@ -494,7 +544,7 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
     piece.segment = from.segment;
     piece.position = static_cast<std::uint32_t>(k);
     const bool direct = k + 1 < m && to.segment == from.segment;
-    piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct);
+    piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct, split);
     if (piece.path.vertices.size() < 2) {
       piece.path.vertices.assign({makeVertex(cuts[from.cut].point, 0.0), makeVertex(cuts[to.cut].point, 0.0)});
     }
@@ -592,9 +642,9 @@ PieceLocations locatePieces(const PieceSet& a, const PieceSet& b, const ContactS
   }
   const std::vector<std::uint32_t> rankA = itemPositions(a.input.index);
   const std::vector<std::uint32_t> rankB = itemPositions(b.input.index);
-  const std::vector<Probe> probesA =
+  const std::vector<ProbeOutcome> probesA =
       probeInput(a, b, sharedA, carrier, true, NearClearance(a, b.input, reach, rankA, rankB));
-  const std::vector<Probe> probesB =
+  const std::vector<ProbeOutcome> probesB =
       probeInput(b, a, sharedB, carrier, false, NearClearance(b, a.input, reach, rankB, rankA));
   // Pieces of A and B outside the spans that join the same two nodes with no
   // point clear of the other boundary (where the ends of two spans, or a span

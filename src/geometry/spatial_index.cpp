@@ -288,78 +288,65 @@ void sortWithin(std::vector<std::uint64_t>& keys, std::uint32_t left, std::uint3
   }
 }
 
-}  // namespace
-
-void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
-  if (!(left < right) || right >= values.size()) return;
+// Sorts keys left..right (value in the high 32 bits, place before the sort in
+// the low 32) and moves the items' boxes and index values along; each key
+// then holds its value and its own place.
+void sortKeysMovingItems(std::vector<std::uint64_t>& keys, SpatialIndex& index, std::uint32_t left,
+                         std::uint32_t right) {
   const std::uint32_t m = right - left + 1;
   int budget = 0;
   for (std::uint32_t size = m; size > 1; size >>= 1) budget += 2;
-  // The keys; the boxes and index values then move along the permutation's
-  // cycles in place (no second copy of the boxes to touch).
-  chargeMemory(std::uint64_t{m} * sizeof(std::uint64_t));
-  std::vector<std::uint64_t> keys(std::size_t{right} + 1);
-  for (std::uint32_t i = left; i <= right; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
   sortWithin(keys, left, right, budget);
+  // The boxes and index values move along the permutation's cycles in place
+  // (no second copy of the boxes to touch).
   // from[k]: the place the item that goes to k came from, then k once moved.
   auto from = [&](std::uint32_t k) { return static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu); };
   auto moved = [&](std::uint32_t k) { keys[k] = (keys[k] & ~std::uint64_t{0xFFFFFFFFu}) | k; };
   double* boxes = index.boxes.data();
   std::uint32_t* indices = index.indices.data();
   for (std::uint32_t start = left; start <= right; ++start) {
-    values[start] = valueOf(keys[start]);
     if (from(start) == start) continue;
-    double box[4];
-    std::copy(boxes + 4 * static_cast<std::size_t>(start), boxes + 4 * static_cast<std::size_t>(start) + 4, box);
+    // Four plain copies per box: the slots never overlap, and a library
+    // copy call per item cost more than the move itself.
+    const double* s = boxes + 4 * static_cast<std::size_t>(start);
+    const double box[4] = {s[0], s[1], s[2], s[3]};
     const std::uint32_t startIndex = indices[start];
     std::uint32_t k = start;
     for (;;) {
       const std::uint32_t f = from(k);
       moved(k);
+      double* to = boxes + 4 * static_cast<std::size_t>(k);
       if (f == start) {
-        std::copy(box, box + 4, boxes + 4 * static_cast<std::size_t>(k));
+        for (int c = 0; c < 4; ++c) to[c] = box[c];
         indices[k] = startIndex;
         break;
       }
-      std::copy(boxes + 4 * static_cast<std::size_t>(f), boxes + 4 * static_cast<std::size_t>(f) + 4,
-                boxes + 4 * static_cast<std::size_t>(k));
+      const double* at = boxes + 4 * static_cast<std::size_t>(f);
+      for (int c = 0; c < 4; ++c) to[c] = at[c];
       indices[k] = indices[f];
       k = f;
     }
   }
 }
 
-void finishIndex(SpatialIndex& index) {
-  const std::uint32_t n = index.numItems;
-  if (n == 0) return;
-  index.pos = 4 * n;  // boxes never added stay at zero
+}  // namespace
 
-  if (n <= kNodeSize) {
-    double* root = index.boxes.data() + index.pos;
-    root[0] = index.minX;
-    root[1] = index.minY;
-    root[2] = index.maxX;
-    root[3] = index.maxY;
-    index.indices[index.pos / 4] = 0;
-    index.pos += 4;
-    return;
-  }
+void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std::uint32_t left, std::uint32_t right) {
+  if (!(left < right) || right >= values.size()) return;
+  const std::uint32_t m = right - left + 1;
+  chargeMemory(std::uint64_t{m} * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> keys(std::size_t{right} + 1);
+  for (std::uint32_t i = left; i <= right; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
+  sortKeysMovingItems(keys, index, left, right);
+  for (std::uint32_t i = left; i <= right; ++i) values[i] = valueOf(keys[i]);
+}
 
-  AxisGrid gridX = axisGrid(index, 0);
-  AxisGrid gridY = axisGrid(index, 1);
-  matchCellSizes(gridX, gridY);
-  std::vector<std::uint32_t> values(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);
-    std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
-    std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
-    values[i] = hilbertIndex(hx, hy);
-  }
-  sortByHilbert(values, index, 0, n - 1);
+namespace {
 
-  // Parent levels: every run of up to 16 nodes of level k gets one node in
-  // level k + 1, written right after the last node. A NaN child coordinate
-  // never widens its parent (such a child overlaps nothing anyway).
+// Parent levels: every run of up to 16 nodes of level k gets one node in
+// level k + 1, written right after the last node. A NaN child coordinate
+// never widens its parent (such a child overlaps nothing anyway).
+void buildParentLevels(SpatialIndex& index) {
   double* boxes = index.boxes.data();
   std::uint32_t r = 0;
   for (std::uint32_t k = 0; k + 1 < index.numLevels; ++k) {
@@ -388,6 +375,42 @@ void finishIndex(SpatialIndex& index) {
   }
 }
 
+}  // namespace
+
+void finishIndex(SpatialIndex& index) {
+  const std::uint32_t n = index.numItems;
+  if (n == 0) return;
+  index.pos = 4 * n;  // boxes never added stay at zero
+
+  if (n <= kNodeSize) {
+    double* root = index.boxes.data() + index.pos;
+    root[0] = index.minX;
+    root[1] = index.minY;
+    root[2] = index.maxX;
+    root[3] = index.maxY;
+    index.indices[index.pos / 4] = 0;
+    index.pos += 4;
+    return;
+  }
+
+  AxisGrid gridX = axisGrid(index, 0);
+  AxisGrid gridY = axisGrid(index, 1);
+  matchCellSizes(gridX, gridY);
+  // The sort keys straight from the boxes (sortByHilbert's keys, without
+  // its array of values).
+  chargeMemory(std::uint64_t{n} * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> keys;
+  keys.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);
+    std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
+    std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
+    keys.push_back((std::uint64_t{hilbertIndex(hx, hy)} << 32) | i);
+  }
+  sortKeysMovingItems(keys, index, 0, n - 1);
+  buildParentLevels(index);
+}
+
 void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<std::uint32_t>& results,
               std::vector<std::uint32_t>& stack) {
   visitBox(index, query, stack, [&results](std::uint32_t item) {
@@ -396,7 +419,9 @@ void queryBox(const SpatialIndex& index, const BoundingBox& query, std::vector<s
   });
 }
 
-SpatialIndex buildSegmentIndex(const Polyline& polyline) {
+namespace {
+
+SpatialIndex segmentBoxes(const Polyline& polyline) {
   const std::size_t count = segmentCount(polyline);
   if (count > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("spatial index: too many segments");
@@ -408,6 +433,25 @@ SpatialIndex buildSegmentIndex(const Polyline& polyline) {
     BoundingBox b = segmentBounds(v[i], v[next]);
     addBox(index, b.minX, b.minY, b.maxX, b.maxY);
   }
+  return index;
+}
+
+}  // namespace
+
+SpatialIndex buildSegmentIndexInOrder(const Polyline& polyline) {
+  SpatialIndex index = segmentBoxes(polyline);
+  const std::uint32_t n = index.numItems;
+  if (n <= kNodeSize) {
+    finishIndex(index);  // one group: nothing to sort
+    return index;
+  }
+  index.pos = 4 * n;
+  buildParentLevels(index);
+  return index;
+}
+
+SpatialIndex buildSegmentIndex(const Polyline& polyline) {
+  SpatialIndex index = segmentBoxes(polyline);
   finishIndex(index);
   return index;
 }

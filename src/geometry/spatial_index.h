@@ -52,7 +52,8 @@ void finishIndex(SpatialIndex& index);
 // True when the stored box at `boxes[p]` overlaps the query box. Boxes that
 // only touch overlap; a box or query with a NaN coordinate overlaps nothing.
 inline bool boxOverlaps(const double* box, double minX, double minY, double maxX, double maxY) {
-  return box[0] <= maxX && box[1] <= maxY && minX <= box[2] && minY <= box[3];
+  // One branch for the four tests: the first alone is taken at random.
+  return (box[0] <= maxX) & (box[1] <= maxY) & (minX <= box[2]) & (minY <= box[3]);
 }
 
 // Appends to results (not cleared) every item whose box overlaps the query box
@@ -250,5 +251,12 @@ void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std:
 // Item i is segment i of the polyline (for a closed one the last item is the
 // closing segment), boxed exactly by segmentBounds.
 SpatialIndex buildSegmentIndex(const Polyline& polyline);
+
+// The same boxes in the polyline's own order, not sorted along the curve:
+// consecutive segments share a vertex, so each run of them is one compact
+// chain, and the build skips the sort. Queries find the same items, in
+// another order: only for callers whose answers do not depend on that order
+// (a nearest distance, a sum of crossings).
+SpatialIndex buildSegmentIndexInOrder(const Polyline& polyline);
 
 }  // namespace polyarc

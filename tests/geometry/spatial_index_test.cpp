@@ -448,5 +448,40 @@ TEST(SpatialIndexSegments, ItemsAreTheSegmentsWithTheClosingOneLast) {
   EXPECT_EQ(sorted(query(closed, Box{0.9, 0.9, 1.1, 1.1})), (std::vector<std::uint32_t>{2}));
 }
 
+// A closed wavy ring of n vertices, some segments arcs: segment i runs
+// between neighbours on the ring.
+Polyline wavyRing(std::size_t n) {
+  Polyline p;
+  p.closed = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+    const double r = 50.0 + 5.0 * std::sin(37.0 * t);
+    p.vertices.push_back(BulgeVertex{r * std::cos(t), r * std::sin(t), i % 3 == 0 ? 0.4 : 0.0});
+  }
+  return p;
+}
+
+TEST(SpatialIndexSegments, InOrderIndexKeepsItsItemsAndAnswersAsTheSortedOne) {
+  for (std::size_t n : {3u, 16u, 17u, 257u, 5000u}) {
+    SCOPED_TRACE(n);
+    const Polyline p = wavyRing(n);
+    const SpatialIndex inOrder = buildSegmentIndexInOrder(p);
+    const SpatialIndex hilbert = buildSegmentIndex(p);
+    ASSERT_EQ(inOrder.numItems, n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const BoundingBox b = segmentBounds(p.vertices[i], p.vertices[(i + 1) % n]);
+      ASSERT_EQ(inOrder.indices[i], i);
+      ASSERT_EQ(std::vector<double>(inOrder.boxes.begin() + 4 * i, inOrder.boxes.begin() + 4 * i + 4),
+                (std::vector<double>{b.minX, b.minY, b.maxX, b.maxY}));
+    }
+    EXPECT_EQ(inOrder.minX, hilbert.minX);
+    EXPECT_EQ(inOrder.maxY, hilbert.maxY);
+    for (const Box& q : randomBoxes(300, 7, 120.0, 15.0)) {
+      const Box shifted{q.minX - 60.0, q.minY - 60.0, q.maxX - 60.0, q.maxY - 60.0};
+      ASSERT_EQ(sorted(query(inOrder, shifted)), sorted(query(hilbert, shifted)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace polyarc
