@@ -2,7 +2,8 @@
 // dropped at shared and start vertices, the order of the records, shared
 // stretches with their skip pairs, and arcs of one circle whose sweeps add up
 // to a full turn or more; near misses, nested arcs, parallel and collinear
-// lines, and the pairing of such families by levels.
+// lines, and the pairing of such families by levels; sides fanning out from
+// near one centre, paired by direction.
 #include "geometry/intersection_search.h"
 
 #include <gtest/gtest.h>
@@ -978,7 +979,7 @@ TEST(CutsOncePerPoint, PathsWithoutCopiesGetThePairwiseRecords) {
 // ones near it.
 Polyline movedFan(int n, Point2 c, double offset) {
   std::mt19937 rng(5);
-  std::uniform_real_distribution<double> width(0.0005, 0.02);
+  std::uniform_real_distribution<double> width(0.02, 0.8);  // of a petal's angular step
   std::uniform_real_distribution<double> length(20.0, 60.0);
   Polyline p;
   p.closed = true;
@@ -989,7 +990,7 @@ Polyline movedFan(int n, Point2 c, double offset) {
   };
   for (int k = 0; k < n; ++k) {
     const double a = step * k;
-    const double b = a + step * width(rng) * 40.0;
+    const double b = a + step * width(rng);
     const double r = length(rng);
     p.vertices.push_back(at(a, -1.0, 1.0));
     BulgeVertex tip = at(a, r, 1.0);
@@ -1019,18 +1020,18 @@ SpatialIndex indexBeyond(const Polyline& p, Point2 c, double radius) {
     if (ds < radius && de < radius) continue;
     // A side leaving (or reaching) the circle: the part outside it.
     const bool outward = de > ds;
-    const Point2 far = position(outward ? e : s);
-    const Point2 close = position(outward ? s : e);
+    const Point2 outer = position(outward ? e : s);
+    const Point2 inner = position(outward ? s : e);
     double lo = 0.0;
     double hi = 1.0;
     for (int k = 0; k < 60; ++k) {
       const double t = 0.5 * (lo + hi);
-      (pointDistance(pointAtParameter(close, far, t), c) < radius ? lo : hi) = t;
+      (pointDistance(pointAtParameter(inner, outer, t), c) < radius ? lo : hi) = t;
     }
-    const Point2 q = pointAtParameter(close, far, lo);
+    const Point2 q = pointAtParameter(inner, outer, lo);
     const double w = pointTolerance();
-    boxes.push_back(BoundingBox{std::min(q.x, far.x) - w, std::min(q.y, far.y) - w, std::max(q.x, far.x) + w,
-                                std::max(q.y, far.y) + w});
+    boxes.push_back(BoundingBox{std::min(q.x, outer.x) - w, std::min(q.y, outer.y) - w, std::max(q.x, outer.x) + w,
+                                std::max(q.y, outer.y) + w});
     kept.push_back(i);
   }
   SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
@@ -1054,7 +1055,6 @@ void expectSameRecords(const std::vector<IntersectionRecord>& got, const std::ve
 // The records within slack of the index boxes of both their segments.
 std::vector<IntersectionRecord> onKeptBoxes(const SpatialIndex& index, std::vector<IntersectionRecord> records,
                                             double slack) {
-  std::vector<std::vector<BoundingBox>> boxes;
   auto within = [&](std::uint32_t segment, Point2 q) {
     for (std::uint32_t p = 0; p < index.numItems; ++p) {
       if (index.indices[p] != segment) continue;
