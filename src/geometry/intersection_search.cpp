@@ -1477,6 +1477,11 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
   searchGroupsIn(index, n, eps, positionsOfSegments(index, n), 0, index.numItems, testPair);
 }
 
+// The fewest members of a centre's pencil, and the least share of the
+// index's items they must make up, for pairing them by direction.
+constexpr std::size_t kPencilMembersLeast = 64;
+constexpr std::size_t kPencilMembersShare = 8;
+
 // Two positions of the index, first < second, of a pair the box search
 // tests.
 struct PositionPair {
@@ -1591,6 +1596,11 @@ std::vector<PositionPair> pairsAboutCentre(const Polyline& polyline, const Spati
     if (!(angle < kPi)) angle = 0.0;
     members.push_back(Member{angle, own, window, p});
     isMember[p] = 1;
+  }
+  // With few members the grouped box search does as well.
+  if (members.size() < kPencilMembersLeast || members.size() * kPencilMembersShare < items) {
+    ok = false;
+    return pairs;
   }
   std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
     return a.angle < b.angle || (a.angle == b.angle && a.position < b.position);
