@@ -1630,21 +1630,20 @@ std::vector<PositionPair> pairsAboutCentre(const Polyline& polyline, const Spati
       }
     }
   }
-  // The rest by boxes: the later partners a rest item's own query finds,
-  // and the earlier members whose queries would find it (asked with its box
-  // grown by more than the two queries' enlargements and their rounding).
+  // The rest by boxes: the later partners a rest item's own query would
+  // find, and the earlier members whose queries would find it, from one
+  // query with its box grown by more than the two queries' enlargements and
+  // their rounding (the test below then takes the pairs the box search
+  // would).
   std::vector<std::uint32_t> stack;
   const double wide = 2.0 * eps + 1e-14 * scale;
   for (std::uint32_t q = 0; q < items; ++q) {
     if (isMember[q] || indices[q] >= n) continue;
     const double* b = boxes + 4 * static_cast<std::size_t>(q);
-    visitBoxFrom(index, BoundingBox{b[0] - eps, b[1] - eps, b[2] + eps, b[3] + eps}, q + 1, stack,
-                 [&](std::uint32_t j) {
-                   if (j < n) add(q, positions[j]);
-                   return true;
-                 });
     visitBox(index, BoundingBox{b[0] - wide, b[1] - wide, b[2] + wide, b[3] + wide}, stack, [&](std::uint32_t j) {
-      if (j < n && positions[j] < q && isMember[positions[j]]) add(positions[j], q);
+      if (j >= n) return true;
+      const std::uint32_t p = positions[j];
+      if (p > q || isMember[p]) add(q, p);
       return true;
     });
   }
