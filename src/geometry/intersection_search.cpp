@@ -1477,6 +1477,194 @@ void searchByGroups(const SpatialIndex& index, std::size_t n, double eps, TestPa
   searchGroupsIn(index, n, eps, positionsOfSegments(index, n), 0, index.numItems, testPair);
 }
 
+// The fewest members of a centre's pencil, and the least share of the
+// index's items they must make up, for pairing them by direction.
+constexpr std::size_t kPencilMembersLeast = 64;
+constexpr std::size_t kPencilMembersShare = 8;
+
+// Two positions of the index, first < second, of a pair the box search
+// tests.
+struct PositionPair {
+  std::uint32_t first;
+  std::uint32_t second;
+};
+
+// Where the box search tests pair (p, q), p < q: item p's turn comes in the
+// order of positions, and within it the partners in the order a traversal
+// of the tree visits them, which takes the children of every node last
+// first (they are pushed in order and popped) and the items of a leaf in
+// order: leaves by descending number, positions ascending within a leaf.
+std::uint64_t boxSearchOrder(PositionPair pair) {
+  const std::uint32_t leaf = pair.second / kNodeSize;
+  const std::uint32_t within = pair.second % kNodeSize;
+  const std::uint32_t later = ((~leaf & 0x0FFFFFFFu) << 4) | within;
+  return (static_cast<std::uint64_t>(pair.first) << 32) | later;
+}
+
+// The pairs searchByGroups would test, less pairs of members of the centre's
+// pencil (see findSelfCutsAboutCentre) whose directions differ by more than
+// their distances from the centre allow, in the order searchByGroups tests
+// them. ok false (and no pairs) when a segment holds two positions.
+std::vector<PositionPair> pairsAboutCentre(const Polyline& polyline, const SpatialIndex& index, std::size_t n,
+                                           double eps, const CentreHint& hint, bool& ok) {
+  std::vector<PositionPair> pairs;
+  const std::vector<std::uint32_t> positions = positionsOfSegments(index, n);
+  ok = !positions.empty() || index.numItems == 0;
+  if (!ok) return pairs;
+  const std::vector<BulgeVertex>& v = polyline.vertices;
+  const std::uint32_t items = index.numItems;
+  const double* boxes = index.boxes.data();
+  const std::uint32_t* indices = index.indices.data();
+  const std::size_t segments = segmentCount(polyline);
+  const Point2 c = hint.centre;
+  double scale = std::max({std::fabs(c.x), std::fabs(c.y), hint.reach});
+  for (const BulgeVertex& x : v) scale = std::max({scale, std::fabs(x.x), std::fabs(x.y)});
+  if (!std::isfinite(scale) || !(hint.reach >= 0.0) || !(hint.keptSlack >= 0.0)) {
+    ok = false;
+    return pairs;
+  }
+  // A record's point lies within the tolerances of both segments (and a
+  // computed crossing of lines more than the least window apart within
+  // rounding of scale); a record held by another lies within eps of its
+  // point. Room for both and more.
+  const double near = 8.0 * pointTolerance() + 64.0 * eps + 1e-9 * scale;
+  const double onLine = hint.reach * (1.0 + 1e-9) + 1e-12 * scale;
+  const double reach = onLine + near;
+  const double grow = hint.keptSlack + 4.0 * eps + near;
+  constexpr double kWidestWindow = 0.1;
+  constexpr double kLeastWindow = 1e-6;
+  // Twice the angle about the centre within which the points at distance
+  // from it of a member's line lie (of the line's direction, either way).
+  auto windowAt = [&](double distance) {
+    if (!(distance > reach)) return kPi;
+    return std::max(2.0 * std::asin(reach / distance) * (1.0 + 1e-9) + 1e-12, kLeastWindow);
+  };
+  // How far each segment's grown box lies from the centre. A pair passed
+  // over for its boxes may have held a record of a pair of its segments'
+  // successors at a shared vertex, which then stays: the successors' boxes
+  // count as the segments' own, so that such a record lies outside them too,
+  // and with it every record that shares its point and one of its segments
+  // (which it may mark as a repeated stretch end).
+  std::vector<double> boxFrom;
+  if (hint.keptOnly) {
+    chargeReserve(boxFrom, n);
+    boxFrom.assign(n, std::numeric_limits<double>::infinity());
+    for (std::uint32_t p = 0; p < items; ++p) {
+      if (indices[p] >= n) continue;
+      const double* b = boxes + 4 * static_cast<std::size_t>(p);
+      const double dx = std::max({b[0] - grow - c.x, c.x - (b[2] + grow), 0.0});
+      const double dy = std::max({b[1] - grow - c.y, c.y - (b[3] + grow), 0.0});
+      boxFrom[indices[p]] = std::sqrt(dx * dx + dy * dy);
+    }
+  }
+  // Members: straight segments on lines within onLine of the centre, lying
+  // far enough from it that their windows stay narrow. A pair shares a point
+  // only where its directions differ by at most both segments' windows
+  // (ownWindow: every point near a segment lies at least that far out); with
+  // keptOnly, a point in either's grown box also lies at least as far out as
+  // the nearer of the two boxes, so the pair matters only where they differ
+  // by at most the wider of the boxes' windows.
+  struct Member {
+    double angle;  // of the direction, in [0, pi)
+    double ownWindow;
+    double window;  // the least the pair's gap must stay within, seen from this member
+    std::uint32_t position;
+  };
+  std::vector<Member> members;
+  chargeReserve(members, items);
+  members.reserve(items);
+  std::vector<std::uint8_t> isMember(items, 0);
+  for (std::uint32_t p = 0; p < items; ++p) {
+    const std::uint32_t i = indices[p];
+    if (i >= n || i >= segments) continue;
+    const BulgeVertex& s = v[i];
+    const BulgeVertex& e = v[nextIndex(i, v.size())];
+    if (s.bulge != 0.0 || !isStraightSegment(s, e)) continue;
+    const Point2 u{e.x - s.x, e.y - s.y};
+    const double length = vectorLength(u);
+    if (!(length > 1e-6 * scale) || !std::isfinite(length)) continue;
+    const Point2 cs{c.x - s.x, c.y - s.y};
+    const double off = std::fabs(cross(u, cs)) / length;
+    if (!(off <= onLine)) continue;
+    const double t = std::clamp(dot(cs, u) / (length * length), 0.0, 1.0);
+    const double own = windowAt(pointDistance(c, Point2{s.x + t * u.x, s.y + t * u.y}) - near);
+    double window = own;
+    if (hint.keptOnly) window = std::min(window, windowAt(std::min(boxFrom[i], boxFrom[nextIndex(i, n)])));
+    if (!(window <= kWidestWindow)) continue;
+    double angle = std::atan2(u.y, u.x);
+    if (angle < 0.0) angle += kPi;
+    if (!(angle < kPi)) angle = 0.0;
+    members.push_back(Member{angle, own, window, p});
+    isMember[p] = 1;
+  }
+  // With few members the grouped box search does as well.
+  if (members.size() < kPencilMembersLeast || members.size() * kPencilMembersShare < items) {
+    ok = false;
+    return pairs;
+  }
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    return a.angle < b.angle || (a.angle == b.angle && a.position < b.position);
+  });
+  auto add = [&](std::uint32_t p, std::uint32_t q) {
+    chargeGrowth(pairs);
+    pairs.push_back(p < q ? PositionPair{p, q} : PositionPair{q, p});
+  };
+  // Directions are lines' (modulo a half turn): the gap between two, in
+  // [0, pi / 2].
+  auto gap = [](double a, double b) {
+    const double d = std::fabs(a - b);
+    return std::min(d, kPi - d);
+  };
+  // Each member takes the members within its window on either side (gaps
+  // grow away from it up to a quarter turn, far beyond any window) that
+  // have it within their own windows; a pair may be found from both.
+  const std::size_t count = members.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const Member& a = members[k];
+    for (int way = 0; way < 2; ++way) {
+      for (std::size_t step = 1; step < count; ++step) {
+        const Member& b = members[way == 0 ? (k + step) % count : (k + count - step) % count];
+        const double d = gap(a.angle, b.angle);
+        if (!(d <= a.window)) break;
+        if (d <= b.ownWindow) add(a.position, b.position);
+      }
+    }
+  }
+  // The rest by boxes: the later partners a rest item's own query would
+  // find, and the earlier members whose queries would find it, from one
+  // query with its box grown by more than the two queries' enlargements and
+  // their rounding (the test below then takes the pairs the box search
+  // would).
+  std::vector<std::uint32_t> stack;
+  const double wide = 2.0 * eps + 1e-14 * scale;
+  for (std::uint32_t q = 0; q < items; ++q) {
+    if (isMember[q] || indices[q] >= n) continue;
+    const double* b = boxes + 4 * static_cast<std::size_t>(q);
+    visitBox(index, BoundingBox{b[0] - wide, b[1] - wide, b[2] + wide, b[3] + wide}, stack, [&](std::uint32_t j) {
+      if (j >= n) return true;
+      const std::uint32_t p = positions[j];
+      if (p > q || isMember[p]) add(q, p);
+      return true;
+    });
+  }
+  // Only the pairs whose boxes meet as the box search tests them (the
+  // earlier one's box enlarged by eps), each once, in its order.
+  std::size_t kept = 0;
+  for (const PositionPair& pair : pairs) {
+    const double* a = boxes + 4 * static_cast<std::size_t>(pair.first);
+    const double* b = boxes + 4 * static_cast<std::size_t>(pair.second);
+    const bool meets = (b[0] <= a[2] + eps) & (b[1] <= a[3] + eps) & (a[0] - eps <= b[2]) & (a[1] - eps <= b[3]);
+    if (meets && pair.first != pair.second) pairs[kept++] = pair;
+  }
+  pairs.resize(kept);
+  std::sort(pairs.begin(), pairs.end(),
+            [](PositionPair x, PositionPair y) { return boxSearchOrder(x) < boxSearchOrder(y); });
+  pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                          [](PositionPair x, PositionPair y) { return x.first == y.first && x.second == y.second; }),
+              pairs.end());
+  return pairs;
+}
+
 }  // namespace
 
 SegmentShape segmentShape(const BulgeVertex& s, const BulgeVertex& e) { return shapeOfSegment(s, e); }
@@ -1552,7 +1740,7 @@ void findLocalSelfIntersections(const Polyline& polyline, std::vector<Intersecti
 namespace {
 
 void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out,
-                      bool byLevels, bool byKinds) {
+                      bool byLevels, bool byKinds, const CentreHint* hint = nullptr) {
   const std::vector<BulgeVertex>& v = polyline.vertices;
   const std::size_t n = v.size();
   if (n < 3 || index.numNodes == 0) return;
@@ -1621,10 +1809,44 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
     atStart.push_back(flags);
     ofStretch.push_back(stretch ? 1 : 0);
   };
+  // The pairs about the centre, when it gives them, tested in chunks side
+  // by side as the groups below.
+  auto searchAboutCentre = [&] {
+    bool ok = false;
+    const std::vector<PositionPair> pairs = pairsAboutCentre(polyline, index, n, eps, *hint, ok);
+    if (!ok) return false;
+    const std::uint32_t* indices = index.indices.data();
+    const std::size_t chunks = chunkCount(pairs.size());
+    if (chunks == 1) {
+      for (const PositionPair& pair : pairs) testPair(indices[pair.first], indices[pair.second]);
+      return true;
+    }
+    std::vector<std::vector<IntersectionRecord>> recs(chunks);
+    std::vector<std::vector<std::uint8_t>> starts(chunks);
+    std::vector<std::vector<std::uint8_t>> stretches(chunks);
+    forEachChunk(
+        pairs.size(),
+        [&](std::size_t from, std::size_t to, std::size_t c) {
+          LazyShapes chunkShapes(polyline);
+          Sink sink{recs[c], starts[c], stretches[c]};
+          for (std::size_t k = from; k < to; ++k) {
+            testPairInto(sink, chunkShapes, indices[pairs[k].first], indices[pairs[k].second]);
+          }
+        },
+        chunks);
+    appendChunks(recs, out);
+    appendChunks(starts, atStart);
+    appendChunks(stretches, ofStretch);
+    return true;
+  };
   if (byKinds && searchByKinds(polyline, index, eps, appendRecord)) {
     // each copy has its records
-  } else if (!(byLevels &&
-               searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch}))) {
+  } else if (byLevels &&
+             searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch})) {
+    // families paired by levels
+  } else if (hint != nullptr && searchAboutCentre()) {
+    // members paired by direction
+  } else {
     const std::size_t chunks = chunkCount(index.numItems);
     if (chunks == 1) {
       searchByGroups(index, n, eps, testPair);
@@ -1740,6 +1962,12 @@ bool fewDistinctKeys(std::size_t count, std::size_t perKind, const std::function
 void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vector<IntersectionRecord>& out) {
   findLocalSelfIntersections(polyline, out);
   globalSelfSearch(polyline, index, out, true, true);
+}
+
+void findSelfCutsAboutCentre(const Polyline& polyline, const SpatialIndex& index, const CentreHint& hint,
+                             std::vector<IntersectionRecord>& out) {
+  findLocalSelfIntersections(polyline, out);
+  globalSelfSearch(polyline, index, out, true, true, &hint);
 }
 
 void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,

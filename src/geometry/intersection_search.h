@@ -144,4 +144,35 @@ void findSelfCuts(const Polyline& polyline, const SpatialIndex& index, std::vect
 void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
                      IntersectionResults& out);
 
+// A point that many of a polyline's straight segments pass near (the offset
+// of a pencil of lines: each side moved by the distance passes that far from
+// the centre). With keptOnly, the caller keeps only the crossings that lie
+// within keptSlack of the index boxes of both their segments (the boxes of
+// the stretches it keeps).
+struct CentreHint {
+  Point2 centre;
+  double reach = 0.0;  // how far from the centre the members' lines pass
+  bool keptOnly = false;
+  double keptSlack = 0.0;  // how far beyond an index box a kept crossing may lie
+};
+
+// findSelfCuts for a polyline whose straight segments fan out from near the
+// centre. Seen from the centre, the points of a segment whose line passes
+// within reach of it lie within an angle of the segment's direction that
+// narrows with their distance: two such segments far from the centre meet
+// only where their directions differ by little, so their pairs are taken
+// from their directions (a few neighbours each) instead of their boxes,
+// which all overlap where long segments fan out. Without keptOnly the
+// records are those of findSelfCuts, in the same order. With keptOnly, pairs
+// are also passed over where every point they could share lies nearer the
+// centre than both index boxes (grown by keptSlack): the records are those
+// of findSelfCuts, in the same order, less ones lying that far outside the
+// boxes of both their segments; a missing record can keep another that it
+// would have held (at a shared vertex) only where that one lies as far
+// outside the box of the segment the two share, so a caller that drops every
+// record outside either box is left with exactly the records it would keep
+// of findSelfCuts.
+void findSelfCutsAboutCentre(const Polyline& polyline, const SpatialIndex& index, const CentreHint& hint,
+                             std::vector<IntersectionRecord>& out);
+
 }  // namespace polyarc

@@ -2024,20 +2024,28 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance
   std::vector<IntersectionRecord> records;
   const bool once = cutsOncePerPlace(kites);
-  auto search = [&] {
-    if (once) {
+  auto search = [&](bool keptOnly) {
+    if (once && !queries.pencil.empty()) {
+      // The sides of the source's pencil, moved by the distance, pass about
+      // that far from its centre; with keptOnly, of their crossings only
+      // those on kept stretches stay (dropCrossingsOnPrunedStretches, same
+      // slack).
+      const CentreHint hint{queries.pencil.centre, std::abs(distance) + queries.pencil.slack, keptOnly,
+                            4.0 * pointTolerance() + 16.0 * zeroTolerance()};
+      findSelfCutsAboutCentre(rawOffset, rawIndex, hint, records);
+    } else if (once) {
       findSelfCuts(rawOffset, rawIndex, records);
     } else {
       findSelfIntersections(rawOffset, rawIndex, records);
     }
   };
-  search();
+  search(pruned);
   if (pruned) dropCrossingsOnPrunedStretches(rawOffset, rawIndex, records);
   if (pruned && records.empty()) {
     // Nothing crosses outside the pruned stretches: the whole raw offset is
     // judged as it would be unpruned, from all its crossings.
     rawIndex = buildSegmentIndex(rawOffset);
-    search();
+    search(false);
   }
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;

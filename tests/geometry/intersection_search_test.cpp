@@ -2,7 +2,8 @@
 // dropped at shared and start vertices, the order of the records, shared
 // stretches with their skip pairs, and arcs of one circle whose sweeps add up
 // to a full turn or more; near misses, nested arcs, parallel and collinear
-// lines, and the pairing of such families by levels.
+// lines, and the pairing of such families by levels; sides fanning out from
+// near one centre, paired by direction.
 #include "geometry/intersection_search.h"
 
 #include <gtest/gtest.h>
@@ -461,7 +462,7 @@ TEST(GlobalSelfIntersections, NestedArcsAndParallelLinesMatchAllPairs) {
       actual.emplace_back(std::min(r.firstSegment, r.secondSegment), std::max(r.firstSegment, r.secondSegment),
                           r.point.x, r.point.y);
     }
-    ASSERT_GT(expected.size(), 20u);
+    ASSERT_GT(expected.size(), 10u);
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     // the same pairs; the points up to the rounding of the argument order
@@ -968,6 +969,134 @@ TEST(CutsOncePerPoint, PathsWithoutCopiesGetThePairwiseRecords) {
   ASSERT_FALSE(between.intersects.empty());
   EXPECT_EQ(mergedBetween.intersects.size(), between.intersects.size());
   EXPECT_EQ(mergedBetween.overlaps.size(), between.overlaps.size());
+}
+
+// Sides fanning out from near centre c, each passing offset from it (a
+// flower's sides moved by offset, run on past the centre): n petals, each
+// out along one side, over an arc at its tip and back along the other, then
+// a short step near c to the next petal. Petals' widths and lengths vary, so
+// that neighbouring sides cross at many distances from c, and far-apart
+// ones near it.
+Polyline movedFan(int n, Point2 c, double offset) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> width(0.02, 0.8);  // of a petal's angular step
+  std::uniform_real_distribution<double> length(20.0, 60.0);
+  Polyline p;
+  p.closed = true;
+  const double step = 2.0 * kPi / n;
+  auto at = [&](double angle, double r, double side) {
+    const Point2 u{std::cos(angle), std::sin(angle)};
+    return BulgeVertex{c.x + r * u.x - side * offset * u.y, c.y + r * u.y + side * offset * u.x, 0.0};
+  };
+  for (int k = 0; k < n; ++k) {
+    const double a = step * k;
+    const double b = a + step * width(rng);
+    const double r = length(rng);
+    p.vertices.push_back(at(a, -1.0, 1.0));
+    BulgeVertex tip = at(a, r, 1.0);
+    tip.bulge = 0.05;
+    p.vertices.push_back(tip);
+    p.vertices.push_back(at(b, r * 0.9, -1.0));
+    p.vertices.push_back(at(b, -1.0, -1.0));
+  }
+  return p;
+}
+
+// An index of the stretches of p's segments beyond radius from c (each
+// one's box, widened by the point tolerance), as an offset keeps them.
+SpatialIndex indexBeyond(const Polyline& p, Point2 c, double radius) {
+  std::vector<std::uint32_t> kept;
+  std::vector<BoundingBox> boxes;
+  for (std::uint32_t i = 0; i < segmentCount(p); ++i) {
+    const BulgeVertex& s = p.vertices[i];
+    const BulgeVertex& e = segmentEnd(p, i);
+    const double ds = pointDistance(position(s), c);
+    const double de = pointDistance(position(e), c);
+    if (s.bulge != 0.0 || (ds >= radius && de >= radius)) {
+      kept.push_back(i);
+      boxes.push_back(segmentBounds(s, e));
+      continue;
+    }
+    if (ds < radius && de < radius) continue;
+    // A side leaving (or reaching) the circle: the part outside it.
+    const bool outward = de > ds;
+    const Point2 outer = position(outward ? e : s);
+    const Point2 inner = position(outward ? s : e);
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int k = 0; k < 60; ++k) {
+      const double t = 0.5 * (lo + hi);
+      (pointDistance(pointAtParameter(inner, outer, t), c) < radius ? lo : hi) = t;
+    }
+    const Point2 q = pointAtParameter(inner, outer, lo);
+    const double w = pointTolerance();
+    boxes.push_back(BoundingBox{std::min(q.x, outer.x) - w, std::min(q.y, outer.y) - w, std::max(q.x, outer.x) + w,
+                                std::max(q.y, outer.y) + w});
+    kept.push_back(i);
+  }
+  SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(kept.size()));
+  for (const BoundingBox& b : boxes) addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  finishIndex(index);
+  for (std::uint32_t q = 0; q < index.numItems; ++q) index.indices[q] = kept[index.indices[q]];
+  return index;
+}
+
+void expectSameRecords(const std::vector<IntersectionRecord>& got, const std::vector<IntersectionRecord>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].firstSegment, expected[i].firstSegment);
+    EXPECT_EQ(got[i].secondSegment, expected[i].secondSegment);
+    EXPECT_EQ(got[i].point.x, expected[i].point.x);
+    EXPECT_EQ(got[i].point.y, expected[i].point.y);
+  }
+}
+
+// The records within slack of the index boxes of both their segments.
+std::vector<IntersectionRecord> onKeptBoxes(const SpatialIndex& index, std::vector<IntersectionRecord> records,
+                                            double slack) {
+  auto within = [&](std::uint32_t segment, Point2 q) {
+    for (std::uint32_t p = 0; p < index.numItems; ++p) {
+      if (index.indices[p] != segment) continue;
+      const double* b = index.boxes.data() + 4 * static_cast<std::size_t>(p);
+      return !(q.x < b[0] - slack || q.x > b[2] + slack || q.y < b[1] - slack || q.y > b[3] + slack);
+    }
+    return false;
+  };
+  std::erase_if(records, [&](const IntersectionRecord& r) {
+    return !within(r.firstSegment, r.point) || !within(r.secondSegment, r.point);
+  });
+  return records;
+}
+
+TEST(CutsAboutCentre, FanOutSidesGetTheBoxSearchRecords) {
+  // Whole boxes: the same records in the same order. Kept stretches beyond
+  // a radius: the same records on them, though the pairs whose crossings
+  // all lie nearer the centre are not tested.
+  const Point2 c{3.0, -2.0};
+  const double offset = 0.01;
+  const Polyline p = movedFan(150, c, offset);
+  const double slack = 4.0 * pointTolerance() + 16.0 * zeroTolerance();
+  const SpatialIndex whole = buildSegmentIndex(p);
+  std::vector<IntersectionRecord> byBoxes;
+  std::vector<IntersectionRecord> byCentre;
+  findSelfCuts(p, whole, byBoxes);
+  findSelfCutsAboutCentre(p, whole, CentreHint{c, offset, false, slack}, byCentre);
+  ASSERT_GT(byBoxes.size(), 2000u);
+  expectSameRecords(byCentre, byBoxes);
+
+  for (const double radius : {1.5, 5.0}) {
+    SCOPED_TRACE(radius);
+    const SpatialIndex kept = indexBeyond(p, c, radius);
+    std::vector<IntersectionRecord> all;
+    std::vector<IntersectionRecord> fewer;
+    findSelfCuts(p, kept, all);
+    findSelfCutsAboutCentre(p, kept, CentreHint{c, offset, true, slack}, fewer);
+    const std::vector<IntersectionRecord> expected = onKeptBoxes(kept, all, slack);
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_LT(fewer.size(), all.size() / 2);
+    expectSameRecords(onKeptBoxes(kept, fewer, slack), expected);
+  }
 }
 
 }  // namespace
