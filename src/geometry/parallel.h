@@ -152,6 +152,28 @@ struct ScratchArray<T, true> {
   T* data() { return first; }
 };
 
+// The items i of [first, last) for which keep(i) holds, in order: taken in
+// chunks side by side, the chunks' lists joined in chunk order.
+template <class Index, class Keep>
+std::vector<Index> indicesWhere(std::size_t first, std::size_t last, Keep&& keep) {
+  const std::size_t count = last > first ? last - first : 0;
+  std::vector<std::vector<Index>> parts(chunkCount(count));
+  forEachChunk(
+      count,
+      [&](std::size_t from, std::size_t to, std::size_t c) {
+        for (std::size_t i = first + from; i < first + to; ++i) {
+          if (!keep(i)) continue;
+          chargeGrowth(parts[c]);
+          parts[c].push_back(static_cast<Index>(i));
+        }
+      },
+      parts.size());
+  if (parts.size() == 1) return std::move(parts[0]);
+  std::vector<Index> out;
+  appendChunks(parts, out);
+  return out;
+}
+
 namespace detail {
 
 // How many of a's elements come among the first q of the stable merge of
