@@ -95,6 +95,16 @@ inline std::size_t chunkCount(std::size_t count) {
   return std::max<std::size_t>(1, std::min(4 * threads, count / (kParallelMinimumItems / 4)));
 }
 
+// Sorts, and loops whose items take a few nanoseconds each, stay on the
+// calling thread below this many items: starting the workers (about a fifth
+// of a millisecond for eight) would cost more than they save.
+inline constexpr std::size_t kParallelMinimumLightItems = std::size_t{1} << 15;
+
+// chunkCount for such a light loop.
+inline std::size_t lightChunkCount(std::size_t count) {
+  return count < kParallelMinimumLightItems ? 1 : chunkCount(count);
+}
+
 // The first item of chunk c of chunks over count items (c == chunks gives
 // count): the chunks are as even as the count allows.
 inline std::size_t chunkStart(std::size_t count, std::size_t chunks, std::size_t c) {
@@ -204,7 +214,7 @@ std::size_t mergeCoRank(It a, std::size_t la, It b, std::size_t lb, std::size_t 
 template <class T, class Less, class SortRun>
 void sortInRuns(std::vector<T>& v, Less& less, SortRun sortRun) {
   const std::size_t n = v.size();
-  if (chunkCount(n) == 1) {
+  if (lightChunkCount(n) == 1) {
     sortRun(v.begin(), v.end(), less);
     return;
   }

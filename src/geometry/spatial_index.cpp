@@ -339,7 +339,7 @@ void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std:
   auto moved = [&](std::uint32_t k) { keys[k] = (keys[k] & ~std::uint64_t{0xFFFFFFFFu}) | k; };
   double* boxes = index.boxes.data();
   std::uint32_t* indices = index.indices.data();
-  if (chunkCount(m) > 1) {
+  if (lightChunkCount(m) > 1) {
     // On several threads the items move through a copy instead.
     forEachChunk(m, [&](std::size_t a, std::size_t b, std::size_t) {
       for (std::size_t i = left + a; i < left + b; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
@@ -408,14 +408,17 @@ void finishIndex(SpatialIndex& index) {
   AxisGrid gridY = axisGrid(index, 1);
   matchCellSizes(gridX, gridY);
   std::vector<std::uint32_t> values(n);
-  forEachChunk(n, [&](std::size_t from, std::size_t to, std::size_t) {
-    for (std::size_t i = from; i < to; ++i) {
-      const double* box = index.boxes.data() + 4 * i;
-      std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
-      std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
-      values[i] = hilbertIndex(hx, hy);
-    }
-  });
+  forEachChunk(
+      n,
+      [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t i = from; i < to; ++i) {
+          const double* box = index.boxes.data() + 4 * i;
+          std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
+          std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
+          values[i] = hilbertIndex(hx, hy);
+        }
+      },
+      lightChunkCount(n));
   sortByHilbert(values, index, 0, n - 1);
 
   // Parent levels: every run of up to 16 nodes of level k gets one node in
@@ -430,30 +433,33 @@ void finishIndex(SpatialIndex& index) {
     const std::uint32_t levelEnd = index.levelBounds[k];
     const std::uint32_t parentsStart = levelEnd;
     const std::size_t parents = (index.levelBounds[k + 1] - parentsStart) / 4;
-    forEachChunk(parents, [&](std::size_t from, std::size_t to, std::size_t) {
-      for (std::size_t q = from; q < to; ++q) {
-        double nMinX = std::numeric_limits<double>::infinity();
-        double nMinY = nMinX;
-        double nMaxX = -nMinX;
-        double nMaxY = -nMinX;
-        const std::uint32_t first = levelStart + static_cast<std::uint32_t>(4 * kNodeSize * q);
-        std::uint32_t r = first;
-        for (std::uint32_t c = 0; c < kNodeSize && r < levelEnd; ++c, r += 4) {
-          const double* box = boxes + r;
-          if (box[0] < nMinX) nMinX = box[0];
-          if (box[1] < nMinY) nMinY = box[1];
-          if (box[2] > nMaxX) nMaxX = box[2];
-          if (box[3] > nMaxY) nMaxY = box[3];
-        }
-        const std::size_t at = parentsStart + 4 * q;
-        double* node = boxes + at;
-        node[0] = nMinX;
-        node[1] = nMinY;
-        node[2] = nMaxX;
-        node[3] = nMaxY;
-        index.indices[at / 4] = first;
-      }
-    });
+    forEachChunk(
+        parents,
+        [&](std::size_t from, std::size_t to, std::size_t) {
+          for (std::size_t q = from; q < to; ++q) {
+            double nMinX = std::numeric_limits<double>::infinity();
+            double nMinY = nMinX;
+            double nMaxX = -nMinX;
+            double nMaxY = -nMinX;
+            const std::uint32_t first = levelStart + static_cast<std::uint32_t>(4 * kNodeSize * q);
+            std::uint32_t r = first;
+            for (std::uint32_t c = 0; c < kNodeSize && r < levelEnd; ++c, r += 4) {
+              const double* box = boxes + r;
+              if (box[0] < nMinX) nMinX = box[0];
+              if (box[1] < nMinY) nMinY = box[1];
+              if (box[2] > nMaxX) nMaxX = box[2];
+              if (box[3] > nMaxY) nMaxY = box[3];
+            }
+            const std::size_t at = parentsStart + 4 * q;
+            double* node = boxes + at;
+            node[0] = nMinX;
+            node[1] = nMinY;
+            node[2] = nMaxX;
+            node[3] = nMaxY;
+            index.indices[at / 4] = first;
+          }
+        },
+        lightChunkCount(parents));
   }
   index.pos = index.levelBounds.back();
 }
@@ -473,7 +479,7 @@ SpatialIndex buildSegmentIndex(const Polyline& polyline) {
   }
   SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(count));
   const std::vector<BulgeVertex>& v = polyline.vertices;
-  const std::size_t chunks = chunkCount(count);
+  const std::size_t chunks = lightChunkCount(count);
   if (chunks == 1) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t next = nextIndex(i, v.size());

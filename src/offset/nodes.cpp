@@ -151,7 +151,7 @@ void splitWideNodes(CutNodes& nodes, const std::vector<Point2>& points, const st
 // roots are numbered in point order, each by the count of roots before it.
 void numberNodesInChunks(CutNodes& nodes, const std::vector<Point2>& points, std::vector<std::uint32_t>& parent) {
   const std::size_t n = points.size();
-  const std::size_t chunks = chunkCount(n);
+  const std::size_t chunks = lightChunkCount(n);
   std::vector<std::uint32_t> rootsBefore(chunks + 1, 0);
   forEachChunk(
       n,
@@ -198,9 +198,12 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   chargeMemory(std::uint64_t{n} * (3 * sizeof(std::uint32_t) + sizeof(Cell) + sizeof(Point2)));
   nodes.nodeOfPoint.assign(n, 0);
   std::vector<std::uint32_t> parent(n);
-  forEachChunk(n, [&](std::size_t from, std::size_t to, std::size_t) {
-    for (std::size_t i = from; i < to; ++i) parent[i] = static_cast<std::uint32_t>(i);
-  });
+  forEachChunk(
+      n,
+      [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t i = from; i < to; ++i) parent[i] = static_cast<std::uint32_t>(i);
+      },
+      lightChunkCount(n));
   const double tol2 = tolerance * tolerance;
   // Two points are neighbours when their squared distance is at most tol2;
   // the groups are the connected sets of neighbours, so they do not depend
@@ -216,7 +219,7 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   std::vector<Cell> cells;
   cells.reserve(n);
   if (!std::isnan(tol2)) {
-    std::vector<std::vector<Cell>> parts(chunkCount(n));
+    std::vector<std::vector<Cell>> parts(lightChunkCount(n));
     forEachChunk(
         n,
         [&](std::size_t from, std::size_t to, std::size_t c) {

@@ -159,7 +159,7 @@ std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, do
     }
   };
   // The segments from vertex 1 on, moved in chunks side by side.
-  std::vector<std::vector<RawOffsetSegment>> parts(chunkCount(n));
+  std::vector<std::vector<RawOffsetSegment>> parts(lightChunkCount(n));
   if (parts.size() > 1) chargeMemory(std::uint64_t{n} * sizeof(RawOffsetSegment));
   forEachChunk(
       n > 1 ? n - 1 : 0,

@@ -2022,10 +2022,21 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
   chargeReserve(cuts, 2 * records.size());
-  cuts.reserve(2 * records.size());
-  for (const IntersectionRecord& r : records) {
-    addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
-    addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
+  if (chunkCount(records.size()) > 1) {
+    cuts.resize(2 * records.size());
+    forEachChunk(records.size(), [&](std::size_t from, std::size_t to, std::size_t) {
+      for (std::size_t i = from; i < to; ++i) {
+        const IntersectionRecord& r = records[i];
+        cuts[2 * i] = makeCutPoint(rawOffset, r.firstSegment, r.point);
+        cuts[2 * i + 1] = makeCutPoint(rawOffset, r.secondSegment, r.point);
+      }
+    });
+  } else {
+    cuts.reserve(2 * records.size());
+    for (const IntersectionRecord& r : records) {
+      addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
+      addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
+    }
   }
   // Near touches matter only between crossings: a raw offset that nowhere
   // crosses itself is one loop whatever touches it has within the tolerance.

@@ -47,7 +47,7 @@ TEST(Parallel, SortsGiveTheStableOrderAtEveryThreadCount) {
   const auto byKeyThenOriginal = [](const Keyed& a, const Keyed& b) {
     return a.key != b.key ? a.key < b.key : a.original < b.original;
   };
-  for (std::size_t n : {std::size_t{5000}, std::size_t{100003}}) {
+  for (std::size_t n : {std::size_t{5000}, std::size_t{40009}, std::size_t{100003}}) {
     for (std::uint32_t distinct : {3u, 1000u, 4000000000u}) {
       const std::vector<Keyed> input = keyed(n, distinct);
       std::vector<Keyed> expected = input;
