@@ -1,7 +1,8 @@
 // Thread scaling of single big calls: the gear offset at a small and a large
 // distance and the gear-gear union, timed at each thread count (median of
 // the runs), with each result checked against the one-thread result.
-//   thread_scaling_bench [--size N] [--threads 1,2,4,8] [--runs 3]
+//   thread_scaling_bench [--size N] [--threads 1,2,4,8] [--runs 3] [--only TEXT]
+// (--only runs the calls whose names hold TEXT).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -44,10 +45,12 @@ int main(int argc, char** argv) {
   int size = 1000000;
   std::vector<unsigned> threads{1, 2, 4, 8};
   int runs = 3;
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--size") == 0) size = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--threads") == 0) threads = parseList(argv[i + 1]);
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
   }
   const Polyline g = scale::gear(size);
   const double p = scale::gearPitch(size);
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i <= threads.size(); ++i) std::printf("---|");
   std::printf("\n");
   for (const Case& c : cases) {
+    if (std::string(c.name).find(only) == std::string::npos) continue;
     std::printf("| %s |", c.name);
     std::fflush(stdout);
     PolylineList reference;

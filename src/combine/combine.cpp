@@ -381,8 +381,12 @@ CombineRun combineWithReport(const Polyline& a, const Polyline& b, CombineMode m
       indexOfB = buildSegmentIndexInOrder(b);
     }
   };
-  // The two side by side when the inputs are big.
-  if (chunkCount(a.vertices.size() + b.vertices.size()) > 1) {
+  // One after the other on all threads when both are big, side by side
+  // when together they are.
+  if (lightChunkCount(std::min(a.vertices.size(), b.vertices.size())) > 1) {
+    build(0);
+    build(1);
+  } else if (chunkCount(a.vertices.size() + b.vertices.size()) > 1) {
     parallelFor(2, build);
   } else {
     build(0);

@@ -2009,6 +2009,14 @@ bool clearOfShortArc(const SegmentShape& other, const SegmentShape& arc, const B
   return (d0 > clear && d1 > clear) || (d0 < -clear && d1 < -clear);
 }
 
+// Appends part to out, charging the growth, and frees part.
+template <class T>
+void appendChunkTo(std::vector<T>& part, std::vector<T>& out) {
+  chargeGrowth(out, part.size());
+  out.insert(out.end(), part.begin(), part.end());
+  std::vector<T>().swap(part);
+}
+
 // With near not null (and the search by boxes), also the segments near each
 // of second's: see NearSegments.
 void searchBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,
@@ -2027,13 +2035,8 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
   // Skip pairs only answer membership at the end, so they are collected in a
   // flat list and sorted once.
   std::vector<std::uint64_t> skipPairs;
-  std::vector<std::uint32_t> results;
-  results.reserve(8);
-  std::vector<std::uint32_t> stack;
-  stack.reserve(64);
   const std::size_t firstNew = out.intersects.size();
   std::vector<std::uint8_t> atStart;
-  LazyShapes shapesA(first);
   auto crossingOfKinds = [&](std::uint32_t j, std::uint32_t k, Point2 q) {
     const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, a[j], eps) ? kAtFirstStart : 0) |
                                                          (nearlyEqual(q, b[k], eps) ? kAtSecondStart : 0));
@@ -2055,7 +2058,6 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
   const bool levels = !byKindsDone && byLevels && buildFamilies(first, indexOfFirst, eps, families);
   std::vector<LevelPair> levelPairs;
   if (levels) levelPairs = pairsByLevels(families, second, eps);
-  std::size_t nextPair = 0;
 
   // The box queries of second's segments, in the order they are made
   // (lastB first when second is closed, then 0, 1, ...), asked of the index
@@ -2071,16 +2073,12 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
     double box[4];
     std::uint32_t segment;
   };
-  std::vector<Found> found;
-  BoundingBox runBounds[kQueryRun];
   // The near lists, while they hold no more than a few entries a segment
   // (none where the search pairs by levels).
   if (levels || byKindsDone) near = nullptr;
   bool listing = near != nullptr;
   const double nearReach = near != nullptr ? near->reach : eps;
   const std::size_t mostNear = 16 * (m + n) + 4096;
-  std::vector<std::uint32_t> nearOut;
-  BoundingBox runNear[kQueryRun];
   if (listing) {
     chargeReserve(near->start, segmentCount(second) + 1);
     near->start.reserve(segmentCount(second) + 1);
@@ -2089,10 +2087,6 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
   auto grownBy = [](const BoundingBox& b0, double by) {
     return BoundingBox{b0.minX - by, b0.minY - by, b0.maxX + by, b0.maxY + by};
   };
-  std::uint32_t runStart = 0;
-  std::uint32_t runEnd = 0;
-  bool many = false;
-  std::uint32_t call = 0;
   auto boundsOfCall = [&](std::uint32_t t) {
     const std::uint32_t k = segmentOfCall(t);
     // Widened by the tolerance: segments closer than it meet although their
@@ -2100,150 +2094,238 @@ void searchBetween(const Polyline& first, const Polyline& second, const SpatialI
     const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
     return BoundingBox{b0.minX - eps, b0.minY - eps, b0.maxX + eps, b0.maxY + eps};
   };
-  auto boxQuery = [&]() {
-    const std::uint32_t t = call++;
-    if (positionsA.empty() || t >= calls) {
-      queryBox(indexOfFirst, boundsOfCall(t), results, stack);
-      if (near != nullptr) {
-        const std::uint32_t k = segmentOfCall(t);
-        queryBox(indexOfFirst, grownBy(segmentBounds(b[k], b[nextIndex(k, n)]), nearReach), nearOut, stack);
+  // Where the calls of one chunk write.
+  struct CallSink {
+    std::vector<IntersectionRecord>* intersects;
+    std::vector<std::uint8_t>* atStart;
+    std::vector<OverlapRecord>* overlaps;
+    std::vector<std::uint64_t>* skipPairs;
+    std::vector<std::uint32_t>* nearItems;
+    std::vector<std::uint32_t>* nearStart;  // the end of each call's list
+    bool listing;
+  };
+  // The calls from callBegin to callEnd, in order, into sink.
+  auto searchCalls = [&](std::uint32_t callBegin, std::uint32_t callEnd, CallSink& sink) {
+    std::vector<std::uint32_t> results;
+    results.reserve(8);
+    std::vector<std::uint32_t> stack;
+    stack.reserve(64);
+    LazyShapes shapesA(first);
+    // The pairs by levels come by turn, which is the number of the call.
+    std::size_t nextPair = static_cast<std::size_t>(
+        std::lower_bound(levelPairs.begin(), levelPairs.end(), callBegin,
+                         [](const LevelPair& x, std::uint32_t turn) { return x.turn < turn; }) -
+        levelPairs.begin());
+    std::vector<Found> found;
+    BoundingBox runBounds[kQueryRun];
+    std::vector<std::uint32_t> nearOut;
+    BoundingBox runNear[kQueryRun];
+    std::uint32_t runStart = callBegin;
+    std::uint32_t runEnd = callBegin;
+    bool many = false;
+    std::uint32_t call = callBegin;
+    auto boxQuery = [&]() {
+      const std::uint32_t t = call++;
+      if (positionsA.empty() || t >= calls) {
+        queryBox(indexOfFirst, boundsOfCall(t), results, stack);
+        if (near != nullptr) {
+          const std::uint32_t k = segmentOfCall(t);
+          queryBox(indexOfFirst, grownBy(segmentBounds(b[k], b[nextIndex(k, n)]), nearReach), nearOut, stack);
+        }
+        return;
       }
-      return;
-    }
-    if (t >= runEnd) {
-      runStart = t;
-      runEnd = std::min(calls, t + kQueryRun);
-      const double inf = std::numeric_limits<double>::infinity();
-      BoundingBox u{inf, inf, -inf, -inf};
-      for (std::uint32_t q = runStart; q < runEnd; ++q) {
-        const std::uint32_t k = segmentOfCall(q);
-        const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
-        runBounds[q - runStart] = grownBy(b0, eps);
-        runNear[q - runStart] = near != nullptr ? grownBy(b0, nearReach) : runBounds[q - runStart];
-        // A NaN coordinate widens nothing (such a query meets nothing).
-        for (const BoundingBox& bq : {runBounds[q - runStart], runNear[q - runStart]}) {
-          if (bq.minX < u.minX) u.minX = bq.minX;
-          if (bq.minY < u.minY) u.minY = bq.minY;
-          if (bq.maxX > u.maxX) u.maxX = bq.maxX;
-          if (bq.maxY > u.maxY) u.maxY = bq.maxY;
+      if (t >= runEnd) {
+        runStart = t;
+        runEnd = std::min(calls, t + kQueryRun);
+        const double inf = std::numeric_limits<double>::infinity();
+        BoundingBox u{inf, inf, -inf, -inf};
+        for (std::uint32_t q = runStart; q < runEnd; ++q) {
+          const std::uint32_t k = segmentOfCall(q);
+          const BoundingBox b0 = segmentBounds(b[k], b[nextIndex(k, n)]);
+          runBounds[q - runStart] = grownBy(b0, eps);
+          runNear[q - runStart] = near != nullptr ? grownBy(b0, nearReach) : runBounds[q - runStart];
+          // A NaN coordinate widens nothing (such a query meets nothing).
+          for (const BoundingBox& bq : {runBounds[q - runStart], runNear[q - runStart]}) {
+            if (bq.minX < u.minX) u.minX = bq.minX;
+            if (bq.minY < u.minY) u.minY = bq.minY;
+            if (bq.maxX > u.maxX) u.maxX = bq.maxX;
+            if (bq.maxY > u.maxY) u.maxY = bq.maxY;
+          }
+        }
+        found.clear();
+        many = false;
+        const double* boxes = indexOfFirst.boxes.data();
+        visitBox(indexOfFirst, u, stack, [&](std::uint32_t j) {
+          if (j >= m) return true;  // an index that does not belong to first: never tested
+          if (found.size() == kGroupCandidates) {
+            many = true;
+            return false;
+          }
+          const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
+          found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
+          return true;
+        });
+      }
+      const BoundingBox& bounds = runBounds[t - runStart];
+      const BoundingBox& w = runNear[t - runStart];
+      if (many) {
+        queryBox(indexOfFirst, bounds, results, stack);
+        if (near != nullptr) queryBox(indexOfFirst, w, nearOut, stack);
+        return;
+      }
+      for (const Found& f : found) {
+        const bool meets = (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) &
+                           (bounds.minY <= f.box[3]);
+        if (meets) results.push_back(f.segment);
+      }
+      if (near == nullptr) return;
+      for (const Found& f : found) {
+        const bool meets = (f.box[0] <= w.maxX) & (f.box[1] <= w.maxY) & (w.minX <= f.box[2]) & (w.minY <= f.box[3]);
+        if (meets) nearOut.push_back(f.segment);
+      }
+    };
+
+    auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
+      const BulgeVertex& k0 = b[k];
+      const BulgeVertex& k1 = b[kEnd];
+      results.clear();
+      SegmentShape shapeK;
+      if (levels) {
+        // The segments of first the box query would give, in its order.
+        shapeK = shapeOfSegment(k0, k1);
+        const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
+        for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
+          results.push_back(levelPairs[nextPair].j);
+        }
+      } else {
+        nearOut.clear();
+        boxQuery();
+        if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
+        if (sink.listing) {
+          if (sink.nearItems->size() + nearOut.size() > mostNear) {
+            // Crowded boxes: the lists would outgrow the inputs, so none are
+            // kept (their users ask the index instead).
+            sink.listing = false;
+            *sink.nearStart = {};
+            *sink.nearItems = {};
+          } else {
+            chargeGrowth(*sink.nearItems, nearOut.size());
+            sink.nearItems->insert(sink.nearItems->end(), nearOut.begin(), nearOut.end());
+            chargeGrowth(*sink.nearStart);
+            sink.nearStart->push_back(static_cast<std::uint32_t>(sink.nearItems->size()));
+          }
         }
       }
-      found.clear();
-      many = false;
-      const double* boxes = indexOfFirst.boxes.data();
-      visitBox(indexOfFirst, u, stack, [&](std::uint32_t j) {
-        if (j >= m) return true;  // an index that does not belong to first: never tested
-        if (found.size() == kGroupCandidates) {
-          many = true;
-          return false;
+      for (std::uint32_t j : results) {
+        if (j >= m) continue;  // an index that does not belong to first
+        SegmentShape shapeJ;
+        const bool shaped = shapesA.get(j, shapeJ);
+        if (shaped && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
+        const BulgeVertex& j0 = a[j];
+        const BulgeVertex& j1 = a[nextA(j)];
+        if (shaped && (clearOfShortArc(shapeJ, shapeK, k0, k1, eps) || clearOfShortArc(shapeK, shapeJ, j0, j1, eps))) {
+          continue;
         }
-        const double* bj = boxes + 4 * static_cast<std::size_t>(positionsA[j]);
-        found.push_back(Found{{bj[0], bj[1], bj[2], bj[3]}, j});
-        return true;
-      });
-    }
-    const BoundingBox& bounds = runBounds[t - runStart];
-    const BoundingBox& w = runNear[t - runStart];
-    if (many) {
-      queryBox(indexOfFirst, bounds, results, stack);
-      if (near != nullptr) queryBox(indexOfFirst, w, nearOut, stack);
-      return;
-    }
-    for (const Found& f : found) {
-      const bool meets =
-          (f.box[0] <= bounds.maxX) & (f.box[1] <= bounds.maxY) & (bounds.minX <= f.box[2]) & (bounds.minY <= f.box[3]);
-      if (meets) results.push_back(f.segment);
-    }
-    if (near == nullptr) return;
-    for (const Found& f : found) {
-      const bool meets = (f.box[0] <= w.maxX) & (f.box[1] <= w.maxY) & (w.minX <= f.box[2]) & (w.minY <= f.box[3]);
-      if (meets) nearOut.push_back(f.segment);
+        forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
+          // crossings at a start vertex are left to the pair that ends there
+          // when it reports them (settled after the search)
+          auto append = [&](Point2 q) {
+            const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
+                                                                 (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
+            chargeGrowth(*sink.intersects);
+            chargeGrowth(*sink.atStart);
+            sink.intersects->push_back(IntersectionRecord{j, k, q});
+            sink.atStart->push_back(flags);
+          };
+          switch (r.kind) {
+            case SegmentIntersectKind::OnePoint:
+              append(r.point1);
+              break;
+            case SegmentIntersectKind::TwoPoints:
+              append(r.point1);
+              append(r.point2);
+              break;
+            case SegmentIntersectKind::OverlappingLines:
+            case SegmentIntersectKind::OverlappingArcs:
+              chargeGrowth(*sink.overlaps);
+              chargeGrowth(*sink.skipPairs, 2);
+              sink.overlaps->push_back(OverlapRecord{j, k, r.point1, r.point2});
+              // The neighbouring pairs report a crossing where the stretch
+              // begins or ends at a vertex; the overlap already accounts for it.
+              if (nearlyEqual(j0, r.point1, eps) || nearlyEqual(j0, r.point2, eps)) {
+                sink.skipPairs->push_back(pairKey(prevA(j), k));
+              }
+              if (nearlyEqual(k0, r.point1, eps) || nearlyEqual(k0, r.point2, eps)) {
+                sink.skipPairs->push_back(pairKey(j, prevB(k)));
+              }
+              break;
+            case SegmentIntersectKind::NoPoints:
+              break;
+          }
+        });
+      }
+    };
+
+    for (std::uint32_t t = callBegin; t < callEnd; ++t) {
+      const std::uint32_t k = segmentOfCall(t);
+      testSegment(k, nextIndex(k, n));
     }
   };
-
-  auto testSegment = [&](std::uint32_t k, std::uint32_t kEnd) {
-    const BulgeVertex& k0 = b[k];
-    const BulgeVertex& k1 = b[kEnd];
-    results.clear();
-    SegmentShape shapeK;
-    if (levels) {
-      // The segments of first the box query would give, in its order.
-      shapeK = shapeOfSegment(k0, k1);
-      const std::uint32_t turn = second.closed ? (k == lastB ? 0 : k + 1) : k;
-      for (; nextPair < levelPairs.size() && levelPairs[nextPair].turn == turn; ++nextPair) {
-        results.push_back(levelPairs[nextPair].j);
-      }
-    } else {
-      nearOut.clear();
-      boxQuery();
-      if (!results.empty()) shapeK = shapeOfSegment(k0, k1);
-      if (listing) {
-        if (near->items.size() + nearOut.size() > mostNear) {
-          // Crowded boxes: the lists would outgrow the inputs, so none are
-          // kept (their users ask the index instead).
-          listing = false;
-          near->start = {};
-          near->items = {};
-        } else {
-          chargeGrowth(near->items, nearOut.size());
-          near->items.insert(near->items.end(), nearOut.begin(), nearOut.end());
-          near->start.push_back(static_cast<std::uint32_t>(near->items.size()));
-        }
-      }
-    }
-    for (std::uint32_t j : results) {
-      if (j >= m) continue;  // an index that does not belong to first
-      SegmentShape shapeJ;
-      const bool shaped = shapesA.get(j, shapeJ);
-      if (shaped && apartBeyondTolerance(shapeJ, shapeK, eps)) continue;
-      const BulgeVertex& j0 = a[j];
-      const BulgeVertex& j1 = a[nextA(j)];
-      if (shaped && (clearOfShortArc(shapeJ, shapeK, k0, k1, eps) || clearOfShortArc(shapeK, shapeJ, j0, j1, eps))) {
-        continue;
-      }
-      forEachIntersection(j0, j1, k0, k1, [&](const SegmentIntersection& r) {
-        // crossings at a start vertex are left to the pair that ends there
-        // when it reports them (settled after the search)
-        auto append = [&](Point2 q) {
-          const std::uint8_t flags = static_cast<std::uint8_t>((nearlyEqual(q, j0, eps) ? kAtFirstStart : 0) |
-                                                               (nearlyEqual(q, k0, eps) ? kAtSecondStart : 0));
-          chargeGrowth(out.intersects);
-          chargeGrowth(atStart);
-          out.intersects.push_back(IntersectionRecord{j, k, q});
-          atStart.push_back(flags);
-        };
-        switch (r.kind) {
-          case SegmentIntersectKind::OnePoint:
-            append(r.point1);
-            break;
-          case SegmentIntersectKind::TwoPoints:
-            append(r.point1);
-            append(r.point2);
-            break;
-          case SegmentIntersectKind::OverlappingLines:
-          case SegmentIntersectKind::OverlappingArcs:
-            chargeGrowth(out.overlaps);
-            chargeGrowth(skipPairs, 2);
-            out.overlaps.push_back(OverlapRecord{j, k, r.point1, r.point2});
-            // The neighbouring pairs report a crossing where the stretch
-            // begins or ends at a vertex; the overlap already accounts for it.
-            if (nearlyEqual(j0, r.point1, eps) || nearlyEqual(j0, r.point2, eps)) {
-              skipPairs.push_back(pairKey(prevA(j), k));
-            }
-            if (nearlyEqual(k0, r.point1, eps) || nearlyEqual(k0, r.point2, eps)) {
-              skipPairs.push_back(pairKey(j, prevB(k)));
-            }
-            break;
-          case SegmentIntersectKind::NoPoints:
-            break;
-        }
-      });
-    }
-  };
-
   if (!byKindsDone) {
-    if (second.closed) testSegment(lastB, 0);
-    for (std::uint32_t k = 0; k < lastB; ++k) testSegment(k, k + 1);
+    const std::size_t chunks = chunkCount(calls);
+    if (chunks == 1) {
+      CallSink sink{&out.intersects, &atStart, &out.overlaps, &skipPairs, nullptr, nullptr, listing};
+      if (listing) {
+        sink.nearItems = &near->items;
+        sink.nearStart = &near->start;
+      }
+      searchCalls(0, calls, sink);
+      listing = sink.listing;
+    } else {
+      // Chunks of calls side by side, each starting a run of queries where
+      // one thread would, their records and lists joined in chunk order.
+      struct CallStore {
+        std::vector<IntersectionRecord> intersects;
+        std::vector<std::uint8_t> atStart;
+        std::vector<OverlapRecord> overlaps;
+        std::vector<std::uint64_t> skipPairs;
+        std::vector<std::uint32_t> nearItems;
+        std::vector<std::uint32_t> nearStart;
+        bool listing = false;
+      };
+      std::vector<CallStore> stores(chunks);
+      std::vector<std::uint32_t> callStarts(chunks + 1, calls);
+      for (std::size_t c = 0; c < chunks; ++c) {
+        callStarts[c] = static_cast<std::uint32_t>(chunkStart(calls, chunks, c) / kQueryRun * kQueryRun);
+      }
+      parallelFor(chunks, [&](std::size_t c) {
+        CallStore& st = stores[c];
+        CallSink sink{&st.intersects, &st.atStart, &st.overlaps, &st.skipPairs, &st.nearItems, &st.nearStart, listing};
+        searchCalls(callStarts[c], callStarts[c + 1], sink);
+        st.listing = sink.listing;
+      });
+      std::size_t nearTotal = 0;
+      for (const CallStore& st : stores) {
+        listing = listing && st.listing;
+        nearTotal += st.nearItems.size();
+      }
+      if (listing && nearTotal > mostNear) listing = false;
+      if (near != nullptr && !listing) {
+        near->start = {};
+        near->items = {};
+      }
+      for (CallStore& st : stores) {
+        appendChunkTo(st.intersects, out.intersects);
+        appendChunkTo(st.atStart, atStart);
+        appendChunkTo(st.overlaps, out.overlaps);
+        appendChunkTo(st.skipPairs, skipPairs);
+        if (!listing) continue;
+        const std::uint32_t before = static_cast<std::uint32_t>(near->items.size());
+        appendChunkTo(st.nearItems, near->items);
+        chargeReserve(near->start, near->start.size() + st.nearStart.size());
+        for (const std::uint32_t e : st.nearStart) near->start.push_back(before + e);
+      }
+    }
   }
   if (listing && second.closed) {
     // The closing segment was asked first: its list goes to the end.

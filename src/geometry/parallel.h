@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "geometry/memory_budget.h"
@@ -92,6 +95,16 @@ inline std::size_t chunkCount(std::size_t count) {
   return std::max<std::size_t>(1, std::min(4 * threads, count / (kParallelMinimumItems / 4)));
 }
 
+// Sorts, and loops whose items take a few nanoseconds each, stay on the
+// calling thread below this many items: starting the workers (about a fifth
+// of a millisecond for eight) would cost more than they save.
+inline constexpr std::size_t kParallelMinimumLightItems = std::size_t{1} << 15;
+
+// chunkCount for such a light loop.
+inline std::size_t lightChunkCount(std::size_t count) {
+  return count < kParallelMinimumLightItems ? 1 : chunkCount(count);
+}
+
 // The first item of chunk c of chunks over count items (c == chunks gives
 // count): the chunks are as even as the count allows.
 inline std::size_t chunkStart(std::size_t count, std::size_t chunks, std::size_t c) {
@@ -125,6 +138,52 @@ void appendChunks(std::vector<std::vector<T>>& parts, std::vector<T>& out) {
   }
 }
 
+// Scratch room for n elements of T, to be written before they are read.
+// Elements that are plain bytes are left unwritten until then, so the
+// threads that write them also take the page faults of fresh memory
+// (zeroing it all first would take them all on the calling thread); other
+// types get a vector.
+template <class T, bool Plain = std::is_trivially_copyable_v<T>&& std::is_trivially_destructible_v<T>>
+struct ScratchArray {
+  std::vector<T> room;
+  explicit ScratchArray(std::size_t n) : room(n) {}
+  T* data() { return room.data(); }
+};
+
+template <class T>
+struct ScratchArray<T, true> {
+  std::allocator<T> allocator;
+  std::size_t size;
+  T* first;
+  explicit ScratchArray(std::size_t n) : size(n), first(allocator.allocate(n)) {}
+  ~ScratchArray() { allocator.deallocate(first, size); }
+  ScratchArray(const ScratchArray&) = delete;
+  ScratchArray& operator=(const ScratchArray&) = delete;
+  T* data() { return first; }
+};
+
+// The items i of [first, last) for which keep(i) holds, in order: taken in
+// chunks side by side, the chunks' lists joined in chunk order.
+template <class Index, class Keep>
+std::vector<Index> indicesWhere(std::size_t first, std::size_t last, Keep&& keep) {
+  const std::size_t count = last > first ? last - first : 0;
+  std::vector<std::vector<Index>> parts(chunkCount(count));
+  forEachChunk(
+      count,
+      [&](std::size_t from, std::size_t to, std::size_t c) {
+        for (std::size_t i = first + from; i < first + to; ++i) {
+          if (!keep(i)) continue;
+          chargeGrowth(parts[c]);
+          parts[c].push_back(static_cast<Index>(i));
+        }
+      },
+      parts.size());
+  if (parts.size() == 1) return std::move(parts[0]);
+  std::vector<Index> out;
+  appendChunks(parts, out);
+  return out;
+}
+
 namespace detail {
 
 // How many of a's elements come among the first q of the stable merge of
@@ -155,7 +214,7 @@ std::size_t mergeCoRank(It a, std::size_t la, It b, std::size_t lb, std::size_t 
 template <class T, class Less, class SortRun>
 void sortInRuns(std::vector<T>& v, Less& less, SortRun sortRun) {
   const std::size_t n = v.size();
-  if (chunkCount(n) == 1) {
+  if (lightChunkCount(n) == 1) {
     sortRun(v.begin(), v.end(), less);
     return;
   }
@@ -166,9 +225,10 @@ void sortInRuns(std::vector<T>& v, Less& less, SortRun sortRun) {
   std::vector<std::size_t> starts(runs + 1);
   for (std::size_t c = 0; c <= runs; ++c) starts[c] = chunkStart(n, runs, c);
   parallelFor(runs, [&](std::size_t c) { sortRun(at(v, starts[c]), at(v, starts[c + 1]), less); });
-  std::vector<T> buffer;
-  chargeReserve(buffer, n);
-  buffer.resize(n);
+  chargeMemory(std::uint64_t{n} * sizeof(T));
+  ScratchArray<T> room(n);
+  T* from = v.data();
+  T* to = room.data();
   while (runs > 1) {
     const std::size_t pairs = (runs + 1) / 2;
     const std::size_t pieces = (2 * std::size_t{workerThreads()} + pairs - 1) / pairs;
@@ -180,16 +240,22 @@ void sortInRuns(std::vector<T>& v, Less& less, SortRun sortRun) {
       const std::size_t hi = starts[std::min(2 * p + 2, runs)];
       const std::size_t q0 = (hi - lo) * piece / pieces;
       const std::size_t q1 = (hi - lo) * (piece + 1) / pieces;
-      const std::size_t i0 = mergeCoRank(at(v, lo), mid - lo, at(v, mid), hi - mid, q0, less);
-      const std::size_t i1 = mergeCoRank(at(v, lo), mid - lo, at(v, mid), hi - mid, q1, less);
-      std::merge(at(v, lo + i0), at(v, lo + i1), at(v, mid + (q0 - i0)), at(v, mid + (q1 - i1)), at(buffer, lo + q0),
-                 less);
+      const std::size_t i0 = mergeCoRank(from + lo, mid - lo, from + mid, hi - mid, q0, less);
+      const std::size_t i1 = mergeCoRank(from + lo, mid - lo, from + mid, hi - mid, q1, less);
+      std::merge(from + lo + i0, from + lo + i1, from + mid + (q0 - i0), from + mid + (q1 - i1), to + lo + q0, less);
     });
     // Run p of the next round starts where run 2 p of this one did.
     for (std::size_t p = 0; p < pairs; ++p) starts[p] = starts[2 * p];
     starts[pairs] = n;
     runs = pairs;
-    v.swap(buffer);
+    std::swap(from, to);
+  }
+  if (from != v.data()) {
+    const std::size_t pieces = 2 * std::size_t{workerThreads()};
+    parallelFor(pieces, [&](std::size_t k) {
+      std::move(from + chunkStart(n, pieces, k), from + chunkStart(n, pieces, k + 1),
+                v.data() + chunkStart(n, pieces, k));
+    });
   }
 }
 

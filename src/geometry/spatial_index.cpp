@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 
 namespace polyarc {
@@ -288,22 +289,77 @@ void sortWithin(std::vector<std::uint64_t>& keys, std::uint32_t left, std::uint3
   }
 }
 
+// sortWithin on several threads, to the same order: the ranges the
+// partitions leave are disjoint and sorted alone, so the first partitions
+// are made round by round, each round's side by side, until there are
+// ranges enough to share out; those are then sorted side by side.
+void sortWithinInParallel(std::vector<std::uint64_t>& keys, std::uint32_t left, std::uint32_t right, int budget) {
+  struct Range {
+    std::uint32_t left;
+    std::uint32_t right;
+    int budget;
+  };
+  std::vector<Range> ranges{Range{left, right, budget}};
+  const std::size_t enough = 4 * std::size_t{workerThreads()};
+  while (!ranges.empty() && ranges.size() < enough) {
+    std::vector<Range> next(2 * ranges.size(), Range{0, 0, -1});
+    parallelFor(ranges.size(), [&](std::size_t r) {
+      const Range g = ranges[r];
+      if (!(g.left / kNodeSize < g.right / kNodeSize)) return;  // within one group: done
+      if (g.budget <= 0) {
+        radixSortItems(keys, g.left, g.right);
+        return;
+      }
+      const std::uint32_t j = partition(keys, g.left, g.right);
+      next[2 * r] = Range{g.left, j, g.budget - 1};
+      next[2 * r + 1] = Range{j + 1, g.right, g.budget - 1};
+    });
+    ranges.clear();
+    for (const Range& g : next) {
+      if (g.budget >= 0) ranges.push_back(g);
+    }
+  }
+  parallelFor(ranges.size(),
+              [&](std::size_t r) { sortWithin(keys, ranges[r].left, ranges[r].right, ranges[r].budget); });
+}
+
 // Sorts keys left..right (value in the high 32 bits, place before the sort in
 // the low 32) and moves the items' boxes and index values along; each key
-// then holds its value and its own place.
+// then holds its value in its high 32 bits.
 void sortKeysMovingItems(std::vector<std::uint64_t>& keys, SpatialIndex& index, std::uint32_t left,
                          std::uint32_t right) {
   const std::uint32_t m = right - left + 1;
   int budget = 0;
   for (std::uint32_t size = m; size > 1; size >>= 1) budget += 2;
-  sortWithin(keys, left, right, budget);
-  // The boxes and index values move along the permutation's cycles in place
-  // (no second copy of the boxes to touch).
   // from[k]: the place the item that goes to k came from, then k once moved.
   auto from = [&](std::uint32_t k) { return static_cast<std::uint32_t>(keys[k] & 0xFFFFFFFFu); };
   auto moved = [&](std::uint32_t k) { keys[k] = (keys[k] & ~std::uint64_t{0xFFFFFFFFu}) | k; };
   double* boxes = index.boxes.data();
   std::uint32_t* indices = index.indices.data();
+  if (lightChunkCount(m) > 1) {
+    // On several threads the items move through a copy instead.
+    sortWithinInParallel(keys, left, right, budget);
+    chargeMemory(std::uint64_t{m} * (4 * sizeof(double) + sizeof(std::uint32_t)));
+    ScratchArray<double> oldBoxes(4 * std::size_t{m});
+    ScratchArray<std::uint32_t> oldIndices(m);
+    forEachChunk(m, [&](std::size_t a, std::size_t b, std::size_t) {
+      std::copy(boxes + 4 * (left + a), boxes + 4 * (left + b), oldBoxes.data() + 4 * a);
+      std::copy(indices + left + a, indices + left + b, oldIndices.data() + a);
+    });
+    forEachChunk(m, [&](std::size_t a, std::size_t b, std::size_t) {
+      for (std::size_t i = left + a; i < left + b; ++i) {
+        const std::size_t f = from(static_cast<std::uint32_t>(i)) - left;
+        const double* at = oldBoxes.data() + 4 * f;
+        double* to = boxes + 4 * i;
+        for (int c = 0; c < 4; ++c) to[c] = at[c];
+        indices[i] = oldIndices.data()[f];
+      }
+    });
+    return;
+  }
+  sortWithin(keys, left, right, budget);
+  // The boxes and index values move along the permutation's cycles in place
+  // (no second copy of the boxes to touch).
   for (std::uint32_t start = left; start <= right; ++start) {
     if (from(start) == start) continue;
     // Four plain copies per box: the slots never overlap, and a library
@@ -336,7 +392,12 @@ void sortByHilbert(std::vector<std::uint32_t>& values, SpatialIndex& index, std:
   const std::uint32_t m = right - left + 1;
   chargeMemory(std::uint64_t{m} * sizeof(std::uint64_t));
   std::vector<std::uint64_t> keys(std::size_t{right} + 1);
-  for (std::uint32_t i = left; i <= right; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
+  forEachChunk(
+      m,
+      [&](std::size_t a, std::size_t b, std::size_t) {
+        for (std::size_t i = left + a; i < left + b; ++i) keys[i] = (std::uint64_t{values[i]} << 32) | i;
+      },
+      lightChunkCount(m));
   sortKeysMovingItems(keys, index, left, right);
   for (std::uint32_t i = left; i <= right; ++i) values[i] = valueOf(keys[i]);
 }
@@ -346,33 +407,45 @@ namespace {
 // Parent levels: every run of up to 16 nodes of level k gets one node in
 // level k + 1, written right after the last node. A NaN child coordinate
 // never widens its parent (such a child overlaps nothing anyway).
+// Level k + 1 starts where level k ends, so parent q of level k + 1 covers
+// the children from 16 q on in level k; the parents of one level are made
+// in chunks side by side.
 void buildParentLevels(SpatialIndex& index) {
   double* boxes = index.boxes.data();
-  std::uint32_t r = 0;
   for (std::uint32_t k = 0; k + 1 < index.numLevels; ++k) {
+    const std::uint32_t levelStart = k == 0 ? 0 : index.levelBounds[k - 1];
     const std::uint32_t levelEnd = index.levelBounds[k];
-    while (r < levelEnd) {
-      double nMinX = std::numeric_limits<double>::infinity();
-      double nMinY = nMinX;
-      double nMaxX = -nMinX;
-      double nMaxY = -nMinX;
-      const std::uint32_t first = r;
-      for (std::uint32_t c = 0; c < kNodeSize && r < levelEnd; ++c, r += 4) {
-        const double* box = boxes + r;
-        if (box[0] < nMinX) nMinX = box[0];
-        if (box[1] < nMinY) nMinY = box[1];
-        if (box[2] > nMaxX) nMaxX = box[2];
-        if (box[3] > nMaxY) nMaxY = box[3];
-      }
-      double* node = boxes + index.pos;
-      node[0] = nMinX;
-      node[1] = nMinY;
-      node[2] = nMaxX;
-      node[3] = nMaxY;
-      index.indices[index.pos / 4] = first;
-      index.pos += 4;
-    }
+    const std::uint32_t parentsStart = levelEnd;
+    const std::size_t parents = (index.levelBounds[k + 1] - parentsStart) / 4;
+    forEachChunk(
+        parents,
+        [&](std::size_t from, std::size_t to, std::size_t) {
+          for (std::size_t q = from; q < to; ++q) {
+            double nMinX = std::numeric_limits<double>::infinity();
+            double nMinY = nMinX;
+            double nMaxX = -nMinX;
+            double nMaxY = -nMinX;
+            const std::uint32_t first = levelStart + static_cast<std::uint32_t>(4 * kNodeSize * q);
+            std::uint32_t r = first;
+            for (std::uint32_t c = 0; c < kNodeSize && r < levelEnd; ++c, r += 4) {
+              const double* box = boxes + r;
+              if (box[0] < nMinX) nMinX = box[0];
+              if (box[1] < nMinY) nMinY = box[1];
+              if (box[2] > nMaxX) nMaxX = box[2];
+              if (box[3] > nMaxY) nMaxY = box[3];
+            }
+            const std::size_t at = parentsStart + 4 * q;
+            double* node = boxes + at;
+            node[0] = nMinX;
+            node[1] = nMinY;
+            node[2] = nMaxX;
+            node[3] = nMaxY;
+            index.indices[at / 4] = first;
+          }
+        },
+        lightChunkCount(parents));
   }
+  index.pos = index.levelBounds.back();
 }
 
 }  // namespace
@@ -399,14 +472,18 @@ void finishIndex(SpatialIndex& index) {
   // The sort keys straight from the boxes (sortByHilbert's keys, without
   // its array of values).
   chargeMemory(std::uint64_t{n} * sizeof(std::uint64_t));
-  std::vector<std::uint64_t> keys;
-  keys.reserve(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const double* box = index.boxes.data() + 4 * static_cast<std::size_t>(i);
-    std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
-    std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
-    keys.push_back((std::uint64_t{hilbertIndex(hx, hy)} << 32) | i);
-  }
+  std::vector<std::uint64_t> keys(n);
+  forEachChunk(
+      n,
+      [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t i = from; i < to; ++i) {
+          const double* box = index.boxes.data() + 4 * i;
+          std::uint32_t hx = gridX.cell((box[0] + box[2]) * 0.5);
+          std::uint32_t hy = gridY.cell((box[1] + box[3]) * 0.5);
+          keys[i] = (std::uint64_t{hilbertIndex(hx, hy)} << 32) | i;
+        }
+      },
+      lightChunkCount(n));
   sortKeysMovingItems(keys, index, 0, n - 1);
   buildParentLevels(index);
 }
@@ -428,10 +505,40 @@ SpatialIndex segmentBoxes(const Polyline& polyline) {
   }
   SpatialIndex index = makeSpatialIndex(static_cast<std::uint32_t>(count));
   const std::vector<BulgeVertex>& v = polyline.vertices;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t next = nextIndex(i, v.size());
-    BoundingBox b = segmentBounds(v[i], v[next]);
-    addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+  const std::size_t chunks = lightChunkCount(count);
+  if (chunks == 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t next = nextIndex(i, v.size());
+      BoundingBox b = segmentBounds(v[i], v[next]);
+      addBox(index, b.minX, b.minY, b.maxX, b.maxY);
+    }
+  } else {
+    // The boxes in chunks side by side, each chunk with its own extent, the
+    // extents then taken in chunk order as addBox takes the boxes.
+    std::vector<SpatialIndex> extents(chunks);
+    forEachChunk(count, [&](std::size_t from, std::size_t to, std::size_t c) {
+      SpatialIndex& extent = extents[c];
+      for (std::size_t i = from; i < to; ++i) {
+        const BoundingBox b = segmentBounds(v[i], v[nextIndex(i, v.size())]);
+        double* box = index.boxes.data() + 4 * i;
+        box[0] = b.minX;
+        box[1] = b.minY;
+        box[2] = b.maxX;
+        box[3] = b.maxY;
+        index.indices[i] = static_cast<std::uint32_t>(i);
+        if (b.minX < extent.minX) extent.minX = b.minX;
+        if (b.minY < extent.minY) extent.minY = b.minY;
+        if (b.maxX > extent.maxX) extent.maxX = b.maxX;
+        if (b.maxY > extent.maxY) extent.maxY = b.maxY;
+      }
+    });
+    for (const SpatialIndex& e : extents) {
+      if (e.minX < index.minX) index.minX = e.minX;
+      if (e.minY < index.minY) index.minY = e.minY;
+      if (e.maxX > index.maxX) index.maxX = e.maxX;
+      if (e.maxY > index.maxY) index.maxY = e.maxY;
+    }
+    index.pos = static_cast<std::uint32_t>(4 * count);
   }
   return index;
 }

@@ -146,6 +146,48 @@ void splitWideNodes(CutNodes& nodes, const std::vector<Point2>& points, const st
   }
 }
 
+// The node ids and points as the one-thread loop gives them, from parent
+// holding every point's root: a group's root is its first point, so the
+// roots are numbered in point order, each by the count of roots before it.
+void numberNodesInChunks(CutNodes& nodes, const std::vector<Point2>& points, std::vector<std::uint32_t>& parent) {
+  const std::size_t n = points.size();
+  const std::size_t chunks = lightChunkCount(n);
+  std::vector<std::uint32_t> rootsBefore(chunks + 1, 0);
+  forEachChunk(
+      n,
+      [&](std::size_t from, std::size_t to, std::size_t c) {
+        std::uint32_t roots = 0;
+        for (std::size_t i = from; i < to; ++i) roots += parent[i] == i ? 1u : 0u;
+        rootsBefore[c + 1] = roots;
+      },
+      chunks);
+  for (std::size_t c = 0; c < chunks; ++c) rootsBefore[c + 1] += rootsBefore[c];
+  chargeReserve(nodes.nodePoints, rootsBefore[chunks]);
+  nodes.nodePoints.resize(rootsBefore[chunks]);
+  // A root's id goes into its own slot of nodeOfPoint first; the other
+  // points read it from there after.
+  forEachChunk(
+      n,
+      [&](std::size_t from, std::size_t to, std::size_t c) {
+        std::uint32_t id = rootsBefore[c];
+        for (std::size_t i = from; i < to; ++i) {
+          if (parent[i] != i) continue;
+          nodes.nodeOfPoint[i] = id;
+          nodes.nodePoints[id] = points[i];
+          ++id;
+        }
+      },
+      chunks);
+  forEachChunk(
+      n,
+      [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t i = from; i < to; ++i) {
+          if (parent[i] != i) nodes.nodeOfPoint[i] = nodes.nodeOfPoint[parent[i]];
+        }
+      },
+      chunks);
+}
+
 }  // namespace
 
 CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
@@ -156,7 +198,12 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   chargeMemory(std::uint64_t{n} * (3 * sizeof(std::uint32_t) + sizeof(Cell) + sizeof(Point2)));
   nodes.nodeOfPoint.assign(n, 0);
   std::vector<std::uint32_t> parent(n);
-  for (std::uint32_t i = 0; i < n; ++i) parent[i] = i;
+  forEachChunk(
+      n,
+      [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t i = from; i < to; ++i) parent[i] = static_cast<std::uint32_t>(i);
+      },
+      lightChunkCount(n));
   const double tol2 = tolerance * tolerance;
   // Two points are neighbours when their squared distance is at most tol2;
   // the groups are the connected sets of neighbours, so they do not depend
@@ -172,10 +219,21 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
   std::vector<Cell> cells;
   cells.reserve(n);
   if (!std::isnan(tol2)) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const Point2 p = points[i];
-      if (std::isfinite(p.x) && std::isfinite(p.y)) cells.push_back(Cell{cellOf(p.x), cellOf(p.y), i});
-    }
+    std::vector<std::vector<Cell>> parts(lightChunkCount(n));
+    forEachChunk(
+        n,
+        [&](std::size_t from, std::size_t to, std::size_t c) {
+          std::vector<Cell>& into = parts.size() > 1 ? parts[c] : cells;
+          if (parts.size() > 1) into.reserve(to - from);
+          for (std::size_t i = from; i < to; ++i) {
+            const Point2 p = points[i];
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+              into.push_back(Cell{cellOf(p.x), cellOf(p.y), static_cast<std::uint32_t>(i)});
+            }
+          }
+        },
+        parts.size());
+    if (parts.size() > 1) appendChunks(parts, cells);
   }
   // By cell, then by position, so that equal points are adjacent.
   // (A total order, so the sort may run on several threads.)
@@ -189,7 +247,7 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
     return a.point < b.point;
   });
   std::vector<Clique> cliques;
-  auto addClique = [&](std::uint32_t begin, std::uint32_t end) {
+  auto addClique = [&](std::uint32_t begin, std::uint32_t end, std::vector<Clique>& into) {
     Clique c{cells[begin].x,
              cells[begin].y,
              begin,
@@ -206,35 +264,56 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
       c.maxY = std::max(c.maxY, p.y);
       unite(parent, cells[begin].point, cells[k].point);
     }
-    chargeGrowth(cliques);
-    cliques.push_back(c);
+    chargeGrowth(into);
+    into.push_back(c);
   };
   const std::uint32_t count = static_cast<std::uint32_t>(cells.size());
-  for (std::uint32_t begin = 0; begin < count;) {
-    std::uint32_t end = begin + 1;
-    while (end < count && cells[end].x == cells[begin].x && cells[end].y == cells[begin].y) ++end;
-    const Point2 lo = points[cells[begin].point];
-    double minY = lo.y;
-    double maxY = lo.y;
-    for (std::uint32_t k = begin + 1; k < end; ++k) {
-      minY = std::min(minY, points[cells[k].point].y);
-      maxY = std::max(maxY, points[cells[k].point].y);
-    }
-    const double w = points[cells[end - 1].point].x - lo.x;
-    if (spanSquared(w, maxY - minY) <= tol2) {
-      addClique(begin, end);
-    } else {
-      // A cell too wide for its tolerance (coordinates clamped far out, or a
-      // tolerance below their spacing): only equal points are one clique.
-      for (std::uint32_t from = begin; from < end;) {
-        std::uint32_t to = from + 1;
-        const Point2 p = points[cells[from].point];
-        while (to < end && points[cells[to].point].x == p.x && points[cells[to].point].y == p.y) ++to;
-        addClique(from, to);
-        from = to;
+  // The cliques of the cells from first on to the first cell at or after
+  // last, into into.
+  auto scanCells = [&](std::uint32_t first, std::uint32_t last, std::vector<Clique>& into) {
+    for (std::uint32_t begin = first; begin < last;) {
+      std::uint32_t end = begin + 1;
+      while (end < count && cells[end].x == cells[begin].x && cells[end].y == cells[begin].y) ++end;
+      const Point2 lo = points[cells[begin].point];
+      double minY = lo.y;
+      double maxY = lo.y;
+      for (std::uint32_t k = begin + 1; k < end; ++k) {
+        minY = std::min(minY, points[cells[k].point].y);
+        maxY = std::max(maxY, points[cells[k].point].y);
       }
+      const double w = points[cells[end - 1].point].x - lo.x;
+      if (spanSquared(w, maxY - minY) <= tol2) {
+        addClique(begin, end, into);
+      } else {
+        // A cell too wide for its tolerance (coordinates clamped far out, or a
+        // tolerance below their spacing): only equal points are one clique.
+        for (std::uint32_t from = begin; from < end;) {
+          std::uint32_t to = from + 1;
+          const Point2 p = points[cells[from].point];
+          while (to < end && points[cells[to].point].x == p.x && points[cells[to].point].y == p.y) ++to;
+          addClique(from, to, into);
+          from = to;
+        }
+      }
+      begin = end;
     }
-    begin = end;
+  };
+  const std::size_t cellChunks = chunkCount(count);
+  if (cellChunks == 1) {
+    scanCells(0, count, cliques);
+  } else {
+    // Before any pair of cliques is joined, a clique's unions touch only its
+    // own points: chunks of whole cells are scanned side by side, their
+    // cliques joined in order.
+    std::vector<std::uint32_t> starts(cellChunks + 1, count);
+    for (std::size_t c = 0; c < cellChunks; ++c) {
+      std::uint32_t b = static_cast<std::uint32_t>(chunkStart(count, cellChunks, c));
+      while (b > 0 && b < count && cells[b].x == cells[b - 1].x && cells[b].y == cells[b - 1].y) ++b;
+      starts[c] = c == 0 ? 0 : std::max(b, starts[c - 1]);
+    }
+    std::vector<std::vector<Clique>> parts(cellChunks);
+    parallelFor(cellChunks, [&](std::size_t c) { scanCells(starts[c], std::max(starts[c], starts[c + 1]), parts[c]); });
+    appendChunks(parts, cliques);
   }
   // Each pair of cliques at most three cells apart is looked at once: joined
   // when any of their points are neighbours.
@@ -306,7 +385,6 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
       for (const auto& [pa, pb] : part) unite(parent, pa, pb);
     }
   }
-  std::vector<std::uint32_t> idOfRoot(n, 0xFFFFFFFFu);
   if (chunks > 1) {
     // Every point straight to its root, side by side: the walks only read.
     std::vector<std::uint32_t> root(n);
@@ -318,14 +396,17 @@ CutNodes mergeIntoNodes(const std::vector<Point2>& points, double tolerance) {
       }
     });
     parent.swap(root);
-  }
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint32_t r = findRoot(parent, i);
-    if (idOfRoot[r] == 0xFFFFFFFFu) {
-      idOfRoot[r] = static_cast<std::uint32_t>(nodes.nodePoints.size());
-      nodes.nodePoints.push_back(points[r]);
+    numberNodesInChunks(nodes, points, parent);
+  } else {
+    std::vector<std::uint32_t> idOfRoot(n, 0xFFFFFFFFu);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::uint32_t r = findRoot(parent, i);
+      if (idOfRoot[r] == 0xFFFFFFFFu) {
+        idOfRoot[r] = static_cast<std::uint32_t>(nodes.nodePoints.size());
+        nodes.nodePoints.push_back(points[r]);
+      }
+      nodes.nodeOfPoint[i] = idOfRoot[r];
     }
-    nodes.nodeOfPoint[i] = idOfRoot[r];
   }
   splitWideNodes(nodes, points, cells, grid);
   return nodes;

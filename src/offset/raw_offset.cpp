@@ -2,9 +2,12 @@
 // segments into the raw offset polyline.
 #include "offset/raw_offset.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry/memory_budget.h"
+#include "geometry/parallel.h"
 #include "geometry/segment.h"
 #include "geometry/settings.h"
 #include "offset/joins.h"
@@ -38,6 +41,72 @@ void moveFirstVertex(Polyline& result, Point2 p) {
   first.x = p.x;
   first.y = p.y;
   first.bulge = moveArc(first.bulge, sw).bulge;
+}
+
+bool sameBits(const BulgeVertex& a, const BulgeVertex& b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+         std::bit_cast<std::uint64_t>(a.bulge) == std::bit_cast<std::uint64_t>(b.bulge);
+}
+
+// The joins of segs[i - 1] to segs[i] for every i from first on, emitted
+// into out as one join after another would. A join reads and changes only
+// the polyline's last vertex, so chunks of joins run side by side, each
+// into its own polyline that starts from a guess of that vertex: the one
+// the join before the chunk leaves after the join before that, which
+// hardly ever depends on what came earlier. Chunks are then joined in
+// order; where the guess turns out not to be the vertex the earlier chunks
+// left, that chunk's joins are made again on the real polyline.
+void joinAllSegments(const std::vector<RawOffsetSegment>& segs, std::size_t first, bool negativeDistance,
+                     JoinOutput& out) {
+  const std::size_t m = segs.size();
+  const std::size_t count = m > first ? m - first : 0;
+  const std::size_t chunks = first >= 2 ? chunkCount(count) : 1;
+  if (chunks <= 1) {
+    for (std::size_t i = first; i < m; ++i) joinSegments(segs[i - 1], segs[i], negativeDistance, out);
+    return;
+  }
+  struct Part {
+    Polyline polyline;
+    std::vector<MiterKite> kites;
+    BulgeVertex guess;
+  };
+  std::vector<Part> parts(chunks);
+  chargeMemory(2 * std::uint64_t{count} * sizeof(BulgeVertex));
+  forEachChunk(
+      count,
+      [&](std::size_t from, std::size_t to, std::size_t c) {
+        const std::size_t begin = first + from;
+        const std::size_t end = first + to;
+        if (c == 0) {
+          for (std::size_t i = begin; i < end; ++i) joinSegments(segs[i - 1], segs[i], negativeDistance, out);
+          return;
+        }
+        Part& part = parts[c];
+        part.polyline.vertices.push_back(segs[begin - 2].start);
+        JoinOutput before{part.polyline, nullptr, out.miterReach};
+        joinSegments(segs[begin - 2], segs[begin - 1], negativeDistance, before);
+        part.guess = part.polyline.vertices.back();
+        part.polyline.vertices.assign(1, part.guess);
+        part.polyline.vertices.reserve(2 * (end - begin) + 1);
+        JoinOutput chunkOut{part.polyline, out.kites != nullptr ? &part.kites : nullptr, out.miterReach};
+        for (std::size_t i = begin; i < end; ++i) joinSegments(segs[i - 1], segs[i], negativeDistance, chunkOut);
+      },
+      chunks);
+  std::vector<BulgeVertex>& v = out.polyline.vertices;
+  for (std::size_t c = 1; c < chunks; ++c) {
+    Part& part = parts[c];
+    if (!sameBits(v.back(), part.guess)) {
+      for (std::size_t i = first + chunkStart(count, chunks, c); i < first + chunkStart(count, chunks, c + 1); ++i) {
+        joinSegments(segs[i - 1], segs[i], negativeDistance, out);
+      }
+      continue;
+    }
+    v.back() = part.polyline.vertices[0];
+    v.insert(v.end(), part.polyline.vertices.begin() + 1, part.polyline.vertices.end());
+    if (out.kites != nullptr) out.kites->insert(out.kites->end(), part.kites.begin(), part.kites.end());
+    std::vector<BulgeVertex>().swap(part.polyline.vertices);
+  }
 }
 
 }  // namespace
@@ -81,16 +150,27 @@ std::vector<RawOffsetSegment> computeRawOffsetSegments(const Polyline& input, do
   std::size_t n = v.size();
   chargeReserve(segs, segmentCount(input));
   segs.reserve(segmentCount(input));
-  auto add = [&](const BulgeVertex& s, const BulgeVertex& e) {
+  auto add = [&](const BulgeVertex& s, const BulgeVertex& e, std::vector<RawOffsetSegment>& to) {
     if (samePosition(s, e)) return;  // no direction to move along
     if (isStraightSegment(s, e)) {
-      segs.push_back(offsetLineSegment(s, e, distance));
+      to.push_back(offsetLineSegment(s, e, distance));
     } else {
-      segs.push_back(offsetArcSegment(s, e, distance));
+      to.push_back(offsetArcSegment(s, e, distance));
     }
   };
-  for (std::size_t i = 1; i < n; ++i) add(v[i - 1], v[i]);
-  if (input.closed && n >= 2) add(v[n - 1], v[0]);
+  // The segments from vertex 1 on, moved in chunks side by side.
+  std::vector<std::vector<RawOffsetSegment>> parts(lightChunkCount(n));
+  if (parts.size() > 1) chargeMemory(std::uint64_t{n} * sizeof(RawOffsetSegment));
+  forEachChunk(
+      n > 1 ? n - 1 : 0,
+      [&](std::size_t from, std::size_t to, std::size_t c) {
+        std::vector<RawOffsetSegment>& out = parts.size() > 1 ? parts[c] : segs;
+        if (&out != &segs) out.reserve(to - from);
+        for (std::size_t i = from + 1; i < to + 1; ++i) add(v[i - 1], v[i], out);
+      },
+      parts.size());
+  if (parts.size() > 1) appendChunks(parts, segs);
+  if (input.closed && n >= 2) add(v[n - 1], v[0], segs);
   return segs;
 }
 
@@ -118,7 +198,7 @@ Polyline buildRawOffsetPolyline(const Polyline& input, double distance, std::vec
     joinSegments(segs[0], segs[1], negativeDistance, out);
     k1 = result.vertices.size();
   }
-  for (std::size_t i = 2; i < m; ++i) joinSegments(segs[i - 1], segs[i], negativeDistance, out);
+  joinAllSegments(segs, 2, negativeDistance, out);
 
   if (!input.closed || result.vertices.size() <= 1) {
     addOrReplaceVertex(result, segs[m - 1].end, pointTol);

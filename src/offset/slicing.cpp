@@ -391,13 +391,17 @@ void collapseShortPieces(std::vector<OffsetSlice>& slices, std::size_t first, co
   const std::size_t nodeCount = nodePoints.size();
   NodeMerges m = startMerges(slices.size(), nodeCount);
   const double shortest = kShortPieceInTolerances * tolerance;
-  for (std::size_t i = first; i < slices.size(); ++i) {
+  // The short pieces between nodes, found side by side.
+  const std::vector<std::size_t> shortOnes = indicesWhere<std::size_t>(first, slices.size(), [&](std::size_t i) {
     const OffsetSlice& s = slices[i];
-    if (!betweenNodes(s, nodeCount)) continue;
+    if (!betweenNodes(s, nodeCount)) return false;
     const std::vector<BulgeVertex>& v = s.polyline.vertices;
     // The ends' distance bounds the length from below: most pieces stop here.
-    if (!(distanceSquared(position(v.front()), position(v.back())) < shortest * shortest)) continue;
-    if (!(pathLength(s.polyline) < shortest)) continue;
+    if (!(distanceSquared(position(v.front()), position(v.back())) < shortest * shortest)) return false;
+    return pathLength(s.polyline) < shortest;
+  });
+  for (const std::size_t i : shortOnes) {
+    const OffsetSlice& s = slices[i];
     // Short pieces in a row must not chain nodes into one that reaches far.
     if (!nodesWithinReach(nodePoints[m.root(s.startNode)], nodePoints[m.root(s.endNode)], tolerance)) continue;
     m.unite(s.startNode, s.endNode);
@@ -411,13 +415,12 @@ void collapseSliverTriangles(std::vector<OffsetSlice>& slices, std::size_t first
   const std::size_t nodeCount = nodePoints.size();
   const double reach = kSliverTriangleInTolerances * tolerance;
   // The short pieces between two nodes, grouped by start node.
-  std::vector<std::size_t> order;
-  for (std::size_t i = first; i < slices.size(); ++i) {
+  std::vector<std::size_t> order = indicesWhere<std::size_t>(first, slices.size(), [&](std::size_t i) {
     const OffsetSlice& s = slices[i];
-    if (!betweenNodes(s, nodeCount)) continue;
+    if (!betweenNodes(s, nodeCount)) return false;
     const std::vector<BulgeVertex>& v = s.polyline.vertices;
-    if (distanceSquared(position(v.front()), position(v.back())) < reach * reach) order.push_back(i);
-  }
+    return distanceSquared(position(v.front()), position(v.back())) < reach * reach;
+  });
   if (order.size() < 3) return;
   parallelStableSort(order, [&](std::size_t a, std::size_t b) { return slices[a].startNode < slices[b].startNode; });
   std::vector<std::uint32_t> starts;
@@ -2050,10 +2053,21 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   // Every crossing cuts both of its segments.
   std::vector<CutPoint> cuts;
   chargeReserve(cuts, 2 * records.size());
-  cuts.reserve(2 * records.size());
-  for (const IntersectionRecord& r : records) {
-    addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
-    addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
+  if (chunkCount(records.size()) > 1) {
+    cuts.resize(2 * records.size());
+    forEachChunk(records.size(), [&](std::size_t from, std::size_t to, std::size_t) {
+      for (std::size_t i = from; i < to; ++i) {
+        const IntersectionRecord& r = records[i];
+        cuts[2 * i] = makeCutPoint(rawOffset, r.firstSegment, r.point);
+        cuts[2 * i + 1] = makeCutPoint(rawOffset, r.secondSegment, r.point);
+      }
+    });
+  } else {
+    cuts.reserve(2 * records.size());
+    for (const IntersectionRecord& r : records) {
+      addCutPoint(cuts, rawOffset, r.firstSegment, r.point);
+      addCutPoint(cuts, rawOffset, r.secondSegment, r.point);
+    }
   }
   // Near touches matter only between crossings: a raw offset that nowhere
   // crosses itself is one loop whatever touches it has within the tolerance.

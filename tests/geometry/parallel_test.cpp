@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/settings.h"
@@ -45,7 +47,7 @@ TEST(Parallel, SortsGiveTheStableOrderAtEveryThreadCount) {
   const auto byKeyThenOriginal = [](const Keyed& a, const Keyed& b) {
     return a.key != b.key ? a.key < b.key : a.original < b.original;
   };
-  for (std::size_t n : {std::size_t{5000}, std::size_t{100003}}) {
+  for (std::size_t n : {std::size_t{5000}, std::size_t{40009}, std::size_t{100003}}) {
     for (std::uint32_t distinct : {3u, 1000u, 4000000000u}) {
       const std::vector<Keyed> input = keyed(n, distinct);
       std::vector<Keyed> expected = input;
@@ -64,6 +66,22 @@ TEST(Parallel, SortsGiveTheStableOrderAtEveryThreadCount) {
         }
       }
     }
+  }
+}
+
+// Elements that are not plain bytes merge through a vector instead of raw
+// room: the same order, nothing lost.
+TEST(Parallel, SortsOfStringsGiveTheStableOrder) {
+  std::vector<std::pair<std::uint32_t, std::string>> input;
+  for (const Keyed& k : keyed(30011, 500)) input.emplace_back(k.key, std::to_string(k.original));
+  const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::vector<std::pair<std::uint32_t, std::string>> expected = input;
+  std::stable_sort(expected.begin(), expected.end(), byKey);
+  for (unsigned threads : {2u, 5u, 8u}) {
+    const ThreadsScope scope(threads);
+    std::vector<std::pair<std::uint32_t, std::string>> sorted = input;
+    parallelStableSort(sorted, byKey);
+    EXPECT_EQ(sorted, expected) << threads << " threads";
   }
 }
 

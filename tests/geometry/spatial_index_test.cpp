@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "geometry/segment.h"
+#include "geometry/settings.h"
 
 namespace polyarc {
 namespace {
@@ -480,6 +482,43 @@ TEST(SpatialIndexSegments, InOrderIndexKeepsItsItemsAndAnswersAsTheSortedOne) {
       const Box shifted{q.minX - 60.0, q.minY - 60.0, q.maxX - 60.0, q.maxY - 60.0};
       ASSERT_EQ(sorted(query(inOrder, shifted)), sorted(query(hilbert, shifted)));
     }
+  }
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Indexes of many segments are built on several threads (the boxes, the
+// Hilbert sort and the parent levels in chunks): every array and the extent
+// are the one-thread ones to the bit, a signed zero at the extent included.
+TEST(SpatialIndex, ThreadedBuildGivesTheOneThreadIndex) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(0.0, 1000.0);
+  std::uniform_int_distribution<int> kind(0, 3);
+  Polyline p;
+  p.closed = true;
+  for (int i = 0; i < 60000; ++i) {
+    // Runs along a walk (neighbours near each other) with stray jumps, some
+    // vertices repeated so that Hilbert values tie.
+    const double x = i % 500 == 0 ? coord(rng) : std::fmod(0.37 * i, 1000.0);
+    const double y = i % 97 == 0 ? -0.0 : std::fmod(0.011 * i * i, 1000.0);
+    p.vertices.push_back(BulgeVertex{x, y, kind(rng) == 0 ? 0.4 : 0.0});
+    if (i % 13 == 0) p.vertices.push_back(p.vertices.back());
+  }
+  p.vertices[5].x = -0.0;
+  p.vertices[7].x = 0.0;
+  const SpatialIndex serial = buildSegmentIndex(p);
+  for (unsigned threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    currentSettings.threads = threads;
+    const SpatialIndex threaded = buildSegmentIndex(p);
+    currentSettings = Settings{};
+    EXPECT_TRUE(sameBits(threaded.minX, serial.minX) && sameBits(threaded.minY, serial.minY));
+    EXPECT_TRUE(sameBits(threaded.maxX, serial.maxX) && sameBits(threaded.maxY, serial.maxY));
+    EXPECT_EQ(threaded.levelBounds, serial.levelBounds);
+    EXPECT_EQ(threaded.indices, serial.indices);
+    ASSERT_EQ(threaded.boxes.size(), serial.boxes.size());
+    EXPECT_EQ(std::memcmp(threaded.boxes.data(), serial.boxes.data(), serial.boxes.size() * sizeof(double)), 0);
+    EXPECT_EQ(threaded.pos, serial.pos);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/settings.h"
 #include "offset/nodes.h"
 
 namespace polyarc {
@@ -161,6 +163,40 @@ TEST(MergeIntoNodes, PointsThatAreNotFiniteAreNodesOfTheirOwn) {
   const CutNodes nodes = mergeIntoNodes(points, 1e-6);
   EXPECT_EQ(nodes.nodeOfPoint, (std::vector<std::uint32_t>{0, 1, 2, 3, 0, 4}));
   EXPECT_EQ(nodes.nodePoints.size(), 5u);
+}
+
+// Many points merged on several threads (the cells, the cliques and the
+// node numbers in chunks): the one-thread nodes to the bit, with piles of
+// equal points whose cells straddle chunk seams, chains wide enough to be
+// split and points that are not finite.
+TEST(MergeIntoNodes, ThreadsGiveTheOneThreadNodes) {
+  const double tolerance = 1e-6;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<Point2> points;
+  for (int k = 0; k < 40000; ++k) {
+    if (k % 5000 < 2500) {
+      points.push_back(Point2{0.25, 0.5});  // one pile across many chunks
+    } else if (k % 7 == 0) {
+      points.push_back(Point2{1.0 + 0.6 * tolerance * (k % 300), 2.0});  // chains
+    } else if (k % 1001 == 0) {
+      points.push_back(Point2{nan, 1.0});
+    } else {
+      points.push_back(Point2{unit(rng) * 1e-3, unit(rng) * 1e-3});
+    }
+  }
+  const CutNodes serial = mergeIntoNodes(points, tolerance);
+  for (unsigned threads : {3u, 8u}) {
+    currentSettings.threads = threads;
+    const CutNodes threaded = mergeIntoNodes(points, tolerance);
+    currentSettings = Settings{};
+    EXPECT_EQ(threaded.nodeOfPoint, serial.nodeOfPoint) << threads << " threads";
+    ASSERT_EQ(threaded.nodePoints.size(), serial.nodePoints.size());
+    EXPECT_EQ(
+        std::memcmp(threaded.nodePoints.data(), serial.nodePoints.data(), serial.nodePoints.size() * sizeof(Point2)),
+        0);
+  }
 }
 
 }  // namespace

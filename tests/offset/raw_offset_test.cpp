@@ -2,6 +2,8 @@
 #include "offset/raw_offset.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,69 @@ TEST(RawOffset, TangentArcLineJointKeepsThePlainSweep) {
   EXPECT_NEAR(arc.centre.y, 0, 1e-9);
   EXPECT_NEAR(raw.vertices[1].y, 4, 1e-9);
   EXPECT_NEAR(raw.vertices[0].bulge, std::tan(kTestPi / 8), 1e-9);
+}
+
+// A ring of n vertices about the origin, radius 100 give or take 0.4, of
+// lines and arcs bulging both ways, every seventh vertex followed by a copy
+// of itself moved by far less than the point tolerance (there the joins put
+// their point on the last vertex instead of adding one).
+Polyline wavyRing(int n, bool closed) {
+  Polyline p;
+  p.closed = closed;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2.0 * kTestPi * k / n;
+    const double r = 100.0 + (k % 3 == 0 ? 0.4 : 0.0);
+    const double bulge = k % 4 == 1 ? 0.3 : (k % 4 == 3 ? -0.6 : 0.0);
+    if (k % 7 == 0) {
+      p.vertices.push_back(BulgeVertex{r * std::cos(a), r * std::sin(a), 0.0});
+      p.vertices.push_back(BulgeVertex{r * std::cos(a) + 1e-13, r * std::sin(a), bulge});
+    } else {
+      p.vertices.push_back(BulgeVertex{r * std::cos(a), r * std::sin(a), bulge});
+    }
+  }
+  return p;
+}
+
+bool sameBytes(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+
+// Long raw offsets are joined in chunks on several threads: the vertices and
+// kites are the one-thread ones to the bit, through round and sharp corners,
+// arcs that collapse past their centre and joins that put their point on the
+// last vertex.
+TEST(RawOffset, ChunkedJoinsGiveTheOneThreadRawOffset) {
+  struct Row {
+    const char* name;
+    bool closed;
+    int options;
+    double distance;
+    double miterLimit;
+  };
+  const Row rows[] = {
+      {"closed round outward", true, 1, -0.3, 0.0},
+      {"closed round inward, arcs collapse", true, 1, 0.3, 0.0},
+      {"closed sharp, miter limit", true, 0, -0.2, 2.0},
+      {"open sharp", false, 0, 0.05, 0.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Polyline input = wavyRing(20000, row.closed);
+    test::ScopedSettings scope(row.options);
+    std::vector<MiterKite> kites1;
+    const Polyline serial = buildRawOffsetPolyline(input, row.distance, &kites1, row.miterLimit);
+    ASSERT_GT(serial.vertices.size(), input.vertices.size() / 2);
+    for (unsigned threads : {2u, 8u}) {
+      currentSettings.threads = threads;
+      std::vector<MiterKite> kites;
+      const Polyline chunked = buildRawOffsetPolyline(input, row.distance, &kites, row.miterLimit);
+      currentSettings.threads = 1;
+      EXPECT_EQ(chunked.closed, serial.closed);
+      ASSERT_EQ(chunked.vertices.size(), serial.vertices.size()) << threads << " threads";
+      EXPECT_TRUE(
+          sameBytes(chunked.vertices.data(), serial.vertices.data(), serial.vertices.size() * sizeof(BulgeVertex)));
+      ASSERT_EQ(kites.size(), kites1.size());
+      EXPECT_TRUE(sameBytes(kites.data(), kites1.data(), kites1.size() * sizeof(MiterKite)));
+    }
+  }
 }
 
 }  // namespace
