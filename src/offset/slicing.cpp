@@ -1192,6 +1192,14 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
     // Segments outside lens lie beyond reach: the consider below passes
     // over them unchanged, so the query gives what it gives without it.
     visitShrinkingIn(clearance.index, c, reach, slack, lens, stack, consider);
+  } else if (view.families != nullptr && view.families->parts) {
+    // Among long parallel lines or nested arcs every box near c holds c, and
+    // a nearest-first walk over the boxes would take each: the families give
+    // the members that meet the square about c, each tried for both proofs.
+    const double r = reach + slack;
+    const BoundingBox square{c.x - r, c.y - r, c.x + r, c.y + r};
+    visitFamilyIndex(*view.families, view.index, FamilyQuery{SegmentShape{}, square, 0.0}, stack,
+                     [&consider](std::uint32_t i) { return consider(i) >= 0.0; });
   } else {
     visitShrinking(clearance.index, c, reach, slack, stack, consider);
   }

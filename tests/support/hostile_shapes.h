@@ -146,6 +146,10 @@ inline Polyline nestedSemicircles(int n, bool closed) {
 // box search pairs about n^2 segments that never meet. Offset by
 // +-hatchDistance; only the links' corners make cuts.
 inline constexpr double hatchDistance = 0.1;
+// Offset by hatchWideDistance, three line spacings, the offsets of all the
+// lines overlap and only the outline of the hatched square is left: every
+// point inside lies in the boxes of many long lines.
+inline constexpr double hatchWideDistance = 3.0;
 
 inline Polyline hatch(int n) {
   const double root2 = std::sqrt(2.0);
