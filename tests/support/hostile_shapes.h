@@ -106,6 +106,10 @@ inline Polyline wavyPathWithStray(int n) {
 // to it (2n + 2 vertices, counter-clockwise). Offset by
 // +-semicircleDistance; apart from the steps, nothing crosses.
 inline constexpr double semicircleDistance = 0.1;
+// Inward by semicircleWideDistance, twice the spacing, nothing is left of the
+// closed variant (a band 1 wide), while every raw offset arc runs along
+// other arcs of the input within the distance.
+inline constexpr double semicircleWideDistance = 2.0;
 
 inline Polyline nestedSemicircles(int n, bool closed) {
   Polyline p;
