@@ -149,15 +149,20 @@ inline double boxDistanceSquared(const double* box, double x, double y) {
 // pruned. visitNear takes the boxes of a group in array order: cheaper where
 // the query must see every box near the point anyway, to find that none of
 // their items comes near.
+//
+// visitShrinkingIn and visitNearIn are the same queries passing over, as
+// well, the boxes that miss the box clip: for a caller that knows every item
+// near the point to lie in it (the items that miss it must be ones its
+// visitor would pass over unchanged).
 template <bool nearestFirst, class Visitor>
-void visitNearImpl(const SpatialIndex& index, Point2 point, double radius, double slack,
+void visitNearImpl(const SpatialIndex& index, Point2 point, double radius, double slack, const BoundingBox& clip,
                    std::vector<std::uint32_t>& stack, Visitor&& visitor) {
   const double x = point.x;
   const double y = point.y;
-  double minX = x - radius;
-  double minY = y - radius;
-  double maxX = x + radius;
-  double maxY = y + radius;
+  double minX = std::max(x - radius, clip.minX);
+  double minY = std::max(y - radius, clip.minY);
+  double maxX = std::min(x + radius, clip.maxX);
+  double maxY = std::min(y + radius, clip.maxY);
   double reach = radius + slack;
   double reach2 = reach * reach;
   stack.clear();
@@ -199,10 +204,10 @@ void visitNearImpl(const SpatialIndex& index, Point2 point, double radius, doubl
         if (!(next >= 0.0)) return;
         if (next < radius) {
           radius = next;
-          minX = x - radius;
-          minY = y - radius;
-          maxX = x + radius;
-          maxY = y + radius;
+          minX = std::max(x - radius, clip.minX);
+          minY = std::max(y - radius, clip.minY);
+          maxX = std::min(x + radius, clip.maxX);
+          maxY = std::min(y + radius, clip.maxY);
           reach = radius + slack;
           reach2 = reach * reach;
         }
@@ -221,16 +226,33 @@ void visitNearImpl(const SpatialIndex& index, Point2 point, double radius, doubl
   }
 }
 
+inline constexpr BoundingBox kEverywhere{
+    -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+
 template <class Visitor>
 void visitShrinking(const SpatialIndex& index, Point2 point, double radius, double slack,
                     std::vector<std::uint32_t>& stack, Visitor&& visitor) {
-  visitNearImpl<true>(index, point, radius, slack, stack, static_cast<Visitor&&>(visitor));
+  visitNearImpl<true>(index, point, radius, slack, kEverywhere, stack, static_cast<Visitor&&>(visitor));
+}
+
+template <class Visitor>
+void visitShrinkingIn(const SpatialIndex& index, Point2 point, double radius, double slack, const BoundingBox& clip,
+                      std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+  visitNearImpl<true>(index, point, radius, slack, clip, stack, static_cast<Visitor&&>(visitor));
 }
 
 template <class Visitor>
 void visitNear(const SpatialIndex& index, Point2 point, double radius, double slack, std::vector<std::uint32_t>& stack,
                Visitor&& visitor) {
-  visitNearImpl<false>(index, point, radius, slack, stack,
+  visitNearImpl<false>(index, point, radius, slack, kEverywhere, stack,
+                       [&](std::uint32_t item) { return visitor(item) ? radius : -1.0; });
+}
+
+template <class Visitor>
+void visitNearIn(const SpatialIndex& index, Point2 point, double radius, double slack, const BoundingBox& clip,
+                 std::vector<std::uint32_t>& stack, Visitor&& visitor) {
+  visitNearImpl<false>(index, point, radius, slack, clip, stack,
                        [&](std::uint32_t item) { return visitor(item) ? radius : -1.0; });
 }
 

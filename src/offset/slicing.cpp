@@ -606,12 +606,56 @@ bool sourceWithinPencil(const SourceView& view, Point2 point, double radius, std
   return test.within;
 }
 
+// The box of the points within r of p that lie outside the hole (widened by
+// a margin for rounding): every segment that comes within r of p lies there.
+// False where that gives nothing smaller than the square about p: the disc
+// holds the hole, misses it or shares its centre.
+bool boxOutsideHole(const ArcCircle& hole, Point2 p, double r, BoundingBox& box) {
+  const Point2 o = hole.center;
+  const double big = hole.radius;
+  const Point2 v{p.x - o.x, p.y - o.y};
+  const double d = std::sqrt(v.x * v.x + v.y * v.y);
+  if (!(d > 0.0) || !(d + r > big) || !(d + big > r) || !(d < r + big)) return false;
+  const Point2 u{v.x / d, v.y / d};
+  const Point2 w{-u.y, u.x};
+  // Where the two circles cross: a along u from the hole's centre, h across;
+  // h^2 = big^2 - a^2 written from the three lengths, as a product of sums.
+  const double a = (d * d + big * big - r * r) / (2.0 * d);
+  const double h2 = (big + a) * (r - big + d) * (r + big - d) / (2.0 * d);
+  if (!(h2 >= 0.0)) return false;
+  const double h = std::sqrt(h2);
+  const double margin = 1e-9 * (std::abs(o.x) + std::abs(o.y) + std::abs(p.x) + std::abs(p.y) + r + big + h);
+  const Point2 foot{o.x + a * u.x, o.y + a * u.y};
+  box = BoundingBox{std::min(foot.x + h * w.x, foot.x - h * w.x), std::min(foot.y + h * w.y, foot.y - h * w.y),
+                    std::max(foot.x + h * w.x, foot.x - h * w.x), std::max(foot.y + h * w.y, foot.y - h * w.y)};
+  const auto add = [&box](Point2 q) {
+    box =
+        BoundingBox{std::min(box.minX, q.x), std::min(box.minY, q.y), std::max(box.maxX, q.x), std::max(box.maxY, q.y)};
+  };
+  // The region's outline: the disc's circle outside the hole, and the
+  // hole's circle inside the disc; each adds its points furthest along the
+  // axes that it holds.
+  const Point2 axes[4] = {{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}};
+  for (const Point2& e : axes) {
+    const Point2 q{p.x + r * e.x, p.y + r * e.y};
+    if (std::sqrt(distanceSquared(q, o)) >= big - margin) add(q);
+    const Point2 t{o.x + big * e.x, o.y + big * e.y};
+    if (std::sqrt(distanceSquared(t, p)) <= r + margin) add(t);
+  }
+  box = BoundingBox{box.minX - margin, box.minY - margin, box.maxX + margin, box.maxY + margin};
+  return true;
+}
+
 bool sourceWithin(const SourceView& view, Point2 point, double radius, std::vector<std::uint32_t>& stack) {
   if (view.insideHole(point, radius + nearSlack(point, radius))) return false;
   if (view.byPencil()) return sourceWithinPencil(view, point, radius, stack);
   if (view.families != nullptr && view.families->parts) return sourceWithinFamilies(view, point, radius, stack);
   NearTest test{view, point, radius, nearSlack(point, radius)};
-  visitNear(view.index, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
+  if (BoundingBox lens; view.hole != nullptr && boxOutsideHole(*view.hole, point, radius + test.slack, lens)) {
+    visitNearIn(view.index, point, radius, test.slack, lens, stack, [&test](std::uint32_t i) { return test(i); });
+  } else {
+    visitNear(view.index, point, radius, test.slack, stack, [&test](std::uint32_t i) { return test(i); });
+  }
   return test.within;
 }
 
@@ -1163,6 +1207,18 @@ PieceVerdict judgePiece(const ClearanceSource& clearance, const TrimPiece& piece
       double radius = reach;
       visitShrinking(view.pencil->rest, c, radius, slack, stack, consider);
     }
+  } else if (BoundingBox lens; view.hole != nullptr && boxOutsideHole(*view.hole, c, reach + slack, lens)) {
+    // Segments outside lens lie beyond reach: the consider below passes
+    // over them unchanged, so the query gives what it gives without it.
+    visitShrinkingIn(clearance.index, c, reach, slack, lens, stack, consider);
+  } else if (view.families != nullptr && view.families->parts) {
+    // Among long parallel lines or nested arcs every box near c holds c, and
+    // a nearest-first walk over the boxes would take each: the families give
+    // the members that meet the square about c, each tried for both proofs.
+    const double r = reach + slack;
+    const BoundingBox square{c.x - r, c.y - r, c.x + r, c.y + r};
+    visitFamilyIndex(*view.families, view.index, FamilyQuery{SegmentShape{}, square, 0.0}, stack,
+                     [&consider](std::uint32_t i) { return consider(i) >= 0.0; });
   } else {
     visitShrinking(clearance.index, c, reach, slack, stack, consider);
   }

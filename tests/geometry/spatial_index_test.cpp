@@ -364,6 +364,60 @@ TEST(SpatialIndexQuery, VisitingFromAPositionKeepsExactlyTheLaterItems) {
   }
 }
 
+// A clipped distance query visits the items of the plain query whose boxes
+// meet the clip, in the same order, when the visitor passes over the others
+// unchanged: the nearest-first query shrinks its radius alike, and must keep
+// to the clip after each shrink.
+TEST(SpatialIndexQuery, ClippedDistanceQueriesKeepThePlainOnesItemsInTheClip) {
+  for (std::size_t n : {40u, 5000u}) {
+    SCOPED_TRACE(n);
+    const std::vector<Box> boxes = randomBoxes(n, static_cast<unsigned>(n) + 3, 100.0, 6.0);
+    const SpatialIndex index = indexOf(boxes);
+    std::vector<std::uint32_t> stack;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> pos(0.0, 100.0);
+    for (int k = 0; k < 100; ++k) {
+      const Point2 p{pos(rng), pos(rng)};
+      const BoundingBox clip{p.x - 30.0, p.y - 4.0, p.x + 9.0, p.y + 25.0};
+      const auto inClip = [&](std::uint32_t i) {
+        const Box& b = boxes[i];
+        const double raw[4] = {b.minX, b.minY, b.maxX, b.maxY};
+        return boxOverlaps(raw, clip.minX, clip.minY, clip.maxX, clip.maxY);
+      };
+      // Nearest first, the radius shrinking with each box taken, but not
+      // below 10, so that the clip still cuts the square about p; items
+      // outside the clip leave it as it is.
+      const auto shrinkTo = [&](std::uint32_t i) {
+        const Box& b = boxes[i];
+        return 10.0 + 0.5 * std::hypot(std::clamp(p.x, b.minX, b.maxX) - p.x, std::clamp(p.y, b.minY, b.maxY) - p.y);
+      };
+      std::vector<std::uint32_t> expected;
+      visitShrinking(index, p, 20.0, 0.0, stack, [&](std::uint32_t i) {
+        if (!inClip(i)) return kInf;
+        expected.push_back(i);
+        return shrinkTo(i);
+      });
+      std::vector<std::uint32_t> got;
+      visitShrinkingIn(index, p, 20.0, 0.0, clip, stack, [&](std::uint32_t i) {
+        got.push_back(i);
+        return shrinkTo(i);
+      });
+      ASSERT_EQ(got, expected) << "shrinking query " << k;
+      expected.clear();
+      visitNear(index, p, 12.0, 0.0, stack, [&](std::uint32_t i) {
+        if (inClip(i)) expected.push_back(i);
+        return true;
+      });
+      got.clear();
+      visitNearIn(index, p, 12.0, 0.0, clip, stack, [&](std::uint32_t i) {
+        got.push_back(i);
+        return true;
+      });
+      ASSERT_EQ(got, expected) << "near query " << k;
+    }
+  }
+}
+
 TEST(SpatialIndexHostile, NaNInfiniteAndHugeBoxesBuildAndQuerySafely) {
   // A NaN coordinate makes a box overlap nothing; infinite and 1e308 boxes
   // (whose extents overflow to infinity) stay queryable.

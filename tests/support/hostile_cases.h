@@ -112,7 +112,15 @@ inline const std::vector<HostileCase>& hostileCases() {
        }},
       {"semicircles_closed",
        [](int v) { return offsetCall(nestedSemicircles(std::max(1, v / 2 - 1), true), semicircleDistance); }},
+      {"semicircles_closed_wide",
+       [](int v) {
+         HostileCall call = offsetCall(nestedSemicircles(std::max(1, v / 2 - 1), true), semicircleWideDistance);
+         call.emptyIsRight = true;
+         return call;
+       }},
       {"hatch_45_degrees", [](int v) { return reachingEnds(offsetCall(hatch(std::max(1, v / 2)), hatchDistance)); }},
+      {"hatch_45_degrees_wide",
+       [](int v) { return reachingEnds(offsetCall(hatch(std::max(1, v / 2)), hatchWideDistance)); }},
       {"back_and_forth_open", [](int v) { return offsetCall(backAndForth(v, false), backAndForthDistance); }},
       {"back_and_forth_closed", [](int v) { return offsetCall(backAndForth(v, true), backAndForthDistance); }},
   };

@@ -106,6 +106,10 @@ inline Polyline wavyPathWithStray(int n) {
 // to it (2n + 2 vertices, counter-clockwise). Offset by
 // +-semicircleDistance; apart from the steps, nothing crosses.
 inline constexpr double semicircleDistance = 0.1;
+// Inward by semicircleWideDistance, twice the spacing, nothing is left of the
+// closed variant (a band 1 wide), while every raw offset arc runs along
+// other arcs of the input within the distance.
+inline constexpr double semicircleWideDistance = 2.0;
 
 inline Polyline nestedSemicircles(int n, bool closed) {
   Polyline p;
@@ -146,6 +150,10 @@ inline Polyline nestedSemicircles(int n, bool closed) {
 // box search pairs about n^2 segments that never meet. Offset by
 // +-hatchDistance; only the links' corners make cuts.
 inline constexpr double hatchDistance = 0.1;
+// Offset by hatchWideDistance, three line spacings, the offsets of all the
+// lines overlap and only the outline of the hatched square is left: every
+// point inside lies in the boxes of many long lines.
+inline constexpr double hatchWideDistance = 3.0;
 
 inline Polyline hatch(int n) {
   const double root2 = std::sqrt(2.0);
