@@ -114,10 +114,10 @@ bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
 // between them without meeting the source, where it runs beside another
 // stretch's offset that it only touches within the tolerance at its ends (an
 // arc that turns nearly straight back along its chord) and so is cut nowhere.
-// A meeting is found within the point tolerance, so it proves a point closer
-// than |distance| - tolerance only where that reach is positive: a raw offset
-// by less than the two tolerances may touch the source anywhere (a join that
-// merged its ends within the tolerance) and still lie at the distance.
+// At a distance within the tolerance no meeting is tested: every point then
+// lies within the tolerance of the distance, and a raw offset that close may
+// touch the source anywhere (a join that merged its ends within the
+// tolerance).
 bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
@@ -129,10 +129,11 @@ bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
     if (!test.clear(position(c[i]))) return false;
   }
   const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
+  const bool meetingsCount = std::abs(test.distance) > test.tolerance;
   for (std::size_t i = 0; i + 1 < m; ++i) {
     if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
     if (i > 0 && i + 2 < m && !test.clear(segmentMidpoint(c[i], c[i + 1]))) return false;
-    if (reach > 0.0 && test.crosses(c[i], c[i + 1])) return false;
+    if (meetingsCount && test.crosses(c[i], c[i + 1])) return false;
   }
   return true;
 }
@@ -756,7 +757,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   };
   for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
   for (std::size_t i = from; i < to; ++i) {
-    if (!(reach > 0.0) || segmentLengthBound(c[i], c[i + 1]) < reach) continue;
+    if (!(radius > 0.0) || segmentLengthBound(c[i], c[i + 1]) < reach) continue;
     crossing[crossings++] = static_cast<std::uint32_t>(i);
     const BoundingBox b = segmentBounds(c[i], c[i + 1]);
     cover(b.minX, b.minY, b.maxX, b.maxY);
