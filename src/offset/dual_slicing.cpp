@@ -67,6 +67,11 @@ void appendEndPointCuts(const Polyline& a, const Polyline& b, const SpatialIndex
                         std::vector<CutPoint>& cuts) {
   if (a.vertices.size() < 2 || b.vertices.empty()) return;
   const double tol = pointTolerance();
+  // A stretch that passes an end closer than the slack of the distance test
+  // meets it there too: judged whole, its tested points could all lie within
+  // that slack of the end circle while the rest of it runs inside the
+  // distance of the input's end segment.
+  const double reach = std::max(tol, offsetTolerance());
   const Point2 ends[] = {position(a.vertices.front()), position(a.vertices.back()), position(b.vertices.front()),
                          position(b.vertices.back())};
   const std::uint32_t lastSegment = static_cast<std::uint32_t>(segmentCount(a) - 1);
@@ -80,11 +85,11 @@ void appendEndPointCuts(const Polyline& a, const Polyline& b, const SpatialIndex
   std::vector<std::uint32_t> stack;
   for (std::size_t k = 0; k < 4; ++k) {
     hits.clear();
-    queryBox(indexOfA, boxAround(ends[k], tol), hits, stack);
+    queryBox(indexOfA, boxAround(ends[k], reach), hits, stack);
     for (std::uint32_t i : hits) {
       if (i > lastSegment || (k == 0 && i == 0) || (k == 1 && i == lastSegment)) continue;
       const Point2 on = closestPointOnSegment(a.vertices[i], segmentEnd(a, i), ends[k]);
-      if (distanceSquared(on, ends[k]) <= tol * tol) candidates.push_back(Candidate{i, ends[k], false});
+      if (distanceSquared(on, ends[k]) <= reach * reach) candidates.push_back(Candidate{i, ends[k], false});
     }
   }
   if (candidates.empty()) return;

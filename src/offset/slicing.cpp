@@ -114,6 +114,10 @@ bool pieceIsClearInRuns(const ClearanceTest& test, const Polyline& piece);
 // between them without meeting the source, where it runs beside another
 // stretch's offset that it only touches within the tolerance at its ends (an
 // arc that turns nearly straight back along its chord) and so is cut nowhere.
+// At a distance within the tolerance no meeting is tested: every point then
+// lies within the tolerance of the distance, and a raw offset that close may
+// touch the source anywhere (a join that merged its ends within the
+// tolerance).
 bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
   const std::vector<BulgeVertex>& c = piece.vertices;
   const std::size_t m = c.size();
@@ -125,10 +129,11 @@ bool pieceIsClear(const ClearanceTest& test, const Polyline& piece) {
     if (!test.clear(position(c[i]))) return false;
   }
   const double reach = 2.0 * (std::abs(test.distance) - test.tolerance - pointTolerance());
+  const bool meetingsCount = std::abs(test.distance) > test.tolerance;
   for (std::size_t i = 0; i + 1 < m; ++i) {
     if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
     if (i > 0 && i + 2 < m && !test.clear(segmentMidpoint(c[i], c[i + 1]))) return false;
-    if (test.crosses(c[i], c[i + 1])) return false;
+    if (meetingsCount && test.crosses(c[i], c[i + 1])) return false;
   }
   return true;
 }
@@ -233,17 +238,37 @@ Polyline startAt(BulgeVertex v, Point2 cut) {
   return c;
 }
 
-// The pieces of segment k between consecutive cuts cuts[begin..end).
+// The pieces of segment k between consecutive cuts cuts[begin..end). A split
+// within the point tolerance of the walk's start moves that start onto the
+// cut with its bulge unchanged, taking the rest of an arc off its circle by
+// about as much; a run of cuts that close together (a raw offset crossing
+// itself again and again within the tolerance) would add those moves up, so
+// once they pass the point tolerance the rest of the arc is split afresh
+// from the segment's own start.
 void appendPiecesBetweenCuts(const ClearanceTest& test, const CutRaw& cr, std::uint32_t k, std::size_t begin,
                              std::size_t end, std::vector<OffsetSlice>& slices) {
+  const BulgeVertex& vs = cr.raw.vertices[k];
   const BulgeVertex& ve = segmentEnd(cr.raw, k);
-  BulgeVertex w = splitSegment(cr.raw.vertices[k], ve, cr.rawPoint(begin)).secondPieceStart;
+  const double pointTol = pointTolerance();
+  const bool arc = !isStraightSegment(vs, ve);
+  // How far the walk's start has moved off the arc's circle, at most.
+  auto shiftOf = [&](const BulgeVertex& from, Point2 q) {
+    return arc && nearlyEqual(from, q, pointTol) ? std::sqrt(distanceSquared(position(from), q)) : 0.0;
+  };
+  BulgeVertex w = splitSegment(vs, ve, cr.rawPoint(begin)).secondPieceStart;
+  double shifted = shiftOf(vs, cr.rawPoint(begin));
   for (std::size_t i = begin + 1; i < end; ++i) {
-    SegmentSplit split = splitSegment(w, ve, cr.rawPoint(i));
+    const Point2 q = cr.rawPoint(i);
+    SegmentSplit split = splitSegment(w, ve, q);
+    shifted += shiftOf(w, q);
+    if (shifted > pointTol) {
+      split.secondPieceStart = splitSegment(vs, ve, q).secondPieceStart;
+      shifted = shiftOf(vs, q);
+    }
     w = split.secondPieceStart;  // the walk along the segment advances whether or not the piece survives
     if (cr.node(i - 1) == cr.node(i)) continue;  // both cuts are one node: no piece between them
     Polyline c = startAt(split.firstPieceStart, cr.rawPoint(i - 1));
-    c.vertices.push_back(makeVertex(cr.rawPoint(i), 0.0));
+    c.vertices.push_back(makeVertex(q, 0.0));
     keepPiece(test, cr, static_cast<std::int32_t>(k), PieceEnds{cr.node(i - 1), cr.node(i)}, std::move(c), slices);
   }
 }
@@ -789,7 +814,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   };
   for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
   for (std::size_t i = from; i < to; ++i) {
-    if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
+    if (!(radius > 0.0) || segmentLengthBound(c[i], c[i + 1]) < reach) continue;
     crossing[crossings++] = static_cast<std::uint32_t>(i);
     const BoundingBox b = segmentBounds(c[i], c[i + 1]);
     cover(b.minX, b.minY, b.maxX, b.maxY);

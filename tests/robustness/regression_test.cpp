@@ -201,6 +201,16 @@ const std::vector<double> turningBackAtShortSegment = {
     0, 0, 0,  -0.25, -0.25, 5.434722104253712e-323,  8.5, 8.5, 0,  0, 0, 0,  -17.75, 15.75, 0,
     23.75, 24.75, 1.875,  24.5, 26.25, 0,  0, 0, 0,  0, 30.5, 0,  4, 0, 0,  0, 0, 0,
 };
+// Near half circles, then a path down to a vertex 5e-5 above the first one
+// and straight back up (27 vertices, many repeated).
+const std::vector<double> halfCirclesTurningBackBesideFirst = {
+    1e-12, -21.25, 1.000000005,  1e-12, 1e-12, 1.000000005,  1e-5, 1e-12, 1.000000005,
+    1e-12, 1e-12, 1.000000005,  1e-12, 1e-12, 1.000000005,  29.5, 0.0001, 1.000000005,
+    -2.4736103689288149e-185, 0, 0,  1.001e-12, -21.24995, 0,  0, 0, 1.000000005,
+    1e-12, 1e-12, 1.0000000000010001,  8.2405223050995141e-73, -2.3539067940483801e-185, -1.609375,
+    -1e-21, -1e-21, 5.3050855484384894e-312,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,
+    0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,
+};
 const std::vector<double> spikesTurningBackWithNoiseOptions = {
     0, 0, 0,  -16.25, 0, 0,  -0.25, 0, 0,  15.25, -6, 0,  0, 0, 0,  -8, -16.25, 0,  0, 0, 0,
     -15.75, -15.75, 0,  0, 0, 0,  0, 0, -1.0000000000010001,  0, 0, -1,  0, 0, 0,
@@ -301,9 +311,59 @@ const OffsetRow offsetDistanceRows[] = {
      familyVertices(kHatchFamily, {0xb5, 0x02, 8, 82, 0xa5, 0xa5, 0x01, 0x00, 0, 0, 0})},
     {"open hatch at tolerance 0.1 chaining nodes inward", kRoundCrossingSpareBit, 0.1, -4.75,
      familyVertices(kHatchFamily, {0xa0, 0xf7, 198, 176, 0x3e, 0xe8, 0x00, 0xa0, 3, 0, 4})},
+    // A closed hatch offset far out: the join arc at its end is cut hundreds
+    // of times at points less than the point tolerance apart, and the walk
+    // along it, moved onto each cut with the arc's bulge kept, drifted off
+    // its circle (2.3 off the distance at 40; 1.5 at 12.5 with 6786 vertices
+    // at tolerance 0.1).
+    {"closed hatch cut again and again along one arc", kRound, 0.25, 40.0,
+     familyVertices(kHatchFamily, {0xff, 0x03, 0, 0, 0, 0, 0, 0, 0, 0x2e, 0xb1})},
+    // An open path of near half circles that turns straight back at a vertex
+    // 5e-5 from its first one (a negative tolerance: the defaults): the half
+    // circle round that vertex passes the start of the opposite side's raw
+    // offset closer than the tolerance but not within the point tolerance,
+    // so it was cut nowhere there and its first quarter, inside the first
+    // arc's distance, was kept (0.0004 from the input at 0.1).
+    {"open path turning back beside its first vertex", kRound, -2.5301706769898654e-98, 0.1,
+     halfCirclesTurningBackBesideFirst},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OffsetDistanceFinding, ::testing::ValuesIn(offsetDistanceRows), rowName<OffsetRow>);
+
+// Offsets of simple closed inputs the fuzz targets found with open results:
+// each result must be a closed loop, and for a distance below the
+// tolerance, the loops enclose the input's area to within the tolerance
+// times its length.
+class OffsetLoopFinding : public ::testing::TestWithParam<OffsetRow> {};
+
+TEST_P(OffsetLoopFinding, SimpleClosedInputGivesClosedLoopsOfItsArea) {
+  const OffsetRow& row = GetParam();
+  const OffsetCallResult result = callOffset(row.options, row.tolerance, row.distance, row.vertices);
+  ASSERT_GT(result.returned, 0);
+  double area = 0.0;
+  for (std::size_t k = 0; k < result.list.counts.size(); ++k) {
+    const std::vector<double> written = result.list.polyline(k);
+    const std::size_t m = written.size() / 3;
+    ASSERT_TRUE(m >= 3 && written[0] == written[3 * m - 3] && written[1] == written[3 * m - 2])
+        << "result " << k << " of " << result.list.counts.size() << " is open";
+    area += testSignedArea(writtenPolyline(written, true));
+  }
+  const Polyline input = writtenPolyline(row.vertices, true);
+  EXPECT_NEAR(std::abs(area), std::abs(testSignedArea(input)), row.tolerance * testLength(input));
+}
+
+// A comb offset by 1e-5 at tolerance 1e-4 on both sides (the
+// self-intersecting flag): at each inner corner the moved sides' join merged
+// within the tolerance, leaving a raw segment that touches the input at its
+// end, and the crossing test, which finds touches within the point
+// tolerance, dropped it though every point of it lay at the distance within
+// the tolerance; the loop came back as 313 open pieces.
+const OffsetRow offsetLoopRows[] = {
+    {"comb offset below its tolerance", kRoundCrossing, 1e-4, 9.999999e-6,
+     familyVertices(kCombFamily, {0xb9, 0x3f, 0x00, 0xb4, 0x14, 0x01, 0x00, 0xe7, 0x42, 0xe7, 0xe7})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OffsetLoopFinding, ::testing::ValuesIn(offsetLoopRows), rowName<OffsetRow>);
 
 struct CombineRow {
   const char* fault;
