@@ -729,6 +729,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   // The piece's inner vertices after from, up to to.
   for (std::size_t i = from + 1; i <= std::min(to, m - 2); ++i) points[count++] = position(c[i]);
   std::uint32_t crossing[kRunSegments];
+  BoundingBox crossingBox[kRunSegments];
   std::size_t crossings = 0;
   double minX = std::numeric_limits<double>::infinity();
   double minY = minX;
@@ -743,8 +744,9 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
   for (std::size_t i = from; i < to; ++i) {
     if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
-    crossing[crossings++] = static_cast<std::uint32_t>(i);
     const BoundingBox b = segmentBounds(c[i], c[i + 1]);
+    crossingBox[crossings] = b;
+    crossing[crossings++] = static_cast<std::uint32_t>(i);
     cover(b.minX, b.minY, b.maxX, b.maxY);
     // A long inner segment's middle, as pieceIsClear tests it.
     if (i > 0 && i + 2 < m) {
@@ -839,7 +841,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   for (std::size_t k = 0; k < crossings; ++k) {
     const BulgeVertex& a = c[crossing[k]];
     const BulgeVertex& b = c[crossing[k] + 1];
-    const BoundingBox sb = segmentBounds(a, b);
+    const BoundingBox& sb = crossingBox[k];
     for (std::size_t l = 0; l < listed; ++l) {
       const RunCandidate& candidate = candidates[shortlist[l]];
       if (boxOverlaps(candidate.box, sb.minX, sb.minY, sb.maxX, sb.maxY) &&
