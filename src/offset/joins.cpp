@@ -376,37 +376,49 @@ double movedArcBulge(double oldBulge, double foldedSweep, bool keepOld) {
   return moveArc(oldBulge, foldedSweep).bulge;
 }
 
-double connectingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
+namespace {
+
+// The counter-clockwise sweep about c from p to q, in [0, 2 pi]: the one
+// angle every bulge of a connecting arc is worked out from.
+double sweepAbout(Point2 c, Point2 p, Point2 q) {
   double d = vectorAngle(c, q) - vectorAngle(c, p);
   if (d < 0 || d > kTwoPi) d = d - std::floor(d / kTwoPi) * kTwoPi;
+  return d;
+}
+
+// connectingArcBulge from the sweep.
+double shorterArcBulge(double sweep, bool negativeDistance) {
+  double d = sweep;
   if (d > kPi) d = d - kTwoPi;
   double b = std::tan(std::abs(d) * 0.25);
   return negativeDistance ? b : -b;
 }
 
-namespace {
-
 // Whether sweepingArcBulge takes the long way round, not connectingArcBulge's
-// shorter one: worked out from the same sweep as both do.
-bool sweepsPastShorterArc(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
-  double d = vectorAngle(c, q) - vectorAngle(c, p);
-  if (d < 0 || d > kTwoPi) d = d - std::floor(d / kTwoPi) * kTwoPi;
+// shorter one, from the sweep.
+bool sweepsPastShorterArc(double d, bool negativeDistance) {
   if (!(d > 0 && d < kTwoPi)) return false;
   return negativeDistance ? d > kPi : d < kPi;
 }
 
-}  // namespace
-
-double sweepingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
-  double d = vectorAngle(c, q) - vectorAngle(c, p);
-  if (d < 0 || d > kTwoPi) d = d - std::floor(d / kTwoPi) * kTwoPi;
-  // d is the counter-clockwise sweep from p to q, in [0, 2 pi]; points at one
-  // angle (d 0 or 2 pi) need no arc.
+// sweepingArcBulge from the sweep.
+double longerArcBulge(double d, bool negativeDistance) {
+  // Points at one angle (d 0 or 2 pi) need no arc.
   if (d > 0 && d < kTwoPi) {
     if (negativeDistance && d > kPi) return std::tan(d * 0.25);
     if (!negativeDistance && d < kPi) return -std::tan((kTwoPi - d) * 0.25);
   }
-  return connectingArcBulge(c, p, q, negativeDistance);
+  return shorterArcBulge(d, negativeDistance);
+}
+
+}  // namespace
+
+double connectingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
+  return shorterArcBulge(sweepAbout(c, p, q), negativeDistance);
+}
+
+double sweepingArcBulge(Point2 c, Point2 p, Point2 q, bool negativeDistance) {
+  return longerArcBulge(sweepAbout(c, p, q), negativeDistance);
 }
 
 bool sourcesCrossBesideTheirVertex(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2) {
@@ -435,10 +447,11 @@ void connectWithArc(const RawOffsetSegment& seg1, const RawOffsetSegment& seg2, 
   // near the vertex instead of putting an arc on the other side. The two
   // ways differ only where the shorter one turns against the distance sign
   // (most corners: it does not), and only then does the crossing matter.
-  const bool twoWays = sweepsPastShorterArc(seg1.sourceVertex, p, q, negativeDistance);
-  double bulge = twoWays && sourcesCrossBesideTheirVertex(seg1, seg2)
-                     ? sweepingArcBulge(seg1.sourceVertex, p, q, negativeDistance)
-                     : connectingArcBulge(seg1.sourceVertex, p, q, negativeDistance);
+  // The sweep is worked out once for the test and the bulge.
+  const double sweep = sweepAbout(seg1.sourceVertex, p, q);
+  const bool twoWays = sweepsPastShorterArc(sweep, negativeDistance);
+  double bulge = twoWays && sourcesCrossBesideTheirVertex(seg1, seg2) ? longerArcBulge(sweep, negativeDistance)
+                                                                      : shorterArcBulge(sweep, negativeDistance);
   emit(polyline, p, bulge);
   emit(polyline, q, seg2StartStraight ? 0.0 : seg2.start.bulge);
 }

@@ -801,6 +801,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   // The piece's inner vertices after from, up to to.
   for (std::size_t i = from + 1; i <= std::min(to, m - 2); ++i) points[count++] = position(c[i]);
   std::uint32_t crossing[kRunSegments];
+  BoundingBox crossingBox[kRunSegments];
   std::size_t crossings = 0;
   double minX = std::numeric_limits<double>::infinity();
   double minY = minX;
@@ -814,16 +815,18 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   };
   for (std::size_t k = 0; k < count; ++k) cover(points[k].x, points[k].y, points[k].x, points[k].y);
   for (std::size_t i = from; i < to; ++i) {
-    if (!(radius > 0.0) || segmentLengthBound(c[i], c[i + 1]) < reach) continue;
-    crossing[crossings++] = static_cast<std::uint32_t>(i);
-    const BoundingBox b = segmentBounds(c[i], c[i + 1]);
-    cover(b.minX, b.minY, b.maxX, b.maxY);
+    if (segmentLengthBound(c[i], c[i + 1]) < reach) continue;
     // A long inner segment's middle, as pieceIsClear tests it.
     if (i > 0 && i + 2 < m) {
       points[count] = segmentMidpoint(c[i], c[i + 1]);
       cover(points[count].x, points[count].y, points[count].x, points[count].y);
       ++count;
     }
+    if (!(radius > 0.0)) continue;  // within the tolerance no meeting counts
+    const BoundingBox b = segmentBounds(c[i], c[i + 1]);
+    crossingBox[crossings] = b;
+    crossing[crossings++] = static_cast<std::uint32_t>(i);
+    cover(b.minX, b.minY, b.maxX, b.maxY);
   }
   const SourceView& view = test.view;
   const double* boxes = view.index.boxes.data();
@@ -911,7 +914,7 @@ bool runIsClear(const ClearanceTest& test, const Polyline& piece, std::size_t fr
   for (std::size_t k = 0; k < crossings; ++k) {
     const BulgeVertex& a = c[crossing[k]];
     const BulgeVertex& b = c[crossing[k] + 1];
-    const BoundingBox sb = segmentBounds(a, b);
+    const BoundingBox& sb = crossingBox[k];
     for (std::size_t l = 0; l < listed; ++l) {
       const RunCandidate& candidate = candidates[shortlist[l]];
       if (boxOverlaps(candidate.box, sb.minX, sb.minY, sb.maxX, sb.maxY) &&
@@ -1940,6 +1943,17 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
     const std::size_t from = touches.size();
     const double inf = std::numeric_limits<double>::infinity();
     BoundingBox box{inf, inf, -inf, -inf};
+    // The run's vertices that lie on a held stretch, in order, each with
+    // the segments that meet there: asked once here, not for every segment
+    // the query visits.
+    struct RunVertex {
+      std::size_t i;
+      std::size_t before;
+      std::size_t after;
+      Point2 v;
+    };
+    RunVertex heldHere[kRun];
+    std::size_t heldCount = 0;
     for (std::size_t i = first; i < end; ++i) {
       if (!held.vertexHeld(raw, i)) continue;
       const BulgeVertex& v = raw.vertices[i];
@@ -1947,6 +1961,9 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       box.minY = std::min(box.minY, v.y - reach);
       box.maxX = std::max(box.maxX, v.x + reach);
       box.maxY = std::max(box.maxY, v.y + reach);
+      const bool atStart = i == 0 && !raw.closed;
+      const bool atEnd = i + 1 == n && !raw.closed;
+      heldHere[heldCount++] = RunVertex{i, atStart ? segments : prevIndex(i, n), atEnd ? segments : i, position(v)};
     }
     if (!(box.minX <= box.maxX)) return;  // no vertex of the run lies on a held stretch
     visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
@@ -1959,16 +1976,13 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
       const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
       const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
-      for (std::size_t i = first; i < end; ++i) {
-        // The segments that meet at vertex i.
-        const bool atStart = i == 0 && !raw.closed;
-        const bool atEnd = i + 1 == n && !raw.closed;
-        const std::size_t before = atStart ? segments : prevIndex(i, n);
-        const std::size_t after = atEnd ? segments : i;
-        if (j == before || j == after) continue;
-        const Point2 v = position(raw.vertices[i]);
-        if (!held.near(j, v) || !held.vertexHeld(raw, i)) continue;
+      for (std::size_t h = 0; h < heldCount; ++h) {
+        const std::size_t i = heldHere[h].i;
+        if (j == heldHere[h].before || j == heldHere[h].after) continue;
+        const Point2 v = heldHere[h].v;
+        if (!held.near(j, v)) continue;
         if (!(distanceSquared(v, middle) <= bound * bound)) continue;
+        const bool atEnd = i + 1 == n && !raw.closed;
         Point2 q = closestPointOnSegment(s, e, v);
         if (!(distanceSquared(q, v) <= tol2)) continue;
         // Both cuts at the nearest point, so that they are one node whatever
