@@ -591,7 +591,11 @@ CutLoops cutAndContract(const std::vector<const Polyline*>& loops, const Contact
   std::vector<std::uint32_t> insideA;
   std::vector<std::uint32_t> insideB;
   for (int round = 0;; ++round) {
-    cut = cutAllLoops(loops, cutsOn, cuts, nodes, tolerance);
+    if (round == 0) {
+      cut = cutAllLoops(loops, cutsOn, cuts, nodes, tolerance);
+    } else {
+      for (BoundaryCut& c : cut.ofLoop) recutAtJoinedNodes(c, nodes, tolerance);
+    }
     if (round == kContractionRounds) break;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
     for (const BoundaryCut& c : cut.ofLoop) {

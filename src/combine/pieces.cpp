@@ -532,6 +532,21 @@ double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::ui
 
 namespace {
 
+// Gives the piece from cut point fromCut to toCut its nodes and its length;
+// false when it leaves a node and comes straight back to it, being the node
+// itself.
+bool placePiece(BoundaryPiece& piece, std::uint32_t fromCut, std::uint32_t toCut, const ContactNodes& nodes,
+                double tolerance) {
+  piece.startNode = nodes.nodeOfCut[fromCut];
+  piece.endNode = nodes.nodeOfCut[toCut];
+  // Only a piece whose ends lie close together can be short: measure those.
+  const double ends = std::sqrt(distanceSquared(position(piece.path.front()), position(piece.path.back())));
+  piece.length = ends > kMeasuredWithin * (nodes.spread[piece.startNode] + nodes.spread[piece.endNode] + tolerance)
+                     ? ends
+                     : pieceLength(piece.path);
+  return !(piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance)));
+}
+
 // The pieces between consecutive occurrences.
 BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& occ,
                              const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
@@ -559,8 +574,6 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
     const Occurrence& from = occ[k];
     const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
     BoundaryPiece piece;
-    piece.startNode = nodes.nodeOfCut[from.cut];
-    piece.endNode = nodes.nodeOfCut[to.cut];
     piece.segment = from.segment;
     piece.position = static_cast<std::uint32_t>(k);
     const bool direct = k + 1 < m && to.segment == from.segment;
@@ -572,17 +585,7 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
       vertices.push_back(makeVertex(cuts[to.cut].point, 0.0));
     }
     piece.path = PiecePath{vertices.data() + start, vertices.size() - start};
-    // Only a piece whose ends lie close together can be short: measure those.
-    const double ends = std::sqrt(distanceSquared(position(piece.path.front()), position(piece.path.back())));
-    piece.length = ends > kMeasuredWithin * (nodes.spread[piece.startNode] + nodes.spread[piece.endNode] + tolerance)
-                       ? ends
-                       : pieceLength(piece.path);
-    // Leaving a node and coming straight back to it is the node itself.
-    if (piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance))) {
-      vertices.resize(start);
-      continue;
-    }
-    pieces.push_back(piece);
+    (placePiece(piece, from.cut, to.cut, nodes, tolerance) ? pieces : out.leftOut).push_back(piece);
   }
   return out;
 }
@@ -593,7 +596,29 @@ BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vec
                            const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
   BoundaryCut out = cutAtOccurrences(p, occurrencesOnLoop(p, loop, cutsOnLoop, cuts), cuts, nodes, tolerance);
   for (BoundaryPiece& piece : out.pieces) piece.loop = loop;
+  for (BoundaryPiece& piece : out.leftOut) piece.loop = loop;
   return out;
+}
+
+void recutAtJoinedNodes(BoundaryCut& cut, const ContactNodes& nodes, double tolerance) {
+  const std::vector<std::uint32_t>& at = cut.cutAtPosition;
+  const std::size_t m = at.size();
+  std::vector<BoundaryPiece> pieces;
+  std::vector<BoundaryPiece> leftOut;
+  chargeReserve(pieces, cut.pieces.size() + cut.leftOut.size());
+  pieces.reserve(cut.pieces.size() + cut.leftOut.size());
+  // Both lists are in position order; merged, they are every piece in turn.
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < cut.pieces.size() || j < cut.leftOut.size()) {
+    const bool fromKept =
+        j == cut.leftOut.size() || (i < cut.pieces.size() && cut.pieces[i].position < cut.leftOut[j].position);
+    BoundaryPiece piece = fromKept ? cut.pieces[i++] : cut.leftOut[j++];
+    const std::uint32_t k = piece.position;
+    (placePiece(piece, at[k], at[k + 1 < m ? k + 1 : 0], nodes, tolerance) ? pieces : leftOut).push_back(piece);
+  }
+  cut.pieces = std::move(pieces);
+  cut.leftOut = std::move(leftOut);
 }
 
 void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& insideA,

@@ -42,6 +42,9 @@ struct BoundaryCut {
   std::vector<BoundaryPiece> pieces;         // in order along the input
   std::vector<BulgeVertex> vertices;         // the pieces' paths, one after the other
   std::vector<std::uint32_t> cutAtPosition;  // the cut points in order along the input
+  // The pieces left out for being their node, in order along the input,
+  // kept for a cut again once nodes are joined.
+  std::vector<BoundaryPiece> leftOut;
 };
 
 // The pieces of loop `loop`, in order along it from the first node after its
@@ -52,6 +55,12 @@ struct BoundaryCut {
 // itself and is left out.
 BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,
                            const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance);
+
+// The same cut after nodes were joined (nodes as they are now): every piece
+// of it, left out or not, takes its nodes and length afresh and is left out
+// or kept again, which gives what cutting the loop anew would, since a
+// piece's path does not depend on the nodes.
+void recutAtJoinedNodes(BoundaryCut& cut, const ContactNodes& nodes, double tolerance);
 
 // The index range [first, second) of the pieces (in position order) that run
 // between the cut points at positions p1 and p2 along their input (either
