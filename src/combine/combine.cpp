@@ -59,15 +59,17 @@ constexpr double kConflictReach = 64.0;
 struct Located {
   std::vector<BoundaryPiece> piecesA;
   std::vector<BoundaryPiece> piecesB;  // turned like A
+  std::vector<BulgeVertex> verticesA;  // what the pieces' paths view
+  std::vector<BulgeVertex> verticesB;
   PieceLocations where;
   std::size_t nodeCount = 0;
 };
 
-// Takes the piece's path: no piece is kept by two passes (xor's two keep
-// disjoint sets), so it is moved rather than copied.
+// Turns the piece's own path round where it is: no piece is kept by two
+// passes (xor's two keep disjoint sets).
 void keepPiece(BoundaryPiece& piece, bool flip, std::vector<KeptPiece>& kept) {
   if (flip) reversePiece(piece);
-  kept.push_back(KeptPiece{piece.startNode, piece.endNode, std::move(piece.path)});
+  kept.push_back(KeptPiece{piece.startNode, piece.endNode, piece.path});
 }
 
 // Whether a pass keeps a piece of B (ofB) or of A at `at`, and whether it
@@ -246,16 +248,23 @@ NearSegments transposed(const NearSegments& near, std::size_t count) {
   return out;
 }
 
+// The length of an open path, as pathLength measures it.
+double openLength(PiecePath v) {
+  double length = 0.0;
+  for (std::size_t i = 0; i + 1 < v.size; ++i) length += segmentLength(v[i], v[i + 1]);
+  return length;
+}
+
 // The signed area of the loop that runs along a (an open path) and back
 // along b, which joins the same two points the same way.
-double lensArea(const Polyline& a, const Polyline& b) {
+double lensArea(PiecePath a, PiecePath b) {
   Polyline loop;
   loop.closed = true;
-  loop.vertices.assign(a.vertices.begin(), a.vertices.end() - 1);
-  for (std::size_t k = b.vertices.size() - 1; k > 0; --k) {
+  loop.vertices.assign(a.begin(), a.end() - 1);
+  for (std::size_t k = b.size - 1; k > 0; --k) {
     // b backwards: each segment starts at its old end with the bulge negated.
-    BulgeVertex v = b.vertices[k];
-    v.bulge = -b.vertices[k - 1].bulge;
+    BulgeVertex v = b[k];
+    v.bulge = -b[k - 1].bulge;
     loop.vertices.push_back(v);
   }
   return signedArea(loop);
@@ -285,7 +294,7 @@ void settleLenses(Located& located, bool materialLeft, double tolerance) {
       if (atA != atB) continue;
       const BoundaryPiece& pa = located.piecesA[it->second];
       const double area = lensArea(pa.path, pb.path);
-      const double width = tolerance * (pathLength(pa.path) + pathLength(pb.path));
+      const double width = tolerance * (openLength(pa.path) + openLength(pb.path));
       if (!(std::abs(area) > width)) {
         atA = PieceLocation::SharedSame;
         atB = PieceLocation::SharedSame;
@@ -313,6 +322,9 @@ Located locateAll(const Inputs& in, const ContactSet& contacts, double conflictR
   located.nodeCount = nodes.points.size();
   located.piecesA = std::move(cut.ofLoop[0].pieces);
   located.piecesB = std::move(cut.ofLoop[1].pieces);
+  // Moved, the arrays keep their buffers, which the pieces view.
+  located.verticesA = std::move(cut.ofLoop[0].vertices);
+  located.verticesB = std::move(cut.ofLoop[1].vertices);
   const bool turnB = in.clockwiseA != in.clockwiseB;
   if (turnB) {
     for (BoundaryPiece& piece : located.piecesB) reversePiece(piece);

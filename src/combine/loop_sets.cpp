@@ -295,13 +295,12 @@ struct Prober {
   // The fills beside a path (its own loop ownLoop): probed at points in the
   // middle of its segments, middle segment first, at the first point clear
   // of every other boundary, else at the clearest one.
-  Sides sides(const Polyline& path, std::uint32_t ownLoop, bool group, const Sides* carried = nullptr) {
+  Sides sides(PiecePath v, std::uint32_t ownLoop, bool group, const Sides* carried = nullptr) {
     const double t = field.tolerance;
     const double exclude = kGroupReach * t;
     const double offset = group ? 2.5 * t : t;  // beyond the group, short of the others
     const double needed = offset + t;
-    const std::vector<BulgeVertex>& v = path.vertices;
-    const std::size_t segments = v.size() < 2 ? 0 : v.size() - 1;
+    const std::size_t segments = v.size < 2 ? 0 : v.size - 1;
     Sides best;
     double bestClear = -1.0;
     Point2 bestPoint;
@@ -398,15 +397,30 @@ struct LoopSteps {
 // it), or probed alone or as its group's representative.
 enum class Role : std::uint8_t { Alone = 0, Group = 1, Dropped = 2 };
 
-void keepIfBounding(const BoundaryPiece& piece, const Sides& at, CombineMode mode, std::vector<KeptPiece>& kept) {
+// Keeps a piece whose path lies at the end of store (which never moves)
+// when the result's fill differs on its two sides, turned to have the fill
+// on its left; else takes its path off store.
+void keepIfBounding(const BoundaryPiece& piece, const Sides& at, CombineMode mode, std::vector<BulgeVertex>& store,
+                    std::vector<KeptPiece>& kept) {
   const bool left = resultFill(mode, at.left[0], at.left[1]);
   const bool right = resultFill(mode, at.right[0], at.right[1]);
-  if (left == right) return;
+  if (left == right) {
+    store.resize(static_cast<std::size_t>(piece.path.data - store.data()));
+    return;
+  }
   BoundaryPiece p = piece;
   if (right) reversePiece(p);
   chargeGrowth(kept);
-  chargeMemory(p.path.vertices.capacity() * sizeof(BulgeVertex));
-  kept.push_back(KeptPiece{p.startNode, p.endNode, std::move(p.path)});
+  kept.push_back(KeptPiece{p.startNode, p.endNode, p.path});
+}
+
+// The piece's path copied to the end of store (which has room for it).
+BoundaryPiece storedCopy(const BoundaryPiece& piece, std::vector<BulgeVertex>& store) {
+  BoundaryPiece p = piece;
+  const std::size_t start = store.size();
+  store.insert(store.end(), piece.path.begin(), piece.path.end());
+  p.path = PiecePath{store.data() + start, piece.path.size};
+  return p;
 }
 
 // One run of the pass over cut loops; conflictReach as in the two-loop
@@ -500,6 +514,15 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
     if (grouped) role[l][k] = Role::Group;
   }
 
+  // The kept paths (turned where kept the other way) go into one array,
+  // made once with room for every piece and every whole loop.
+  std::vector<BulgeVertex> store;
+  std::size_t room = 0;
+  for (std::uint32_t l = 0; l < count; ++l) {
+    room += cut.ofLoop[l].pieces.empty() ? field.loops[l].polyline.vertices.size() + 1 : cut.ofLoop[l].vertices.size();
+  }
+  chargeReserve(store, room);
+  store.reserve(room);
   std::vector<KeptPiece> kept;
   std::uint32_t nextNode = static_cast<std::uint32_t>(nodes.points.size());
   for (std::uint32_t l = 0; l < count; ++l) {
@@ -507,19 +530,21 @@ LoopSetRun runPass(const LoopField& field, const ContactSet& contacts, double co
     if (pieces.empty()) {
       // A loop that meets no other: one piece from a node of its own round
       // to it.
+      const std::vector<BulgeVertex>& v = field.loops[l].polyline.vertices;
+      const std::size_t start = store.size();
+      store.insert(store.end(), v.begin(), v.end());
+      store.push_back(v.front());
+      store.back().bulge = 0.0;
       BoundaryPiece whole;
       whole.startNode = whole.endNode = nextNode++;
-      whole.path = field.loops[l].polyline;
-      whole.path.closed = false;
-      whole.path.vertices.push_back(whole.path.vertices.front());
-      whole.path.vertices.back().bulge = 0.0;
-      keepIfBounding(whole, prober.sides(whole.path, l, false), field.mode, kept);
+      whole.path = PiecePath{store.data() + start, v.size() + 1};
+      keepIfBounding(whole, prober.sides(whole.path, l, false), field.mode, store, kept);
       continue;
     }
     for (std::uint32_t k = 0; k < pieces.size(); ++k) {
       if (role[l][k] == Role::Dropped) continue;
       const Sides at = role[l][k] == Role::Group ? prober.sides(pieces[k].path, l, true) : sides[l][k];
-      keepIfBounding(pieces[k], at, field.mode, kept);
+      keepIfBounding(storedCopy(pieces[k], store), at, field.mode, store, kept);
     }
   }
   NodeLoops loops = stitchKeptPieces(kept, nextNode, true, tolerance);
@@ -566,7 +591,11 @@ CutLoops cutAndContract(const std::vector<const Polyline*>& loops, const Contact
   std::vector<std::uint32_t> insideA;
   std::vector<std::uint32_t> insideB;
   for (int round = 0;; ++round) {
-    cut = cutAllLoops(loops, cutsOn, cuts, nodes, tolerance);
+    if (round == 0) {
+      cut = cutAllLoops(loops, cutsOn, cuts, nodes, tolerance);
+    } else {
+      for (BoundaryCut& c : cut.ofLoop) recutAtJoinedNodes(c, nodes, tolerance);
+    }
     if (round == kContractionRounds) break;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> joins;
     for (const BoundaryCut& c : cut.ofLoop) {

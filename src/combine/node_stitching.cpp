@@ -39,16 +39,14 @@ Heading headingOf(const BulgeVertex& s, const BulgeVertex& e, bool atEnd) {
   return Heading{atEnd ? chord + half : chord - half, bend};
 }
 
-Heading leaving(const Polyline& path) {
-  const std::vector<BulgeVertex>& v = path.vertices;
-  if (v.size() < 2) return Heading{};
+Heading leaving(PiecePath v) {
+  if (v.size < 2) return Heading{};
   return headingOf(v[0], v[1], false);
 }
 
-Heading arriving(const Polyline& path) {
-  const std::vector<BulgeVertex>& v = path.vertices;
-  if (v.size() < 2) return Heading{};
-  return headingOf(v[v.size() - 2], v.back(), true);
+Heading arriving(PiecePath v) {
+  if (v.size < 2) return Heading{};
+  return headingOf(v[v.size - 2], v.back(), true);
 }
 
 // Into [0, 2 pi).
@@ -125,10 +123,10 @@ Polyline loopOf(const std::vector<KeptPiece>& pieces, const std::vector<std::siz
   Polyline loop;
   loop.closed = true;
   std::size_t total = 0;
-  for (std::size_t k = first; k < chain.size(); ++k) total += pieces[chain[k]].path.vertices.size();
+  for (std::size_t k = first; k < chain.size(); ++k) total += pieces[chain[k]].path.size;
   loop.vertices.reserve(total);
   for (std::size_t k = first; k < chain.size(); ++k) {
-    const std::vector<BulgeVertex>& v = pieces[chain[k]].path.vertices;
+    const PiecePath v = pieces[chain[k]].path;
     if (!loop.vertices.empty()) loop.vertices.pop_back();  // the join takes the next piece's first vertex
     loop.vertices.insert(loop.vertices.end(), v.begin(), v.end());
   }

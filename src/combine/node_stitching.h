@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "combine/piece_path.h"
 #include "geometry/polyline.h"
 
 namespace polyarc {
@@ -15,7 +16,7 @@ namespace polyarc {
 struct KeptPiece {
   std::uint32_t from = 0;
   std::uint32_t to = 0;
-  Polyline path;  // open, from a cut point of node `from` to one of node `to`
+  PiecePath path;  // open, from a cut point of node `from` to one of node `to`
 };
 
 struct NodeLoops {

@@ -35,11 +35,9 @@ struct Occurrence {
 // well inside the piece, never one of its ends.
 constexpr double kProbes[] = {0.5, 0.25, 0.75, 0.125, 0.375, 0.625, 0.875};
 
-double pieceLength(const Polyline& path) {
+double pieceLength(PiecePath path) {
   double length = 0.0;
-  for (std::size_t i = 0; i + 1 < path.vertices.size(); ++i) {
-    length += segmentLength(path.vertices[i], path.vertices[i + 1]);
-  }
+  for (std::size_t i = 0; i + 1 < path.size; ++i) length += segmentLength(path[i], path[i + 1]);
   return length;
 }
 
@@ -102,56 +100,69 @@ struct SplitAtCut {
 
 bool sameBits(const BulgeVertex& x, const BulgeVertex& y) { return std::memcmp(&x, &y, sizeof(BulgeVertex)) == 0; }
 
-// The boundary's own geometry from the cut point of `from` to that of `to`;
-// direct when both lie on one segment with `to` after `from`. split holds the
-// split at `from` when the piece before found it, and on return the split at
-// `to` when this piece found it.
-Polyline pathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, Point2 to, std::uint32_t toSegment,
-                     bool direct, SplitAtCut& split) {
+// The most vertices appendPathBetween may write for a piece from a cut point
+// on fromSegment to one on toSegment (of n segments).
+std::size_t mostVerticesBetween(std::size_t fromSegment, std::size_t toSegment, std::size_t n, bool direct) {
+  if (direct) return 2;
+  const std::size_t between = toSegment >= fromSegment ? toSegment - fromSegment : toSegment + n - fromSegment;
+  return (between == 0 ? n : between) + 2;
+}
+
+// As addOrReplaceVertex, on the path that runs from out[start] to the end.
+void addOrReplace(std::vector<BulgeVertex>& out, std::size_t start, const BulgeVertex& v, double eps) {
+  if (out.size() > start && nearlyEqual(out.back(), v, eps)) {
+    out.back().bulge = v.bulge;
+    return;
+  }
+  out.push_back(v);
+}
+
+// Appends to out the boundary's own geometry from the cut point of `from` to
+// that of `to`; direct when both lie on one segment with `to` after `from`.
+// split holds the split at `from` when the piece before found it, and on
+// return the split at `to` when this piece found it.
+void appendPathBetween(const Polyline& p, Point2 from, std::uint32_t fromSegment, Point2 to, std::uint32_t toSegment,
+                       bool direct, SplitAtCut& split, std::vector<BulgeVertex>& out) {
   const std::vector<BulgeVertex>& v = p.vertices;
   const std::size_t n = v.size();
   const double pointTol = pointTolerance();
-  Polyline path;
+  const std::size_t start = out.size();
   const bool known =
       split.valid && split.segment == fromSegment && std::memcmp(&split.point, &from, sizeof(Point2)) == 0;
-  const BulgeVertex start =
+  const BulgeVertex first =
       known ? split.secondPieceStart : splitSegment(v[fromSegment], segmentEnd(p, fromSegment), from).secondPieceStart;
   split.valid = false;
   if (direct) {
-    const SegmentSplit r = splitSegment(start, segmentEnd(p, fromSegment), to);
-    path.vertices.reserve(2);
-    path.vertices.push_back(r.firstPieceStart);
-    path.vertices.push_back(makeVertex(to, 0.0));
-    return path;
+    const SegmentSplit r = splitSegment(first, segmentEnd(p, fromSegment), to);
+    out.push_back(r.firstPieceStart);
+    out.push_back(makeVertex(to, 0.0));
+    return;
   }
   // Its two cut points and the vertices from the one after fromSegment's
   // start to toSegment's (round the whole loop when they are one segment).
-  const std::size_t between = toSegment >= fromSegment ? toSegment - fromSegment : toSegment + n - fromSegment;
-  path.vertices.reserve((between == 0 ? n : between) + 2);
-  path.vertices.push_back(start);
+  out.push_back(first);
   std::size_t j = nextIndex(std::size_t{fromSegment}, n);
   for (;;) {
-    addOrReplaceVertex(path, v[j], pointTol);
+    addOrReplace(out, start, v[j], pointTol);
     if (j == toSegment) break;
     j = nextIndex(j, n);
   }
-  BulgeVertex& end = path.vertices.back();
+  BulgeVertex& end = out.back();
   // Unless the last vertex was merged into the one before, this is the split
   // the next piece starts with.
   const bool reusable = sameBits(end, v[j]);
   const SegmentSplit r = splitSegment(end, v[nextIndex(j, n)], to);
   end = r.firstPieceStart;
   if (reusable) split = SplitAtCut{true, toSegment, to, r.secondPieceStart};
-  addOrReplaceVertex(path, makeVertex(to, 0.0), pointTol);
-  return path;
+  addOrReplace(out, start, makeVertex(to, 0.0), pointTol);
 }
 
 }  // namespace
 
-double closedArea(const Polyline& path) {
-  Polyline loop = path;
+double closedArea(PiecePath path) {
+  Polyline loop;
   loop.closed = true;
-  if (loop.vertices.size() >= 2) loop.vertices.pop_back();
+  loop.vertices.assign(path.begin(), path.size >= 2 ? path.end() - 1 : path.end());
   return signedArea(loop);
 }
 
@@ -159,10 +170,9 @@ namespace {
 
 // Distance from p to the nearest segment of the path, stopping early once
 // one lies within reach.
-double distanceToPath(const Polyline& path, Point2 p, double reach) {
+double distanceToPath(PiecePath v, Point2 p, double reach) {
   double best = INFINITY;
-  const std::vector<BulgeVertex>& v = path.vertices;
-  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < v.size; ++i) {
     const double d = std::sqrt(distanceSquared(p, closestPointOnSegment(v[i], v[i + 1], p)));
     if (d < best) best = d;
     if (best <= reach) break;
@@ -294,7 +304,7 @@ class NearClearance {
 // checks): pointAtFraction's path segment, counted from the piece's first
 // segment, or back from its last for a reversed piece.
 std::size_t ownSegmentAt(const BoundaryPiece& piece, double f, bool reversed, std::size_t vertexCount) {
-  const std::size_t n = piece.path.vertices.size();
+  const std::size_t n = piece.path.size;
   if (n < 2 || vertexCount == 0) return 0;
   const double t = std::clamp(f, 0.0, 1.0) * static_cast<double>(n - 1);
   const std::size_t i = std::min(static_cast<std::size_t>(t), n - 2);
@@ -493,12 +503,11 @@ Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f) {
   return Point2{circle.center.x + circle.radius * std::cos(angle), circle.center.y + circle.radius * std::sin(angle)};
 }
 
-Point2 pointAtFraction(const Polyline& path, double f) {
-  const std::vector<BulgeVertex>& v = path.vertices;
-  if (v.size() < 2) return v.empty() ? Point2{} : position(v[0]);
-  const double m = static_cast<double>(v.size() - 1);
+Point2 pointAtFraction(PiecePath v, double f) {
+  if (v.size < 2) return v.size == 0 ? Point2{} : position(v[0]);
+  const double m = static_cast<double>(v.size - 1);
   const double t = std::clamp(f, 0.0, 1.0) * m;
-  const std::size_t i = std::min(static_cast<std::size_t>(t), v.size() - 2);
+  const std::size_t i = std::min(static_cast<std::size_t>(t), v.size - 2);
   return pointOnSegment(v[i], v[i + 1], t - static_cast<double>(i));
 }
 
@@ -523,6 +532,21 @@ double clearance(IndexedInput input, Point2 p, double reach, std::vector<std::ui
 
 namespace {
 
+// Gives the piece from cut point fromCut to toCut its nodes and its length;
+// false when it leaves a node and comes straight back to it, being the node
+// itself.
+bool placePiece(BoundaryPiece& piece, std::uint32_t fromCut, std::uint32_t toCut, const ContactNodes& nodes,
+                double tolerance) {
+  piece.startNode = nodes.nodeOfCut[fromCut];
+  piece.endNode = nodes.nodeOfCut[toCut];
+  // Only a piece whose ends lie close together can be short: measure those.
+  const double ends = std::sqrt(distanceSquared(position(piece.path.front()), position(piece.path.back())));
+  piece.length = ends > kMeasuredWithin * (nodes.spread[piece.startNode] + nodes.spread[piece.endNode] + tolerance)
+                     ? ends
+                     : pieceLength(piece.path);
+  return !(piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance)));
+}
+
 // The pieces between consecutive occurrences.
 BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& occ,
                              const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
@@ -534,32 +558,34 @@ BoundaryCut cutAtOccurrences(const Polyline& p, const std::vector<Occurrence>& o
   for (std::size_t k = 0; k < m; ++k) out.cutAtPosition.push_back(occ[k].cut);
   chargeReserve(pieces, m);
   pieces.reserve(m);
+  // Every path goes into one array, made once at the most it may need, so
+  // that the views stay put while it fills.
+  std::vector<BulgeVertex>& vertices = out.vertices;
+  std::size_t most = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    const Occurrence& from = occ[k];
+    const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
+    most += mostVerticesBetween(from.segment, to.segment, p.vertices.size(), k + 1 < m && to.segment == from.segment);
+  }
+  chargeReserve(vertices, most);
+  vertices.reserve(most);
   SplitAtCut split;
   for (std::size_t k = 0; k < m; ++k) {
     const Occurrence& from = occ[k];
     const Occurrence& to = occ[k + 1 < m ? k + 1 : 0];
     BoundaryPiece piece;
-    piece.startNode = nodes.nodeOfCut[from.cut];
-    piece.endNode = nodes.nodeOfCut[to.cut];
     piece.segment = from.segment;
     piece.position = static_cast<std::uint32_t>(k);
     const bool direct = k + 1 < m && to.segment == from.segment;
-    piece.path = pathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct, split);
-    if (piece.path.vertices.size() < 2) {
-      piece.path.vertices.assign({makeVertex(cuts[from.cut].point, 0.0), makeVertex(cuts[to.cut].point, 0.0)});
+    const std::size_t start = vertices.size();
+    appendPathBetween(p, cuts[from.cut].point, from.segment, cuts[to.cut].point, to.segment, direct, split, vertices);
+    if (vertices.size() - start < 2) {
+      vertices.resize(start);
+      vertices.push_back(makeVertex(cuts[from.cut].point, 0.0));
+      vertices.push_back(makeVertex(cuts[to.cut].point, 0.0));
     }
-    // Only a piece whose ends lie close together can be short: measure those.
-    const double ends =
-        std::sqrt(distanceSquared(position(piece.path.vertices.front()), position(piece.path.vertices.back())));
-    piece.length = ends > kMeasuredWithin * (nodes.spread[piece.startNode] + nodes.spread[piece.endNode] + tolerance)
-                       ? ends
-                       : pieceLength(piece.path);
-    // Leaving a node and coming straight back to it is the node itself.
-    if (piece.startNode == piece.endNode && !(piece.length > 2.0 * (nodes.spread[piece.startNode] + tolerance))) {
-      continue;
-    }
-    chargeMemory(piece.path.vertices.capacity() * sizeof(BulgeVertex));
-    pieces.push_back(std::move(piece));
+    piece.path = PiecePath{vertices.data() + start, vertices.size() - start};
+    (placePiece(piece, from.cut, to.cut, nodes, tolerance) ? pieces : out.leftOut).push_back(piece);
   }
   return out;
 }
@@ -570,7 +596,29 @@ BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vec
                            const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance) {
   BoundaryCut out = cutAtOccurrences(p, occurrencesOnLoop(p, loop, cutsOnLoop, cuts), cuts, nodes, tolerance);
   for (BoundaryPiece& piece : out.pieces) piece.loop = loop;
+  for (BoundaryPiece& piece : out.leftOut) piece.loop = loop;
   return out;
+}
+
+void recutAtJoinedNodes(BoundaryCut& cut, const ContactNodes& nodes, double tolerance) {
+  const std::vector<std::uint32_t>& at = cut.cutAtPosition;
+  const std::size_t m = at.size();
+  std::vector<BoundaryPiece> pieces;
+  std::vector<BoundaryPiece> leftOut;
+  chargeReserve(pieces, cut.pieces.size() + cut.leftOut.size());
+  pieces.reserve(cut.pieces.size() + cut.leftOut.size());
+  // Both lists are in position order; merged, they are every piece in turn.
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < cut.pieces.size() || j < cut.leftOut.size()) {
+    const bool fromKept =
+        j == cut.leftOut.size() || (i < cut.pieces.size() && cut.pieces[i].position < cut.leftOut[j].position);
+    BoundaryPiece piece = fromKept ? cut.pieces[i++] : cut.leftOut[j++];
+    const std::uint32_t k = piece.position;
+    (placePiece(piece, at[k], at[k + 1 < m ? k + 1 : 0], nodes, tolerance) ? pieces : leftOut).push_back(piece);
+  }
+  cut.pieces = std::move(pieces);
+  cut.leftOut = std::move(leftOut);
 }
 
 void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& insideA,
@@ -598,8 +646,8 @@ void addSpanConflicts(const SharedSpan& span, const std::vector<std::uint32_t>& 
 
 void reversePiece(BoundaryPiece& piece) {
   std::swap(piece.startNode, piece.endNode);
-  std::vector<BulgeVertex>& v = piece.path.vertices;
-  const std::size_t n = v.size();
+  const PiecePath v = piece.path;
+  const std::size_t n = v.size;
   if (n < 2) return;
   std::reverse(v.begin(), v.end());
   for (std::size_t i = 0; i + 1 < n; ++i) v[i].bulge = -v[i + 1].bulge;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "combine/nodes.h"
+#include "combine/piece_path.h"
 #include "geometry/spatial_index.h"
 
 namespace polyarc {
@@ -20,7 +21,7 @@ struct BoundaryPiece {
   std::uint32_t segment = 0;   // the segment of its own input it starts on
   std::uint32_t position = 0;  // where its start lies among the cut points along its input
   std::uint32_t loop = 0;      // its input: 0 for A and 1 for B, or its loop among many
-  Polyline path;               // open, from its cut point at startNode to the one at endNode
+  PiecePath path;              // open, from its cut point at startNode to the one at endNode
   // The path length where the ends lie within a few tolerances of each other;
   // elsewhere the distance between the ends, which is all it is needed for:
   // telling pieces of a few tolerances from longer ones.
@@ -36,9 +37,14 @@ struct IndexedInput {
 
 inline constexpr std::uint32_t kNoPosition = ~std::uint32_t{0};
 
+// The pieces view vertices, so a cut is moved, never copied.
 struct BoundaryCut {
   std::vector<BoundaryPiece> pieces;         // in order along the input
+  std::vector<BulgeVertex> vertices;         // the pieces' paths, one after the other
   std::vector<std::uint32_t> cutAtPosition;  // the cut points in order along the input
+  // The pieces left out for being their node, in order along the input,
+  // kept for a cut again once nodes are joined.
+  std::vector<BoundaryPiece> leftOut;
 };
 
 // The pieces of loop `loop`, in order along it from the first node after its
@@ -49,6 +55,12 @@ struct BoundaryCut {
 // itself and is left out.
 BoundaryCut cutLoopAtNodes(const Polyline& p, std::uint32_t loop, const std::vector<std::uint32_t>& cutsOnLoop,
                            const std::vector<ContactPoint>& cuts, const ContactNodes& nodes, double tolerance);
+
+// The same cut after nodes were joined (nodes as they are now): every piece
+// of it, left out or not, takes its nodes and length afresh and is left out
+// or kept again, which gives what cutting the loop anew would, since a
+// piece's path does not depend on the nodes.
+void recutAtJoinedNodes(BoundaryCut& cut, const ContactNodes& nodes, double tolerance);
 
 // The index range [first, second) of the pieces (in position order) that run
 // between the cut points at positions p1 and p2 along their input (either
@@ -79,7 +91,7 @@ std::uint64_t nodePairKey(const BoundaryPiece& piece);
 
 // The signed area of a piece that leaves a node and comes back to it, closed
 // by the short step between its ends.
-double closedArea(const Polyline& path);
+double closedArea(PiecePath path);
 
 // Runs the piece the other way: nodes swapped, every arc's sweep flipped.
 void reversePiece(BoundaryPiece& piece);
@@ -126,7 +138,7 @@ Point2 pointOnSegment(const BulgeVertex& s, const BulgeVertex& e, double f);
 
 // The point a fraction f through the path's segments (f times the segment
 // count, clamped to the ends): the middle of a one-segment piece at 0.5.
-Point2 pointAtFraction(const Polyline& path, double f);
+Point2 pointAtFraction(PiecePath path, double f);
 
 // The distance from p to the nearest segment of the input, or reach when none
 // lies closer than reach.
