@@ -262,7 +262,8 @@ std::string callText(HostileCall (*make)(int)) {
     const int op = call.pair.operation;
     return op == POLYARC_UNION ? "union" : op == POLYARC_DIFFERENCE ? "A - B" : "combine";
   }
-  std::snprintf(text, sizeof text, "offset %+g", call.offset.distance);
+  const char* corners = (call.offset.options & POLYARC_ROUND_CORNERS) != 0 ? "" : ", sharp corners";
+  std::snprintf(text, sizeof text, "offset %+g%s", call.offset.distance, corners);
   return text;
 }
 

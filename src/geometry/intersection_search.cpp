@@ -1545,6 +1545,10 @@ std::vector<PositionPair> pairsAboutCentre(const Polyline& polyline, const Spati
   // count as the segments' own, so that such a record lies outside them too,
   // and with it every record that shares its point and one of its segments
   // (which it may mark as a repeated stretch end).
+  // Every record missed for lying nearer the centre than deepFrom, and
+  // every one it held, lies nearer than deepWithin, where the caller drops
+  // them all.
+  const double deepFrom = hint.deepWithin - 4.0 * eps - 2.0 * near;
   std::vector<double> boxFrom;
   if (hint.keptOnly) {
     chargeReserve(boxFrom, n);
@@ -1590,6 +1594,7 @@ std::vector<PositionPair> pairsAboutCentre(const Polyline& polyline, const Spati
     const double own = windowAt(pointDistance(c, Point2{s.x + t * u.x, s.y + t * u.y}) - near);
     double window = own;
     if (hint.keptOnly) window = std::min(window, windowAt(std::min(boxFrom[i], boxFrom[nextIndex(i, n)])));
+    if (deepFrom > 0.0) window = std::min(window, windowAt(deepFrom));
     if (!(window <= kWidestWindow)) continue;
     double angle = std::atan2(u.y, u.x);
     if (angle < 0.0) angle += kPi;
@@ -1839,8 +1844,13 @@ void globalSelfSearch(const Polyline& polyline, const SpatialIndex& index, std::
     appendChunks(stretches, ofStretch);
     return true;
   };
+  // Where the caller drops the crossings near the centre, pairing by
+  // direction skips them; the families' levels would test them all.
+  const bool deep = hint != nullptr && hint->deepWithin > 0.0;
   if (byKinds && searchByKinds(polyline, index, eps, appendRecord)) {
     // each copy has its records
+  } else if (deep && searchAboutCentre()) {
+    // members paired by direction, those near the centre passed over
   } else if (byLevels &&
              searchByLevels(polyline, index, eps, testPair, NewRecordsOrder{out, firstNew, atStart, ofStretch})) {
     // families paired by levels
@@ -1968,6 +1978,12 @@ void findSelfCutsAboutCentre(const Polyline& polyline, const SpatialIndex& index
                              std::vector<IntersectionRecord>& out) {
   findLocalSelfIntersections(polyline, out);
   globalSelfSearch(polyline, index, out, true, true, &hint);
+}
+
+void findSelfIntersectionsAboutCentre(const Polyline& polyline, const SpatialIndex& index, const CentreHint& hint,
+                                      std::vector<IntersectionRecord>& out) {
+  findLocalSelfIntersections(polyline, out);
+  globalSelfSearch(polyline, index, out, true, false, hint.deepWithin > 0.0 ? &hint : nullptr);
 }
 
 void findCutsBetween(const Polyline& first, const Polyline& second, const SpatialIndex& indexOfFirst,

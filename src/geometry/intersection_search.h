@@ -154,6 +154,10 @@ struct CentreHint {
   double reach = 0.0;  // how far from the centre the members' lines pass
   bool keptOnly = false;
   double keptSlack = 0.0;  // how far beyond an index box a kept crossing may lie
+  // When positive, the caller drops every crossing nearer the centre than
+  // this (all of them lie deep inside the distance), and pairs whose shared
+  // points all lie that near are passed over.
+  double deepWithin = 0.0;
 };
 
 // findSelfCuts for a polyline whose straight segments fan out from near the
@@ -174,5 +178,9 @@ struct CentreHint {
 // of findSelfCuts.
 void findSelfCutsAboutCentre(const Polyline& polyline, const SpatialIndex& index, const CentreHint& hint,
                              std::vector<IntersectionRecord>& out);
+// findSelfIntersections likewise, for a hint with deepWithin positive (the
+// records are those of findSelfIntersections less ones the caller drops).
+void findSelfIntersectionsAboutCentre(const Polyline& polyline, const SpatialIndex& index, const CentreHint& hint,
+                                      std::vector<IntersectionRecord>& out);
 
 }  // namespace polyarc

@@ -165,7 +165,12 @@ std::vector<OffsetSlice> dualSliceAtIntersections(const Polyline& source, const 
   std::vector<IntersectionRecord> selfCrossings;
   const bool once = cutsOncePerPlace(kites);
   auto search = [&](const SpatialIndex& index) {
-    if (once) {
+    if (once && !queries.pencil.empty()) {
+      // The sides of the source's pencil, moved by the distance, pass about
+      // that far from its centre: paired by direction, the same records.
+      const CentreHint hint{queries.pencil.centre, std::abs(distance) + queries.pencil.slack, false, 0.0};
+      findSelfCutsAboutCentre(a, index, hint, selfCrossings);
+    } else if (once) {
       findSelfCuts(a, index, selfCrossings);
     } else {
       findSelfIntersections(a, index, selfCrossings);

@@ -2100,6 +2100,50 @@ void dropCrossingsOnPrunedStretches(const Polyline& raw, const SpatialIndex& cro
   records.resize(out);
 }
 
+// The radius of a disc about centre every point of which lies within reach
+// of the source, from its straight segments that start or end within slack
+// of the centre (rays out of it): a point at r from the centre lies at most
+// r sin(g / 2) from the line of the nearest ray, g the widest angle between
+// neighbouring rays, and beside it while r stays within the shortest ray.
+// 0 when the rays leave a quarter turn or more open.
+double deepRadiusAboutCentre(const Polyline& source, Point2 centre, double slack, double reach) {
+  const std::size_t count = segmentCount(source);
+  if (!(slack >= 0.0) || !(reach > 2.0 * slack)) return 0.0;
+  std::vector<double> angles;
+  double shortest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < count; ++i) {
+    const BulgeVertex& s = source.vertices[i];
+    const BulgeVertex& e = segmentEnd(source, i);
+    if (s.bulge != 0.0) continue;
+    const Point2 a = position(s);
+    const Point2 b = position(e);
+    const bool fromA = pointDistance(a, centre) <= slack;
+    const bool fromB = pointDistance(b, centre) <= slack;
+    if (fromA == fromB) continue;
+    const Point2 u = fromA ? Point2{b.x - a.x, b.y - a.y} : Point2{a.x - b.x, a.y - b.y};
+    shortest = std::min(shortest, vectorLength(u));
+    chargeGrowth(angles);
+    angles.push_back(std::atan2(u.y, u.x));
+  }
+  if (angles.size() < 8) return 0.0;
+  std::sort(angles.begin(), angles.end());
+  double widest = angles.front() + 2.0 * kPi - angles.back();
+  for (std::size_t k = 1; k < angles.size(); ++k) widest = std::max(widest, angles[k] - angles[k - 1]);
+  if (!(widest < 0.5 * kPi) || !std::isfinite(shortest)) return 0.0;
+  // Room for rounding in the angles and the distances.
+  const double r = (reach - 2.0 * slack) / (std::sin(0.5 * widest) * (1.0 + 1e-9) + 1e-12);
+  return std::max(0.0, std::min(r, shortest - slack) * (1.0 - 1e-9));
+}
+
+// Drops the records nearer the centre than radius.
+void dropRecordsNear(Point2 centre, double radius, std::vector<IntersectionRecord>& records) {
+  std::size_t out = 0;
+  for (const IntersectionRecord& r : records) {
+    if (!(pointDistance(r.point, centre) < radius)) records[out++] = r;
+  }
+  records.resize(out);
+}
+
 }  // namespace
 
 std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Polyline& rawOffset, double distance,
@@ -2122,19 +2166,40 @@ std::vector<OffsetSlice> sliceAtIntersections(const Polyline& source, const Poly
   if (pruned && rawIndex.numItems == 0) return slices;  // all of it lies inside the distance
   std::vector<IntersectionRecord> records;
   const bool once = cutsOncePerPlace(kites);
-  auto search = [&](bool keptOnly) {
+  // Where the source's rays fill a disc about the pencil's centre, every
+  // crossing in it lies inside the distance and cuts no kept piece: with
+  // sharp corners the moved sides meet at spikes reaching across the centre,
+  // and all of them cross each other there.
+  double deep = 0.0;
+  if (!queries.pencil.empty()) {
+    const double tol = offsetTolerance();
+    const double reach = std::abs(distance) - tol - kPruneMarginInTolerances * std::max(tol, joinTolerance());
+    deep = deepRadiusAboutCentre(source, queries.pencil.centre, queries.pencil.slack, reach);
+  }
+  auto searchWith = [&](bool keptOnly, double deepWithin) {
+    // The sides of the source's pencil, moved by the distance, pass about
+    // that far from its centre; with keptOnly, of their crossings only those
+    // on kept stretches stay (dropCrossingsOnPrunedStretches, same slack).
+    const CentreHint hint{queries.pencil.centre, std::abs(distance) + queries.pencil.slack, keptOnly,
+                          4.0 * pointTolerance() + 16.0 * zeroTolerance(), deepWithin};
     if (once && !queries.pencil.empty()) {
-      // The sides of the source's pencil, moved by the distance, pass about
-      // that far from its centre; with keptOnly, of their crossings only
-      // those on kept stretches stay (dropCrossingsOnPrunedStretches, same
-      // slack).
-      const CentreHint hint{queries.pencil.centre, std::abs(distance) + queries.pencil.slack, keptOnly,
-                            4.0 * pointTolerance() + 16.0 * zeroTolerance()};
       findSelfCutsAboutCentre(rawOffset, rawIndex, hint, records);
     } else if (once) {
       findSelfCuts(rawOffset, rawIndex, records);
+    } else if (deepWithin > 0.0) {
+      findSelfIntersectionsAboutCentre(rawOffset, rawIndex, hint, records);
     } else {
       findSelfIntersections(rawOffset, rawIndex, records);
+    }
+  };
+  auto search = [&](bool keptOnly) {
+    searchWith(keptOnly, deep);
+    if (!(deep > 0.0)) return;
+    dropRecordsNear(queries.pencil.centre, deep, records);
+    if (records.empty()) {
+      // Judged as before, from all the crossings.
+      deep = 0.0;
+      searchWith(keptOnly, 0.0);
     }
   };
   search(pruned);

@@ -1099,5 +1099,42 @@ TEST(CutsAboutCentre, FanOutSidesGetTheBoxSearchRecords) {
   }
 }
 
+// The records at least radius from c, in their order.
+std::vector<IntersectionRecord> beyondRadius(std::vector<IntersectionRecord> records, Point2 c, double radius) {
+  std::erase_if(records, [&](const IntersectionRecord& r) { return pointDistance(r.point, c) < radius; });
+  return records;
+}
+
+TEST(CutsAboutCentre, PairsNearTheCentreArePassedOverWhenTheirCrossingsAreDropped) {
+  // With a deep radius, both searches (once per place, and every crossing)
+  // leave out pairs that meet only nearer the centre: what stays beyond the
+  // radius is the box search's records there, in the same order.
+  const Point2 c{3.0, -2.0};
+  const double offset = 0.01;
+  const Polyline p = movedFan(150, c, offset);
+  const double slack = 4.0 * pointTolerance() + 16.0 * zeroTolerance();
+  const SpatialIndex whole = buildSegmentIndex(p);
+  for (const double radius : {0.5, 3.0, 6.0}) {
+    SCOPED_TRACE(radius);
+    const CentreHint hint{c, offset, false, slack, radius};
+    for (const bool once : {true, false}) {
+      SCOPED_TRACE(once);
+      std::vector<IntersectionRecord> all;
+      std::vector<IntersectionRecord> fewer;
+      if (once) {
+        findSelfCuts(p, whole, all);
+        findSelfCutsAboutCentre(p, whole, hint, fewer);
+      } else {
+        findSelfIntersections(p, whole, all);
+        findSelfIntersectionsAboutCentre(p, whole, hint, fewer);
+      }
+      const std::vector<IntersectionRecord> expected = beyondRadius(all, c, radius);
+      ASSERT_GT(expected.size(), 10u);
+      EXPECT_LT(fewer.size(), all.size());
+      expectSameRecords(beyondRadius(fewer, c, radius), expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace polyarc

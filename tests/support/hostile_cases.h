@@ -90,6 +90,14 @@ inline HostileCall flowerInwardCall(int vertices) {
   return call;
 }
 
+// The same call with sharp corners: without joins, the moved sides of the
+// petals meet at spikes that reach across the centre, and all of them cross
+// each other there, deep inside the distance.
+inline HostileCall sharpCorners(HostileCall call) {
+  call.offset.options &= ~POLYARC_ROUND_CORNERS;
+  return call;
+}
+
 // The reference offset every worst case is compared with: the gear outwards
 // by a tenth of its pitch.
 inline HostileCall plainGearCall(int vertices) {
@@ -101,6 +109,7 @@ inline const std::vector<HostileCase>& hostileCases() {
   static const std::vector<HostileCase> cases = {
       {"flower_inward", flowerInwardCall},
       {"flower_outward", [](int v) { return offsetCall(flower(std::max(2, v / 3)), -flowerDistance); }},
+      {"flower_inward_sharp", [](int v) { return sharpCorners(flowerInwardCall(v)); }},
       {"gear_inward", [](int v) { return offsetCall(hostileGear(std::max(16, v / 8 * 8)), gearInwardDistance()); }},
       {"comb_strip_union", [](int v) { return combCall(v, POLYARC_UNION); }},
       {"comb_strip_difference", [](int v) { return combCall(v, POLYARC_DIFFERENCE); }},
