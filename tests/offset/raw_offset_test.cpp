@@ -241,7 +241,8 @@ Polyline wavyRing(int n, bool closed) {
   return p;
 }
 
-bool sameBytes(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+// Empty arrays may have null data, which memcmp must not be given.
+bool sameBytes(const void* a, const void* b, std::size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; }
 
 // Long raw offsets are joined in chunks on several threads: the vertices and
 // kites are the one-thread ones to the bit, through round and sharp corners,
