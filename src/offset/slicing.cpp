@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "geometry/cut_order.h"
@@ -1782,6 +1783,143 @@ bool touchesWithin(const BulgeVertex& s, const BulgeVertex& e, Point2 v, double 
   return distanceSquared(q, v) <= reach * reach;
 }
 
+// The ring about an arc's circle outside which no point lies within reach
+// of the arc: the arc's points, its ends included, lie on the circle, so a
+// point at d from the centre lies at least |d - radius| from all of them.
+// Many vertices lie in the disc about a wide arc's chord (the arcs of nested
+// circles, each over all the smaller ones) and would each take the closest
+// point. Only for clearly bent arcs, whose circle is well conditioned; the
+// slack covers the rounding of the circle and the distances many times over.
+struct ArcRing {
+  Point2 centre;
+  double radius = 0.0;
+  double slack = -1.0;  // negative: no ring, nothing is outside
+
+  bool outside(Point2 v) const {
+    if (!(slack >= 0.0)) return false;
+    const double d = std::sqrt(distanceSquared(v, centre));
+    return std::abs(d - radius) > slack + 1e-9 * (radius + d);
+  }
+};
+
+ArcRing arcRing(const BulgeVertex& s, const BulgeVertex& e, double reach) {
+  ArcRing ring;
+  if (!(std::abs(s.bulge) >= 0.01) || hasZeroChord(s, e)) return ring;
+  const ArcCircle circle = circleOfArc(s, e);
+  if (!std::isfinite(circle.radius) || !std::isfinite(circle.center.x) || !std::isfinite(circle.center.y)) {
+    return ring;
+  }
+  ring.centre = circle.center;
+  ring.radius = circle.radius;
+  ring.slack = reach;
+  return ring;
+}
+
+// The wide arcs of a raw offset that share a centre with many others (the
+// raw offsets of nested arcs about one point): their boxes each hold the
+// vertices of all the smaller ones, so a box query pairs about n^2 of them.
+// Kept apart from the other segments, by centre and sorted by radius, a
+// vertex finds the few whose circles pass within reach of it. The others
+// are in an index of their own, with the boxes of the crossing index; each
+// segment's rank is its place in that index's visiting order, which every
+// box query keeps, so the touches come in the same order either way.
+struct WideArcFamilies {
+  struct Family {
+    Point2 centre;
+    std::uint32_t begin = 0;  // into radii and members
+    std::uint32_t end = 0;
+  };
+  bool active = false;
+  std::vector<Family> families;
+  std::vector<double> radii;  // by family, ascending
+  std::vector<std::uint32_t> members;
+  double spread = 0.0;  // how far a member's centre may lie from its family's
+  SpatialIndex rest;
+  std::vector<std::uint32_t> restSegment;  // by item of rest
+  std::vector<std::uint32_t> rank;         // by segment
+};
+
+// Fewest members of a family, most families, and how many times the reach
+// an arc's box must span to be wide.
+constexpr std::size_t kFamilyMinimum = 32;
+constexpr std::size_t kFamiliesMost = 64;
+constexpr double kWideInReaches = 256.0;
+
+WideArcFamilies wideArcFamilies(const Polyline& raw, const SpatialIndex& index, const HeldBoxes& held, double reach) {
+  WideArcFamilies wide;
+  const std::size_t segments = held.boxes.size();
+  if (segments < 4 * kFamilyMinimum || !(held.reach > 0.0)) return wide;
+  // At most one item for each segment, or the index's visits do not map one
+  // to one.
+  std::vector<std::uint8_t> seen(segments, 0);
+  for (std::uint32_t p = 0; p < index.numItems; ++p) {
+    const std::uint32_t j = index.indices[p];
+    if (j >= segments || seen[j]) return wide;
+    seen[j] = 1;
+  }
+  const double cell = held.reach;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::uint32_t>> byCell;
+  std::vector<ArcRing> rings(segments);
+  for (std::uint32_t j = 0; j < segments; ++j) {
+    const BoundingBox& b = held.boxes[j];
+    if (!seen[j]) continue;
+    if (!(std::max(b.maxX - b.minX, b.maxY - b.minY) > kWideInReaches * held.reach)) continue;
+    const ArcRing ring = arcRing(raw.vertices[j], segmentEnd(raw, j), reach);
+    if (!(ring.slack >= 0.0)) continue;
+    const double qx = std::floor(ring.centre.x / cell);
+    const double qy = std::floor(ring.centre.y / cell);
+    if (!(std::abs(qx) < 1e15 && std::abs(qy) < 1e15)) continue;
+    rings[j] = ring;
+    byCell[{static_cast<std::int64_t>(qx), static_cast<std::int64_t>(qy)}].push_back(j);
+  }
+  std::vector<std::uint8_t> inFamily(segments, 0);
+  for (const auto& entry : byCell) {
+    const std::vector<std::uint32_t>& js = entry.second;
+    if (js.size() < kFamilyMinimum) continue;
+    if (wide.families.size() == kFamiliesMost) return WideArcFamilies{};
+    WideArcFamilies::Family f;
+    f.centre = rings[js.front()].centre;
+    f.begin = static_cast<std::uint32_t>(wide.members.size());
+    std::vector<std::uint32_t> sorted = js;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return rings[a].radius < rings[b].radius; });
+    for (const std::uint32_t j : sorted) {
+      wide.members.push_back(j);
+      wide.radii.push_back(rings[j].radius);
+      inFamily[j] = 1;
+    }
+    f.end = static_cast<std::uint32_t>(wide.members.size());
+    wide.families.push_back(f);
+  }
+  if (wide.families.empty()) return WideArcFamilies{};
+  chargeMemory(std::uint64_t{segments} * (2 * sizeof(std::uint32_t) + sizeof(ArcRing)));
+  wide.spread = 2.0 * cell;
+  // The visiting order of the crossing index.
+  wide.rank.assign(segments, 0);
+  {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::uint32_t> stack;
+    std::uint32_t r = 0;
+    visitBox(index, BoundingBox{-inf, -inf, inf, inf}, stack, [&](std::uint32_t j) {
+      wide.rank[j] = r++;
+      return true;
+    });
+    if (r != index.numItems) return WideArcFamilies{};
+  }
+  std::uint32_t restCount = 0;
+  for (std::uint32_t j = 0; j < segments; ++j) restCount += seen[j] && !inFamily[j] ? 1u : 0u;
+  wide.rest = makeSpatialIndex(restCount);
+  for (std::uint32_t j = 0; j < segments; ++j) {
+    if (!seen[j] || inFamily[j]) continue;
+    const BoundingBox& b = held.boxes[j];
+    addBox(wide.rest, b.minX, b.minY, b.maxX, b.maxY);
+    wide.restSegment.push_back(j);
+  }
+  finishIndex(wide.rest);
+  wide.active = true;
+  return wide;
+}
+
 // appendNearVertexCuts for a raw offset whose vertices stand at a few places
 // (the same position, bit for bit) many times over, as a path running back
 // and forth along one line gives: each place asks the index once, each
@@ -1937,6 +2075,7 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
   if (byPlaces || chunks == 1) last = lastCutsOfLines(raw, cuts);
   if (byPlaces && appendNearPlaceCuts(raw, rawIndex, reach, last, cuts)) return;
   const HeldBoxes held = heldBoxes(rawIndex, segments, reach);
+  const WideArcFamilies wide = wideArcFamilies(raw, rawIndex, held, reach);
   // The touches of the vertices first to first + kRun, by vertex.
   auto gatherRunTouches = [&](std::size_t first, std::vector<std::uint32_t>& stack, std::vector<Touch>& touches) {
     const std::size_t end = std::min(n, first + kRun);
@@ -1966,22 +2105,35 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
       heldHere[heldCount++] = RunVertex{i, atStart ? segments : prevIndex(i, n), atEnd ? segments : i, position(v)};
     }
     if (!(box.minX <= box.maxX)) return;  // no vertex of the run lies on a held stretch
-    visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
+    // Segment j against the run's held vertices hFrom to hTo.
+    auto tryPair = [&](std::uint32_t j, std::size_t hFrom, std::size_t hTo) {
       const BulgeVertex& s = raw.vertices[j];
       const BulgeVertex& e = segmentEnd(raw, j);
       // Every point of the segment lies within half its chord times
       // max(1, |bulge|) of the chord's middle (its sagitta is |bulge| times
       // half the chord): vertices farther than that plus the reach are
       // passed over without the closest point.
+      // The bound and the ring are worked out for the first vertex that
+      // needs them: most segments the query visits are near no vertex.
       const Point2 middle{0.5 * (s.x + e.x), 0.5 * (s.y + e.y)};
-      const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
-      const double bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
-      for (std::size_t h = 0; h < heldCount; ++h) {
+      double bound = -1.0;
+      bool ringMade = false;
+      ArcRing ring;
+      for (std::size_t h = hFrom; h < hTo; ++h) {
         const std::size_t i = heldHere[h].i;
         if (j == heldHere[h].before || j == heldHere[h].after) continue;
         const Point2 v = heldHere[h].v;
         if (!held.near(j, v)) continue;
+        if (bound < 0.0) {
+          const double half = 0.5 * std::sqrt(distanceSquared(position(s), position(e)));
+          bound = half * std::max(1.0, std::abs(s.bulge)) * (1.0 + 1e-9) + reach;
+        }
         if (!(distanceSquared(v, middle) <= bound * bound)) continue;
+        if (!ringMade) {
+          ring = arcRing(s, e, reach);
+          ringMade = true;
+        }
+        if (ring.outside(v)) continue;
         const bool atEnd = i + 1 == n && !raw.closed;
         Point2 q = closestPointOnSegment(s, e, v);
         if (!(distanceSquared(q, v) <= tol2)) continue;
@@ -1996,11 +2148,47 @@ void appendNearVertexCuts(const Polyline& raw, const SpatialIndex& rawIndex, dou
         chargeGrowth(touches);
         touches.push_back(t);
       }
+    };
+    if (!wide.active) {
+      visitBox(rawIndex, box, stack, [&](std::uint32_t j) {
+        tryPair(j, 0, heldCount);
+        return true;
+      });
+      // By vertex, each vertex's segments in the order the index gives them.
+      std::stable_sort(touches.begin() + static_cast<std::ptrdiff_t>(from), touches.end(),
+                       [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
+      return;
+    }
+    visitBox(wide.rest, box, stack, [&](std::uint32_t item) {
+      tryPair(wide.restSegment[item], 0, heldCount);
       return true;
     });
-    // By vertex, each vertex's segments in the order the index gives them.
+    // The family members the run's box query would visit (their boxes
+    // overlap it) whose circles pass near a vertex.
+    for (std::size_t h = 0; h < heldCount; ++h) {
+      const Point2 v = heldHere[h].v;
+      for (const WideArcFamilies::Family& f : wide.families) {
+        const double d = std::sqrt(distanceSquared(v, f.centre));
+        const double margin = wide.spread + reach + 1e-8 * (d + wide.radii[f.end - 1]);
+        const auto radii = wide.radii.begin();
+        const auto lo = std::lower_bound(radii + f.begin, radii + f.end, d - margin);
+        const auto hi = std::upper_bound(lo, radii + f.end, d + margin);
+        for (auto k = lo; k != hi; ++k) {
+          const std::uint32_t j = wide.members[static_cast<std::size_t>(k - radii)];
+          const BoundingBox& b = held.boxes[j];
+          const double stored[4] = {b.minX, b.minY, b.maxX, b.maxY};
+          if (!boxOverlaps(stored, box.minX, box.minY, box.maxX, box.maxY)) continue;
+          tryPair(j, h, h + 1);
+        }
+      }
+    }
+    // By vertex, each vertex's segments in the order the crossing index
+    // would give them.
     std::stable_sort(touches.begin() + static_cast<std::ptrdiff_t>(from), touches.end(),
-                     [](const Touch& a, const Touch& b) { return a.vertex < b.vertex; });
+                     [&](const Touch& a, const Touch& b) {
+                       if (a.vertex != b.vertex) return a.vertex < b.vertex;
+                       return wide.rank[a.onSegment.segment] < wide.rank[b.onSegment.segment];
+                     });
   };
   const std::size_t runs = (n + kRun - 1) / kRun;
   if (chunks == 1) {
