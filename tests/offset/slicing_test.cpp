@@ -15,6 +15,7 @@
 #include "../support/reference_geometry.h"
 #include "../support/settings_scope.h"
 #include "../support/shapes.h"
+#include "geometry/cut_order.h"
 #include "geometry/segment.h"
 #include "geometry/spatial_index.h"
 #include "slice_fixture.h"
@@ -257,6 +258,64 @@ TEST(CutPoints, NearTouchesAskedByPlaceAreThoseAskedByVertex) {
       EXPECT_LT(byPlace.size(), byVertex.size());
     }
   }
+}
+
+// Nested semicircles about one centre, each end reaching out by a spike
+// whose tip lies just inside or just outside the reach of the arc two rings
+// out: every wide arc's box holds the smaller rings' vertices. The cuts are
+// those of every vertex against every segment.
+TEST(NearVertexCuts, ConcentricArcsCutWhereEveryPairTouches) {
+  const double tolerance = 1e-6;
+  const double reach = kNearVertexInTolerances * tolerance;
+  const double offsets[] = {0.5, -0.9, 1.2, -2.0, 0.0, 0.97};  // in reaches, off the circle
+  Polyline raw;
+  for (int k = 1; k <= 150; ++k) {
+    const double r = k;
+    const bool leftToRight = k % 2 == 1;
+    raw.vertices.push_back(BulgeVertex{leftToRight ? -r : r, 0.0, leftToRight ? -1.0 : 1.0});
+    raw.vertices.push_back(BulgeVertex{leftToRight ? r : -r, 0.0, 0.0});
+    const double tip = r + 2.0 + offsets[k % 6] * reach;
+    const double angle = leftToRight ? 0.05 + 0.001 * k : kPi - 0.05 - 0.001 * k;
+    raw.vertices.push_back(BulgeVertex{tip * std::cos(angle), tip * std::sin(angle), 0.0});
+  }
+  const std::size_t n = raw.vertices.size();
+  auto bitsOf = [](const CutPoint& c) {
+    return std::array<std::uint64_t, 6>{c.segment,
+                                        std::bit_cast<std::uint64_t>(c.along),
+                                        std::bit_cast<std::uint64_t>(c.point.x),
+                                        std::bit_cast<std::uint64_t>(c.point.y),
+                                        std::bit_cast<std::uint64_t>(c.onRaw.x),
+                                        std::bit_cast<std::uint64_t>(c.onRaw.y)};
+  };
+  std::vector<std::array<std::uint64_t, 6>> expected;
+  std::size_t tipTouches = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2 v = position(raw.vertices[i]);
+    const std::uint32_t own = static_cast<std::uint32_t>(i + 1 == n ? i - 1 : i);
+    for (std::uint32_t j = 0; j + 1 < n; ++j) {
+      if (j == i || j + 1 == i) continue;
+      const Point2 q = closestPointOnSegment(raw.vertices[j], raw.vertices[j + 1], v);
+      if (!(distanceSquared(q, v) <= reach * reach)) continue;
+      if (i % 3 == 2) ++tipTouches;
+      std::vector<CutPoint> pair;
+      addCutPoint(pair, raw, j, q);
+      addCutPoint(pair, raw, own, q);
+      pair[1].onRaw = v;
+      pair[1].along = cutOrderKey(raw.vertices[own], raw.vertices[own + 1], v);
+      for (const CutPoint& c : pair) expected.push_back(bitsOf(c));
+    }
+  }
+  // The tips 0.5, 0.97 and 0 reaches off touch, the others do not.
+  // The tips 0.5, -0.9, 0 and 0.97 reaches off the circle two rings out
+  // touch it (98 of them), those 1.2 and -2 off do not.
+  EXPECT_EQ(tipTouches, 98u);
+  std::vector<CutPoint> cuts;
+  appendNearVertexCuts(raw, buildSegmentIndex(raw), tolerance, cuts, false);
+  std::vector<std::array<std::uint64_t, 6>> got;
+  for (const CutPoint& c : cuts) got.push_back(bitsOf(c));
+  std::sort(expected.begin(), expected.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
