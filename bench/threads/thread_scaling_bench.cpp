@@ -58,21 +58,18 @@ int main(int argc, char** argv) {
   const Polyline turned = scale::turned(scale::gear(size), 0.37 * 2.0 * pi / (size / 8), 0.13 * p, -0.07 * p);
   CallLimits unlimited;
   unlimited.memoryLimitBytes = 0;
+  // The gear offset outwards by `pitches` pitches on t threads.
+  auto gearOffset = [&](double pitches) {
+    return [&g, p, unlimited, pitches](unsigned t) {
+      OffsetOptions o;
+      o.threads = t;
+      o.limits = unlimited;
+      return parallelOffset(g, -pitches * p, o);
+    };
+  };
   const std::vector<Case> cases = {
-      {"gear offset out 0.1 pitch",
-       [&](unsigned t) {
-         OffsetOptions o;
-         o.threads = t;
-         o.limits = unlimited;
-         return parallelOffset(g, -0.1 * p, o);
-       }},
-      {"gear offset out 1 pitch",
-       [&](unsigned t) {
-         OffsetOptions o;
-         o.threads = t;
-         o.limits = unlimited;
-         return parallelOffset(g, -1.0 * p, o);
-       }},
+      {"gear offset out 0.1 pitch", gearOffset(0.1)},
+      {"gear offset out 1 pitch", gearOffset(1.0)},
       {"gear-gear union",
        [&](unsigned t) {
          const CombineOutput out = combine(g, turned, CombineMode::Union, Tolerances{}, unlimited, t);
