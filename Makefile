@@ -118,7 +118,8 @@ bench-worst: deps
 # Thread scaling of single big calls: the 1M-vertex gear offsets (small and
 # large distance) and gear-gear union at 1, 2, 4 and 8 threads, median of 3,
 # every result checked against the one-thread one. Options in THREADS_ARGS,
-# e.g. THREADS_ARGS="--size 100000 --threads 1,2,4,8,16 --runs 5".
+# e.g. THREADS_ARGS="--size 100000 --threads 1,2,4,8,16 --runs 5 --only union" (--only keeps the calls
+# whose name holds that text).
 bench-threads: deps
 	cmake -S . -B $(RELEASE_BUILD_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPOLYARC_BUILD_TESTS=OFF \
 	  -DPOLYARC_BUILD_BENCHMARKS=ON
